@@ -1,0 +1,3 @@
+#include "dec_data.h"
+
+dec_data_t dec_data{};

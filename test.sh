@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds (normal and sanitizer builds), starts the local services the
+# tests need and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/deps.sh
+source tools/test-services.sh
+qv_install_deps
+
+jobs=$(qv_jobs)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_CORE_ONLY=ON
+cmake --build build-asan -j"$jobs"
+
+trap qv_stop_services EXIT
+qv_start_pulse
+qv_start_rigctld
+export QT_QPA_PLATFORM=offscreen
+export QV_TEST_ARTIFACTS="$PWD/build/test-artifacts"
+mkdir -p "$QV_TEST_ARTIFACTS"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+exit $status

@@ -1,0 +1,31 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the build and the tests need.
+# Only missing packages are installed; apt-get update runs at most once per call.
+
+QV_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-multimedia-dev libqt6serialport6-dev qt6-tools-dev qt6-tools-dev-tools
+  libgl-dev
+  libhamlib-dev libhamlib-utils
+  libfftw3-dev libeigen3-dev libboost-dev libsqlite3-dev libgtest-dev
+  xvfb xauth pulseaudio pulseaudio-utils
+)
+
+qv_install_deps() {
+  local missing=()
+  local p
+  for p in "${QV_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+qv_jobs() { nproc 2>/dev/null || echo 4; }

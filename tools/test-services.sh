@@ -1,0 +1,68 @@
+# Sourced by test.sh: starts the local services the tests talk to and stops them again.
+# Everything listens on loopback or on a private PulseAudio socket only.
+
+QV_SERVICE_PIDS=()
+
+qv_free_port() {
+  python3 - <<'PY' 2>/dev/null || echo $((20000 + RANDOM % 20000))
+import socket
+s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()
+PY
+}
+
+qv_start_pulse() {
+  command -v pulseaudio >/dev/null || { echo "pulseaudio not installed: sound tests will skip"; return 0; }
+  export XDG_RUNTIME_DIR
+  XDG_RUNTIME_DIR=$(mktemp -d /tmp/qv-pulse.XXXXXX)
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+  if ! pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
+      --load=module-native-protocol-unix \
+      --load="module-null-sink sink_name=zel_tx rate=48000 channels=2 sink_properties=device.description=ZEL_TX" \
+      >"$XDG_RUNTIME_DIR/pulse.log" 2>&1; then
+    echo "PulseAudio did not start: sound tests will skip"; cat "$XDG_RUNTIME_DIR/pulse.log" || true
+    return 0
+  fi
+  local i
+  for i in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl load-module module-remap-source master=zel_tx.monitor source_name=zel_rx \
+      source_properties=device.description=ZEL_RX >/dev/null
+  pactl set-default-sink zel_tx >/dev/null 2>&1 || true
+  pactl set-default-source zel_rx >/dev/null 2>&1 || true
+  export QV_PULSE_SINK=zel_tx QV_PULSE_SOURCE=zel_rx
+  echo "PulseAudio running in $XDG_RUNTIME_DIR"
+}
+
+qv_stop_pulse() {
+  if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
+    kill "$(cat "$XDG_RUNTIME_DIR/pulse/pid")" 2>/dev/null || true
+  fi
+}
+
+qv_start_rigctld() {
+  command -v rigctld >/dev/null || { echo "rigctld not installed: network rig tests will skip"; return 0; }
+  local port6
+  QV_RIGCTLD_PORT=$(qv_free_port)
+  rigctld -m 1 -T 127.0.0.1 -t "$QV_RIGCTLD_PORT" --set-conf=ptt_type=RIG >/tmp/qv-rigctld.log 2>&1 &
+  QV_SERVICE_PIDS+=($!)
+  port6=$(qv_free_port)
+  while [ "$port6" = "$QV_RIGCTLD_PORT" ]; do port6=$(qv_free_port); done
+  QV_RIGCTLD_NOVFO_PORT=$port6
+  rigctld -m 6 -T 127.0.0.1 -t "$QV_RIGCTLD_NOVFO_PORT" >/tmp/qv-rigctld6.log 2>&1 &
+  QV_SERVICE_PIDS+=($!)
+  export QV_RIGCTLD_PORT QV_RIGCTLD_NOVFO_PORT
+  local i p
+  for p in "$QV_RIGCTLD_PORT" "$QV_RIGCTLD_NOVFO_PORT"; do
+    for i in $(seq 1 50); do
+      (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && break
+      sleep 0.1
+    done
+  done
+  echo "rigctld on 127.0.0.1:$QV_RIGCTLD_PORT (dummy) and :$QV_RIGCTLD_NOVFO_PORT (no VFO)"
+}
+
+qv_stop_services() {
+  local pid
+  for pid in "${QV_SERVICE_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  qv_stop_pulse
+}
