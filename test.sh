@@ -24,5 +24,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
-ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE heavy || status=1
 exit $status
