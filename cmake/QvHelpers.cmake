@@ -30,3 +30,13 @@ function(qv_add_qt_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# Includes every *.cmake fragment of the current source folder, in name order. Folders that
+# several parts of the program share keep one fragment per part.
+macro(qv_include_fragments)
+  file(GLOB _qv_frags CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _qv_frags)
+  foreach(_qv_frag IN LISTS _qv_frags)
+    include(${_qv_frag})
+  endforeach()
+endmacro()

@@ -1,0 +1,1 @@
+qv_add_qt_test(test_drifting_datetime SOURCES test_drifting_datetime.cpp LIBS protocol)
