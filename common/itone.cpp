@@ -1,0 +1,3 @@
+#include "itone.h"
+
+int itone[qv::kFrameTones]{};
