@@ -1,0 +1,126 @@
+#pragma once
+// The application codec of the ZEL mode: vocabulary, text/bit/checksum primitives and the
+// field packers. All members are static; the class has no instances.
+#include <QList>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <utility>
+
+// The codec's logging category "varicode.zel" (warnings on, debug off by default).
+Q_DECLARE_LOGGING_CATEGORY(varicode_zel)
+
+class Varicode
+{
+    Q_GADGET
+public:
+    enum SubmodeType {
+        Normal = 0,
+        Fast = 1,
+        Turbo = 2,
+        Slow = 4,
+        Ultra = 8,
+    };
+    Q_ENUM(SubmodeType)
+
+    enum FrameType {
+        FrameUnknown = 255,
+        FrameHeartbeat = 0,
+        FrameCompound = 1,
+        FrameCompoundDirected = 2,
+        FrameDirected = 3,
+        FrameData = 4,
+        FrameDataCompressed = 6,
+    };
+    Q_ENUM(FrameType)
+
+    // The submode of a stored or selected value; throws std::invalid_argument for others.
+    static SubmodeType intToSubmode(int value);
+
+    // Vocabulary accessors.
+    static QString cqString(int number);
+    static QString hbString(int number);
+    static bool startsWithCQ(QString text);
+    static bool startsWithHB(QString text);
+    static QMap<QString, QString> defaultHuffTable();
+
+    // Text, bit and checksum primitives.
+    static QString pack72bits(quint64 value, quint8 rem);
+    static quint64 unpack72bits(QString const &text, quint8 *pRem);
+
+    static QString checksum16(QString const &input);
+    static bool checksum16Valid(QString const &checksum, QString const &input);
+    static QString checksum32(QString const &input);
+    static bool checksum32Valid(QString const &checksum, QString const &input);
+
+    static QString pack5bits(quint8 packed);
+    static quint8 unpack5bits(QString const &value);
+    static QString pack6bits(quint8 packed);
+    static quint8 unpack6bits(QString const &value);
+    static QString pack16bits(quint16 packed);
+    static quint16 unpack16bits(QString const &value);
+    static QString pack32bits(quint32 packed);
+    static quint32 unpack32bits(QString const &value);
+    static QString pack64bits(quint64 packed);
+    static quint64 unpack64bits(QString const &value);
+
+    static QList<std::pair<int, QList<bool>>> huffEncode(QMap<QString, QString> const &huff, QString const &text);
+    static QString huffDecode(QMap<QString, QString> const &huff, QList<bool> const &bitvec);
+    static QSet<QString> huffValidChars(QMap<QString, QString> const &huff);
+
+    static QList<bool> intToBits(quint64 value, int expected = 0);
+    static quint64 bitsToInt(QList<bool> const value);
+    static quint64 bitsToInt(QList<bool>::const_iterator start, int n);
+    static QString bitsToStr(QList<bool> const &value);
+    static QList<bool> strToBits(QString const &bitvec);
+    static QList<bool> bytesToBits(char *bitvec, int n);
+    static QList<bool> bitsListToBits(QList<QList<bool>> &list);
+
+    static QString rstrip(QString const &str);
+    static QString lstrip(QString const &str);
+    static QString formatSNR(int snr);
+    static QString escape(QString const &text);
+    static QString unescape(QString const &text);
+
+    // Callsign, grid, number and command packing.
+    static quint32 packCallsign(QString const &callsign, bool *pPortable);
+    static QString unpackCallsign(quint32 value, bool portable);
+
+    static quint64 packAlphaNumeric50(QString const &value);
+    static QString unpackAlphaNumeric50(quint64 packed);
+    static quint32 packAlphaNumeric22(QString const &value, bool isFlag);
+    static QString unpackAlphaNumeric22(quint32 packed, bool *isFlag);
+
+    static std::pair<float, float> grid2deg(QString const &grid);
+    static QString deg2grid(float dlong, float dlat);
+    static quint16 packGrid(QString const &value);
+    static QString unpackGrid(quint16 value);
+
+    static quint8 packNum(QString const &num, bool *ok);
+    static quint8 packCmd(quint8 cmd, quint8 num, bool *pNum);
+    static quint8 unpackCmd(quint8 value, quint8 *pNum);
+
+    static bool isSNRCommand(QString const &cmd);
+    static bool isCommandAllowed(QString const &cmd);
+    static bool isCommandBuffered(QString const &cmd);
+    static int isCommandChecksumed(QString const &cmd);
+    static bool isCommandAutoreply(QString const &cmd);
+
+    static bool isValidCallsign(QString const &callsign, bool *pIsCompound);
+    static bool isCompoundCallsign(QString const &callsign);
+    static bool isGroupAllowed(QString const &group);
+
+    static QStringList parseCallsigns(QString const &input);
+    static QStringList parseGrids(QString const &input);
+};
+
+// True when text is a valid compound callsign or group once its shape has been checked.
+bool isValidCompoundCallsign(QStringView text);
+
+// Power conversions over the 1-2-5 milliwatt series.
+int mwattsToDbm(int mwatts);
+int dbmTomwatts(int dbm);

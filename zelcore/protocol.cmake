@@ -1,0 +1,7 @@
+# The core's message codec (standard library only) and the vocabulary it shares with the
+# application codec.
+target_sources(zelcore PRIVATE
+  protocol/varicode_tables.hpp
+  protocol/crc.hpp
+)
+target_link_libraries(zelcore PUBLIC Boost::headers)
