@@ -12,4 +12,8 @@ target_sources(qvrig PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PollingTransceiver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RigParams.h
   ${CMAKE_CURRENT_LIST_DIR}/RigParams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmulateSplitTransceiver.h
+  ${CMAKE_CURRENT_LIST_DIR}/EmulateSplitTransceiver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkServerLookup.h
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkServerLookup.cpp
 )
