@@ -1,0 +1,40 @@
+#pragma once
+// Waterfall palettes: a short list of colours read from ".pal" files and stretched to the 256
+// colours the plotter uses, with a dialog to edit them.
+#include "WFTypes.h"
+
+#include <QString>
+
+namespace WF {
+
+class Palette
+{
+public:
+    using Colours = ::Colours;
+
+    Palette() = default;
+    // Reads a ".pal" file (a resource path or an ordinary one); throws std::runtime_error.
+    explicit Palette(QString const &file_path);
+    // Takes the colours unchanged.
+    explicit Palette(QList<QColor> const &colours);
+
+    Colours const &colours() const { return colours_; }
+
+    // Exactly 256 colours; throws std::runtime_error for a palette of more than 256 colours.
+    Colours interpolate() const;
+
+    // Edits a copy of the colours in the palette designer; on OK the palette takes them and the
+    // call returns true, on Cancel nothing changes.
+    bool design();
+
+private:
+    Colours colours_;
+};
+
+// Reads a ".pal" file; throws std::runtime_error with a translated text.
+Colours load_palette(QString const &file_path);
+
+// Folder of the built-in palettes (":/Palettes"); makes sure the resources are loaded.
+QString builtInPaletteFolder();
+
+} // namespace WF

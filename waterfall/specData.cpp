@@ -1,0 +1,3 @@
+#include "specData.h"
+
+SpecData specData{};
