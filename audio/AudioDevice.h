@@ -1,0 +1,29 @@
+#pragma once
+// Base of the audio devices that the sound streams push into (Detector) or pull from
+// (Modulator): 16-bit samples, one channel or two interleaved ones.
+#include <QIODevice>
+
+class AudioDevice : public QIODevice
+{
+    Q_OBJECT
+public:
+    enum Channel : qint32 { Mono = 0, Left = 1, Right = 2, Both = 3 };
+    Q_ENUM(Channel)
+
+    // Stores the channel and opens the device unbuffered in the given mode.
+    bool initialize(OpenMode mode, Channel channel);
+
+    bool isSequential() const override { return true; }
+
+    Channel channel() const { return m_channel; }
+    // Bytes of one frame: one 16-bit sample for Mono, two otherwise.
+    static qint64 bytesPerFrame(Channel channel) { return channel == Mono ? 2 : 4; }
+
+protected:
+    explicit AudioDevice(QObject *parent = nullptr) : QIODevice(parent) {}
+
+private:
+    Channel m_channel = Mono;
+};
+
+Q_DECLARE_METATYPE(AudioDevice::Channel)
