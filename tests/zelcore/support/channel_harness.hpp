@@ -1,0 +1,110 @@
+#pragma once
+// Builds decode requests holding synthetic ZEL frames for the channel decoder tests.
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/zel_signal.hpp"
+#include "zelcore/channel_decoder.hpp"
+#include "zelcore/decoder/costas.hpp"
+#include "zelcore/decoder/decode_state.hpp"
+#include "zelcore/events.hpp"
+#include "zelcore/legacy_encode.hpp"
+
+namespace zeltest {
+
+struct SubmodeInfo
+{
+    int submode;     // event submode number
+    int index;       // position in DecodeState::starts / sizes
+    int nsps;
+    int period;      // s
+    double delay;    // start delay, s
+    int costas_type; // 0 Normal, 1 others
+};
+
+inline constexpr SubmodeInfo kNormal{0, 0, 1920, 15, 0.5, 0};
+inline constexpr SubmodeInfo kFast{1, 1, 1200, 10, 0.2, 1};
+inline constexpr SubmodeInfo kTurbo{2, 2, 600, 6, 0.1, 1};
+inline constexpr SubmodeInfo kSlow{4, 3, 3840, 30, 0.5, 1};
+inline constexpr SubmodeInfo kUltra{8, 4, 384, 4, 0.1, 1};
+
+struct Sent
+{
+    std::string text;
+    int type = 0;
+    double frequency = 0; // Hz of tone 0
+    double dt = 0;        // s from the nominal frame start
+};
+
+inline std::array<int, 79> encode(SubmodeInfo const& m, std::string const& text, int type)
+{
+    std::array<int, 79> tones{};
+    zelcore::legacy_encode(type, *zelcore::protocol::costas(static_cast<zelcore::protocol::CostasType>(m.costas_type)),
+                           text.c_str(), tones.data());
+    return tones;
+}
+
+// A random frame text that the decoder accepts as readable.
+inline std::string readable_text(std::mt19937_64& rng, int type)
+{
+    for (;;) {
+        std::string t = random_text(rng);
+        std::array<int, 79> tones{};
+        zelcore::legacy_encode(type, *zelcore::protocol::costas(zelcore::protocol::kCostasNormal), t.c_str(),
+                               tones.data());
+        if (zelcore::detail::frame_readable(frame_bits(tones)))
+            return t;
+    }
+}
+
+// Adds one frame of submode `m` to `ring`; the period begins at ring sample `period_start`.
+inline void add_frame(std::vector<double>& ring, SubmodeInfo const& m, long period_start, Sent const& s,
+                      double amplitude, double phase, double drift = 0)
+{
+    Fsk f;
+    f.tones = encode(m, s.text, s.type);
+    f.nsps = m.nsps;
+    f.frequency = s.frequency;
+    f.amplitude = amplitude;
+    f.start = static_cast<double>(period_start) + (m.delay + s.dt) * kRate;
+    f.phase = phase;
+    f.drift = drift;
+    add_fsk(ring, f);
+}
+
+inline zelcore::DecodeState make_state(std::vector<std::int16_t> samples, SubmodeInfo const& m, int start)
+{
+    zelcore::DecodeState st;
+    st.samples = std::move(samples);
+    st.utc = 120000;
+    st.frequency = 1500;
+    st.low_frequency = 0;
+    st.high_frequency = 5000;
+    st.starts.fill(0);
+    st.sizes.fill(0);
+    st.starts[m.index] = start;
+    st.sizes[m.index] = m.period * kRate;
+    st.nsubmodes = 1 << m.index;
+    return st;
+}
+
+// Collects the events of a decode.
+struct Recorder
+{
+    std::vector<zelcore::events::Decoded> decoded;
+    std::vector<zelcore::events::SyncState> syncs;
+    zelcore::events::Callback callback()
+    {
+        return [this](zelcore::events::Variant const& v) {
+            if (auto d = std::get_if<zelcore::events::Decoded>(&v))
+                decoded.push_back(*d);
+            else if (auto s = std::get_if<zelcore::events::SyncState>(&v))
+                syncs.push_back(*s);
+        };
+    }
+};
+
+} // namespace zeltest
