@@ -17,3 +17,7 @@ target_sources(qvrig PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NetworkServerLookup.h
   ${CMAKE_CURRENT_LIST_DIR}/NetworkServerLookup.cpp
 )
+target_sources(qvrig PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/HamlibTransceiver.h
+  ${CMAKE_CURRENT_LIST_DIR}/HamlibTransceiver.cpp
+)

@@ -10,7 +10,7 @@
 #include <QString>
 
 template<typename E>
-  requires QtPrivate::IsQEnumHelper<E>::Value
+  requires (bool (QtPrivate::IsQEnumHelper<E>::Value))
 QString enum_to_qstring (E const& value)
 {
   return QString::fromUtf8 (QMetaEnum::fromType<E> ().valueToKey (static_cast<int> (value)));
