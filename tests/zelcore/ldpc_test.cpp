@@ -1,0 +1,472 @@
+// LDPC back end: code tables, checksum, belief propagation, refinement, ordered-statistics
+// decoding, and the core frame encoder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "zelcore/decoder/costas.hpp"
+#include "zelcore/decoder/ldpc.hpp"
+#include "zelcore/legacy_encode.hpp"
+
+namespace zd = zelcore::decoder;
+namespace zp = zelcore::protocol;
+
+namespace {
+
+std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t h = 0xcbf29ce484222325ull)
+{
+    auto p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+std::string random_frame(std::mt19937& rng)
+{
+    std::string f(12, '0');
+    for (char& c : f) c = zd::kFrameAlphabet[rng() % 64];
+    return f;
+}
+
+// The codeword of a frame, rebuilt from its tones (parity 7..35, message 43..71).
+zd::CodewordBits codeword_of(std::string const& frame, int type)
+{
+    int tones[79];
+    zelcore::legacy_encode(type, *zp::costas(zp::kCostasNormal), frame.c_str(), tones);
+    zd::CodewordBits cw{};
+    for (int j = 0; j < 29; ++j)
+        for (int i = 0; i < 3; ++i) {
+            cw[3 * j + i] = static_cast<std::int8_t>((tones[7 + j] >> (2 - i)) & 1);
+            cw[87 + 3 * j + i] = static_cast<std::int8_t>((tones[43 + j] >> (2 - i)) & 1);
+        }
+    return cw;
+}
+
+zd::MessageBits message_of(zd::CodewordBits const& cw)
+{
+    zd::MessageBits m{};
+    std::copy(cw.begin() + 87, cw.end(), m.begin());
+    return m;
+}
+
+zd::Llr ideal_llr(zd::CodewordBits const& cw, float magnitude)
+{
+    zd::Llr l{};
+    for (int b = 0; b < 174; ++b) l[b] = cw[b] ? magnitude : -magnitude;
+    return l;
+}
+
+// BPSK over Gaussian noise of deviation sigma, as log-likelihood ratios.
+zd::Llr noisy_llr(zd::CodewordBits const& cw, float sigma, std::mt19937& rng)
+{
+    std::normal_distribution<float> noise(0.0f, sigma);
+    zd::Llr l{};
+    for (int b = 0; b < 174; ++b) l[b] = 2.0f * ((cw[b] ? 1.0f : -1.0f) + noise(rng)) / (sigma * sigma);
+    return l;
+}
+
+int failed_checks(zd::CodewordBits const& cw)
+{
+    int failed = 0;
+    for (auto const& row : zd::data::kCheckNodes) {
+        int ones = 0;
+        for (int k = 1; k <= row[0]; ++k) ones += cw[row[k]];
+        failed += ones & 1;
+    }
+    return failed;
+}
+
+// --- tables ------------------------------------------------------------------------------------
+
+TEST(LdpcTables, ChecksumsPinTheTranscription)
+{
+    EXPECT_EQ(fnv1a(zd::kParityMatrix.data(), sizeof zd::kParityMatrix), 0xb41c874c68dbd9fcull);
+    EXPECT_EQ(fnv1a(zd::data::kCheckNodes.data(), sizeof zd::data::kCheckNodes), 0x987d5925ae374842ull);
+    EXPECT_EQ(zd::kParityMatrix[118] >> (7569 % 64), 0u) << "bits after the last row are zero";
+    // Spot values of the first and last parity rows (23bba8..., 3f231f...).
+    EXPECT_FALSE(zd::parity_bit(0, 0));
+    EXPECT_FALSE(zd::parity_bit(0, 1));
+    EXPECT_TRUE(zd::parity_bit(0, 2));
+    EXPECT_FALSE(zd::parity_bit(86, 0));
+    EXPECT_TRUE(zd::parity_bit(86, 2));
+}
+
+TEST(LdpcTables, ParityCheckMatrixMatchesTheGenerator)
+{
+    // Every check position lies in exactly 3 checks; kBitChecks is the transpose.
+    std::array<int, 174> count{};
+    int sizes[8] = {};
+    for (int c = 0; c < 87; ++c) {
+        auto const& row = zd::data::kCheckNodes[c];
+        ++sizes[row[0]];
+        for (int k = 1; k <= row[0]; ++k) {
+            ++count[row[k]];
+            if (k > 1) {
+                EXPECT_LT(row[k - 1], row[k]);
+            }
+            auto const& checks = zd::data::kBitChecks[row[k]];
+            EXPECT_TRUE(std::find(checks.begin(), checks.end(), c) != checks.end());
+        }
+        for (int k = row[0] + 1; k < 8; ++k) EXPECT_EQ(row[k], 0);
+    }
+    EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int n) { return n == 3; }));
+    EXPECT_EQ(sizes[5], 4);
+    EXPECT_EQ(sizes[6], 79);
+    EXPECT_EQ(sizes[7], 4);
+    // The two transcribed tables describe the same code: every encoded frame satisfies H.
+    std::mt19937 rng(1);
+    for (int n = 0; n < 300; ++n) ASSERT_EQ(failed_checks(codeword_of(random_frame(rng), n & 7)), 0);
+    // And each of the 87 unit messages (without checksum) does too.
+    for (int i = 0; i < 87; ++i) {
+        zd::CodewordBits cw{};
+        cw[87 + i] = 1;
+        for (int k = 0; k < 87; ++k) cw[k] = zd::parity_bit(k, i) ? 1 : 0;
+        ASSERT_EQ(failed_checks(cw), 0) << i;
+    }
+}
+
+TEST(LdpcTables, WordTable)
+{
+    EXPECT_EQ(zd::word_for('0'), 0);
+    EXPECT_EQ(zd::word_for('A'), 10);
+    EXPECT_EQ(zd::word_for('a'), 36);
+    EXPECT_EQ(zd::word_for('-'), 62);
+    EXPECT_EQ(zd::word_for('+'), 63);
+    int valid = 0;
+    for (int b = 0; b < 256; ++b)
+        if (zd::word_for(static_cast<char>(b)) != 255) ++valid;
+    EXPECT_EQ(valid, 64);
+    for (char c : {' ', '/', '?', '@', '\0', static_cast<char>(0x80), static_cast<char>(0xFF)})
+        EXPECT_EQ(zd::word_for(c), 255) << int(static_cast<unsigned char>(c));
+}
+
+// --- checksum ----------------------------------------------------------------------------------
+
+TEST(LdpcChecksum, Crc12)
+{
+    EXPECT_EQ(zd::crc12(nullptr, 0), zd::kFrameChecksumKey);
+    const unsigned char zeros[11] = {};
+    EXPECT_EQ(zd::crc12(zeros, 11), zd::kFrameChecksumKey);
+    // One bit at the end of the buffer: the remainder is the bit itself shifted in.
+    const unsigned char one[2] = {0x00, 0x01};
+    EXPECT_EQ(zd::crc12(one, 2), 0x001 ^ zd::kFrameChecksumKey);
+    // x^12 reduces to the polynomial.
+    const unsigned char x12[2] = {0x10, 0x00};
+    EXPECT_EQ(zd::crc12(x12, 2), 0xC06 ^ zd::kFrameChecksumKey);
+}
+
+TEST(LdpcChecksum, CheckAndText)
+{
+    zd::MessageBits zero{};
+    EXPECT_FALSE(zd::crc_ok(zero));
+    EXPECT_EQ(zd::decode_message(zero), "");
+
+    const zd::MessageBits m0 = message_of(codeword_of("000000000000", 0));
+    EXPECT_TRUE(zd::crc_ok(m0));
+    EXPECT_EQ(zd::decode_message(m0), "000000000000");
+
+    std::mt19937 rng(2);
+    for (int n = 0; n < 200; ++n) {
+        const std::string frame = random_frame(rng);
+        zd::MessageBits m = message_of(codeword_of(frame, n & 7));
+        ASSERT_TRUE(zd::crc_ok(m));
+        ASSERT_EQ(zd::decode_message(m), frame);
+        // Any non-zero entry counts as 1.
+        zd::MessageBits loud = m;
+        for (auto& v : loud) v = v ? static_cast<std::int8_t>(-5) : 0;
+        ASSERT_EQ(zd::decode_message(loud), frame);
+        // Any single flipped bit fails the check.
+        const int b = static_cast<int>(rng() % 87);
+        m[b] ^= 1;
+        ASSERT_FALSE(zd::crc_ok(m)) << b;
+        ASSERT_EQ(zd::decode_message(m), "");
+    }
+}
+
+// --- core encoder ------------------------------------------------------------------------------
+
+TEST(LegacyEncode, TypeBitsAndCostas)
+{
+    int a[79], b[79];
+    zelcore::legacy_encode(11, *zp::costas(zp::kCostasOther), "HB0123456789", a);
+    zelcore::legacy_encode(3, *zp::costas(zp::kCostasOther), "HB0123456789", b);
+    EXPECT_TRUE(std::equal(a, a + 79, b));
+    EXPECT_EQ(a[67], 3);
+    const int other[7] = {0, 6, 2, 3, 5, 4, 1};
+    EXPECT_TRUE(std::equal(other, other + 7, a));
+}
+
+TEST(LegacyEncode, BlankThrowsAndLeavesTones)
+{
+    int tones[79];
+    std::fill(tones, tones + 79, 9);
+    try {
+        zelcore::legacy_encode(1, *zp::costas(zp::kCostasNormal), "ABCDEF GHIJK", tones);
+        ADD_FAILURE() << "no exception";
+    } catch (std::runtime_error const& e) {
+        EXPECT_STREQ(e.what(), "Invalid character in message");
+    }
+    EXPECT_TRUE(std::all_of(tones, tones + 79, [](int t) { return t == 9; }));
+}
+
+// --- belief propagation ------------------------------------------------------------------------
+
+TEST(BeliefPropagation, ValidSignsDecodeAtOnce)
+{
+    const auto cw = codeword_of("CQCQCQK1ABC0", 3);
+    const auto llr = ideal_llr(cw, 2.0f);
+    zd::MessageBits m{};
+    zd::CodewordBits out{};
+    EXPECT_EQ(zd::belief_propagation(llr, m, out, 0, false, nullptr), 0);
+    EXPECT_EQ(out, cw);
+    EXPECT_EQ(m, message_of(cw));
+}
+
+TEST(BeliefPropagation, IterationLimits)
+{
+    const auto cw = codeword_of("K1ABCdeFG123", 1);
+    auto llr = ideal_llr(cw, 4.0f);
+    llr[100] = -llr[100] / 4.0f; // one weakly wrong bit
+    zd::MessageBits m{};
+    m.fill(7);
+    zd::CodewordBits out{};
+    // No iteration beyond the input's own hard decisions: fails, message untouched.
+    EXPECT_EQ(zd::belief_propagation(llr, m, out, 0, false, nullptr), -1);
+    EXPECT_TRUE(std::all_of(m.begin(), m.end(), [](std::int8_t v) { return v == 7; }));
+    EXPECT_EQ(out[100], 1 - cw[100]) << "codeword holds the last tested hard decisions";
+    EXPECT_EQ(zd::belief_propagation(llr, m, out, -1, false, nullptr), -1);
+    // One more iteration fixes it; the wrong input bit counts as one disagreement.
+    EXPECT_EQ(zd::belief_propagation(llr, m, out, 60, true, nullptr), 1);
+    EXPECT_EQ(out, cw);
+    EXPECT_EQ(zd::decode_message(m), "K1ABCdeFG123");
+}
+
+TEST(BeliefPropagation, ZeroInputIsNoDisagreement)
+{
+    const auto cw = codeword_of("ZERO0LLR0000", 0);
+    auto llr = ideal_llr(cw, 1.0f);
+    int b = 87;
+    while (!cw[b]) ++b;
+    llr[b] = 0.0f; // hard decision 0, codeword has 1
+    zd::MessageBits m{};
+    zd::CodewordBits out{};
+    EXPECT_EQ(zd::belief_propagation(llr, m, out, 60, false, nullptr), 0);
+    EXPECT_EQ(out, cw);
+    // Ordered statistics counts it: the hard decision of 0 is 0.
+    float best = -1.0f;
+    EXPECT_EQ(zd::ordered_statistics_decode(llr, m, out, 0, &best, false, nullptr, nullptr), 1);
+    EXPECT_EQ(out, cw);
+    EXPECT_EQ(best, 0.0f);
+}
+
+TEST(BeliefPropagation, HopelessInputStopsEarlyWithTheSameState)
+{
+    // Saturated random signs: the hard decisions never change, so the failed-check count stays
+    // put and the early stop fires at iteration 10, the same state as a run limited to 10.
+    std::mt19937 rng(3);
+    zd::Llr llr{};
+    for (auto& v : llr) v = (rng() & 1) ? 100.0f : -100.0f;
+    zd::MessageBits m{};
+    zd::CodewordBits early{}, limited{}, full{};
+    EXPECT_EQ(zd::belief_propagation(llr, m, early, 60, true, nullptr), -1);
+    EXPECT_EQ(zd::belief_propagation(llr, m, limited, 10, false, nullptr), -1);
+    EXPECT_EQ(zd::belief_propagation(llr, m, full, 60, false, nullptr), -1);
+    EXPECT_GE(failed_checks(early), 16);
+    EXPECT_EQ(early, limited);
+}
+
+TEST(BeliefPropagation, SymbolMetricsCarryTheFrame)
+{
+    // Input LLRs say nothing; the a-priori symbol metrics of the data symbols carry the frame.
+    const auto cw = codeword_of("APRIORI01234", 2);
+    zd::SymbolMetrics apriori{};
+    for (int i = 0; i < 58; ++i) {
+        const int label = 4 * cw[3 * i] + 2 * cw[3 * i + 1] + cw[3 * i + 2];
+        for (int v = 0; v < 8; ++v) apriori[8 * i + v] = v == label ? 6.0f : 0.0f;
+    }
+    std::mt19937 rng(8);
+    zd::Llr llr{};
+    for (auto& v : llr) v = (rng() & 1) ? 0.01f : -0.01f;
+    zd::MessageBits m{};
+    zd::CodewordBits out{};
+    ASSERT_GT(failed_checks([&] {
+        zd::CodewordBits h{};
+        for (int b = 0; b < 174; ++b) h[b] = llr[b] > 0 ? 1 : 0;
+        return h;
+    }()), 0);
+    EXPECT_GE(zd::belief_propagation(llr, m, out, 30, false, &apriori), 0);
+    EXPECT_EQ(zd::decode_message(m), "APRIORI01234");
+    // Without them the same input does not give the frame.
+    m = {};
+    zd::belief_propagation(llr, m, out, 30, false, nullptr);
+    EXPECT_NE(zd::decode_message(m), "APRIORI01234");
+}
+
+// --- refinement --------------------------------------------------------------------------------
+
+TEST(RefineReliabilities, PassesAndDirection)
+{
+    const auto cw = codeword_of("REFINE000000", 0);
+    const auto llr = ideal_llr(cw, 1.0f);
+    zd::Llr out{};
+    zd::refine_reliabilities(llr, 0, 0.6f, out, nullptr);
+    EXPECT_EQ(out, llr);
+    zd::refine_reliabilities(llr, 3, 0.6f, out, nullptr);
+    for (int b = 0; b < 174; ++b) {
+        // A clean codeword only gains confidence.
+        EXPECT_GT(out[b] * llr[b], llr[b] * llr[b]) << b;
+    }
+}
+
+// --- ordered statistics ------------------------------------------------------------------------
+
+TEST(OrderedStatistics, OrderZeroOnAValidWord)
+{
+    const auto cw = codeword_of("OSD0VALID000", 5);
+    const auto llr = ideal_llr(cw, 1.5f);
+    zd::MessageBits m{};
+    zd::CodewordBits out{};
+    float best = -1.0f, second = 0.0f;
+    EXPECT_EQ(zd::ordered_statistics_decode(llr, m, out, 0, &best, false, &second, nullptr), 0);
+    EXPECT_EQ(out, cw);
+    EXPECT_EQ(best, 0.0f);
+    EXPECT_EQ(second, FLT_MAX);
+    EXPECT_EQ(zd::decode_message(m), "OSD0VALID000");
+    // Order 2 finds the same and a real second distance.
+    EXPECT_EQ(zd::ordered_statistics_decode(llr, m, out, 2, &best, true, &second, nullptr), 0);
+    EXPECT_EQ(out, cw);
+    EXPECT_GT(second, best);
+    EXPECT_LT(second, FLT_MAX);
+}
+
+TEST(OrderedStatistics, TiesKeepTheFirstCandidate)
+{
+    // Reliabilities pin the base codeword; zero LLRs make every candidate's distance 0.
+    const auto cw = codeword_of("TIES00000000", 1);
+    const auto rel = ideal_llr(cw, 1.0f);
+    zd::Llr llr{};
+    zd::MessageBits m{};
+    zd::CodewordBits out{};
+    float best = -1.0f, second = -1.0f;
+    const int weight = static_cast<int>(std::count(cw.begin(), cw.end(), 1));
+    for (bool extended : {false, true}) {
+        EXPECT_EQ(zd::ordered_statistics_decode(llr, m, out, 2, &best, extended, &second, &rel), weight);
+        EXPECT_EQ(out, cw);
+        EXPECT_EQ(best, 0.0f);
+        EXPECT_EQ(second, 0.0f);
+    }
+}
+
+// --- the full cascade --------------------------------------------------------------------------
+
+struct CascadeResult
+{
+    std::string text;
+    int errors = -1;
+};
+
+// The channel decoders' order: BP, OSD order 2, refinement, extended OSD on refined values.
+CascadeResult cascade(zd::Llr const& llr)
+{
+    zd::MessageBits m{};
+    zd::CodewordBits cw{};
+    int n = zd::belief_propagation(llr, m, cw, 60, true, nullptr);
+    if (n >= 0 && zd::crc_ok(m)) return {zd::decode_message(m), n};
+    n = zd::ordered_statistics_decode(llr, m, cw, 2, nullptr, false, nullptr, nullptr);
+    if (n >= 0 && zd::crc_ok(m)) return {zd::decode_message(m), n};
+    zd::Llr refined{};
+    zd::refine_reliabilities(llr, 3, 0.6f, refined, nullptr);
+    n = zd::ordered_statistics_decode(llr, m, cw, 2, nullptr, true, nullptr, &refined);
+    if (n >= 0 && zd::crc_ok(m)) return {zd::decode_message(m), n};
+    return {};
+}
+
+TEST(LdpcCascade, NoisyFramesDecodeBack)
+{
+    struct Row
+    {
+        float sigma;
+        int min_percent;
+    };
+    // sigma 0.6 is an easy channel, 0.8 a hard one for this code.
+    const Row rows[] = {{0.6f, 100}, {0.75f, 90}, {0.8f, 70}};
+    std::mt19937 rng(5);
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.sigma);
+        const int frames = 60;
+        int ok = 0;
+        for (int n = 0; n < frames; ++n) {
+            const std::string frame = random_frame(rng);
+            const auto cw = codeword_of(frame, static_cast<int>(rng() % 8));
+            const auto result = cascade(noisy_llr(cw, row.sigma, rng));
+            if (result.text.empty()) continue;
+            ASSERT_EQ(result.text, frame) << "undetected wrong decode";
+            ASSERT_GE(result.errors, 0);
+            ++ok;
+        }
+        EXPECT_GE(ok * 100, row.min_percent * frames) << ok << " of " << frames;
+    }
+}
+
+TEST(LdpcCascade, BeatsBeliefPropagationAlone)
+{
+    // On a hard channel the OSD stages recover frames that BP gives up on.
+    std::mt19937 rng(4);
+    int bp_ok = 0, cascade_ok = 0;
+    const int frames = 80;
+    for (int n = 0; n < frames; ++n) {
+        const std::string frame = random_frame(rng);
+        const auto llr = noisy_llr(codeword_of(frame, 3), 0.85f, rng);
+        zd::MessageBits m{};
+        zd::CodewordBits out{};
+        if (zd::belief_propagation(llr, m, out, 60, true, nullptr) >= 0 && zd::decode_message(m) == frame) ++bp_ok;
+        if (cascade(llr).text == frame) ++cascade_ok;
+    }
+    EXPECT_GT(cascade_ok, bp_ok + frames / 20) << "BP " << bp_ok << ", cascade " << cascade_ok;
+}
+
+// Garbage from the air: arbitrary soft bits must never crash or corrupt memory.
+TEST(LdpcCascade, GarbageSoftBits)
+{
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<float> wide(-50.0f, 50.0f);
+    const float specials[] = {0.0f, -0.0f, FLT_MAX, -FLT_MAX, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              FLT_MIN, 1e-40f};
+    for (int n = 0; n < 12; ++n) {
+        zd::Llr llr{};
+        for (auto& v : llr) v = wide(rng);
+        if (n % 3 == 1)
+            for (auto& v : llr) v = specials[rng() % std::size(specials)];
+        if (n % 3 == 2)
+            for (int k = 0; k < 20; ++k) llr[rng() % 174] = specials[rng() % std::size(specials)];
+        zd::MessageBits m{};
+        zd::CodewordBits cw{};
+        zd::SymbolMetrics apriori{};
+        for (auto& v : apriori) v = (n % 2) ? wide(rng) : specials[rng() % std::size(specials)];
+        const int r1 = zd::belief_propagation(llr, m, cw, 20, n % 2 == 0, (n % 4 == 0) ? &apriori : nullptr);
+        EXPECT_GE(r1, -1);
+        EXPECT_LE(r1, 174);
+        EXPECT_TRUE(std::all_of(cw.begin(), cw.end(), [](std::int8_t v) { return v == 0 || v == 1; }));
+        zd::Llr refined{};
+        zd::refine_reliabilities(llr, 3, 0.6f, refined, (n % 4 == 1) ? &apriori : nullptr);
+        float best = 0.0f, second = 0.0f;
+        const int r2 = zd::ordered_statistics_decode(llr, m, cw, 2, &best, true, &second, &refined);
+        EXPECT_GE(r2, 0);
+        EXPECT_LE(r2, 174);
+        EXPECT_EQ(failed_checks(cw), 0) << "always a codeword";
+        const int r3 = zd::ordered_statistics_decode(llr, m, cw, 2, &best, n % 2 == 0, &second, nullptr);
+        EXPECT_GE(r3, 0);
+        const std::string text = zd::decode_message(m);
+        EXPECT_TRUE(text.empty() || text.size() == 12);
+    }
+}
+
+} // namespace
