@@ -2,7 +2,7 @@
 
 #include "DriftingDateTime.h"
 #include "SoundOutput.h"
-#include "SubmodeTiming.h"
+#include "ZELSubmode.h"
 #include "itone.h"
 
 #include <QLoggingCategory>
@@ -69,8 +69,8 @@ void Modulator::start(double frequency, int submode, double tx_delay, SoundOutpu
 
     quick_close = false;
     audioFrequency = frequency;
-    samples_per_symbol = audio::submode::samplesForOneSymbol(submode);
-    tone_spacing = audio::submode::toneSpacing(submode);
+    samples_per_symbol = ZEL::Submode::samplesForOneSymbol(submode);
+    tone_spacing = ZEL::Submode::toneSpacing(submode);
     amplitude = 32767.0;
     last_frequency = 0.0;
     phase = 0.0;
@@ -81,8 +81,8 @@ void Modulator::start(double frequency, int submode, double tx_delay, SoundOutpu
     if (tuning) {
         qCDebug(modulator_zel) << "Modulator finds it is tuning.";
     } else {
-        const quint32 P = quint32(audio::submode::period(submode)) * 1000u;
-        const quint32 D = quint32(audio::submode::startDelayMS(submode));
+        const quint32 P = quint32(ZEL::Submode::period(submode)) * 1000u;
+        const quint32 D = quint32(ZEL::Submode::startDelayMS(submode));
         const qint64 now = DriftingDateTime::systemMSecsSinceEpoch()
                            + DriftingDateTimeSingleton::getSingleton()->drift();
         quint32 ms = quint32(((now % P) + P) % P);
