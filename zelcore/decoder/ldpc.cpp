@@ -66,10 +66,41 @@ namespace {
 constexpr float kDamping = 0.9f;
 constexpr float kTanhLimit = 0.999999f;
 
-// Index of check `c` among the three checks of position `b`.
-inline int check_slot(int b, int c)
+// For each check and slot of its row, the slot of that check among the position's three checks.
+struct SlotTables
 {
-    return kBitChecks[b][0] == c ? 0 : (kBitChecks[b][1] == c ? 1 : 2);
+    std::int8_t bit_slot[87][7] = {};
+};
+
+SlotTables const& slots()
+{
+    static const SlotTables t = [] {
+        SlotTables s{};
+        for (int c = 0; c < 87; ++c)
+            for (int k = 0; k < kCheckNodes[c][0]; ++k) {
+                const int b = kCheckNodes[c][k + 1];
+                s.bit_slot[c][k] = static_cast<std::int8_t>(
+                    kBitChecks[b][0] == c ? 0 : (kBitChecks[b][1] == c ? 1 : 2));
+            }
+        return s;
+    }();
+    return t;
+}
+
+// Leave-one-out products of the row's tanh values, limited to +-kTanhLimit.
+inline void leave_one_out(const float* th, int n, float* out)
+{
+    float prefix[7];
+    float p = 1.0f;
+    for (int k = 0; k < n; ++k) {
+        prefix[k] = p;
+        p *= th[k];
+    }
+    float suffix = 1.0f;
+    for (int k = n - 1; k >= 0; --k) {
+        out[k] = std::clamp(prefix[k] * suffix, -kTanhLimit, kTanhLimit);
+        suffix *= th[k];
+    }
 }
 
 // Replaces the working LLRs of each data symbol's three positions by what its eight label
@@ -102,25 +133,6 @@ void apply_symbol_metrics(SymbolMetrics const& apriori, float const (&toc)[174][
     }
 }
 
-// Product of the tanh values of check `c` over its positions other than slot `skip`.
-inline float other_product(float const (&th)[87][7], int c, int skip)
-{
-    float p = 1.0f;
-    const int n = kCheckNodes[c][0];
-    for (int k = 0; k < n; ++k)
-        if (k != skip) p *= th[c][k];
-    return std::clamp(p, -kTanhLimit, kTanhLimit);
-}
-
-// Slot of position `b` within row `c`.
-inline int row_slot(int c, int b)
-{
-    const int n = kCheckNodes[c][0];
-    for (int k = 0; k < n; ++k)
-        if (kCheckNodes[c][k + 1] == b) return k;
-    return -1;
-}
-
 } // namespace
 
 int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codeword,
@@ -134,6 +146,7 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
     float tov[87][7] = {};
     float th[87][7] = {};
     float zn[174];
+    SlotTables const& slot = slots();
 
     int previous = 0;
     int no_progress = 0;
@@ -170,17 +183,19 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
             const int n = kCheckNodes[c][0];
             for (int k = 0; k < n; ++k) {
                 const int b = kCheckNodes[c][k + 1];
-                const float x = zn[b] - toc[b][check_slot(b, c)];
+                const float x = zn[b] - toc[b][slot.bit_slot[c][k]];
                 tov[c][k] = kDamping * x + (1.0f - kDamping) * tov[c][k];
                 th[c][k] = std::tanh(-tov[c][k] / 2.0f);
             }
         }
 
-        for (int b = 0; b < kCodewordBits; ++b) {
-            for (int m = 0; m < 3; ++m) {
-                const int c = kBitChecks[b][m];
-                const float p = other_product(th, c, row_slot(c, b));
-                toc[b][m] = kDamping * (2.0f * std::atanh(-p)) + (1.0f - kDamping) * toc[b][m];
+        for (int c = 0; c < 87; ++c) {
+            const int n = kCheckNodes[c][0];
+            float p[7];
+            leave_one_out(th[c], n, p);
+            for (int k = 0; k < n; ++k) {
+                float& t = toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]];
+                t = kDamping * (2.0f * std::atanh(-p[k])) + (1.0f - kDamping) * t;
             }
         }
     }
@@ -194,6 +209,7 @@ void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
     std::copy(llr.begin(), llr.end(), work);
     float toc[174][3] = {};
     float th[87][7] = {};
+    SlotTables const& slot = slots();
 
     for (int pass = 0; pass < passes; ++pass) {
         if (apriori && pass > 0) apply_symbol_metrics(*apriori, toc, scale, work);
@@ -202,7 +218,7 @@ void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
             const int n = kCheckNodes[c][0];
             for (int k = 0; k < n; ++k) {
                 const int b = kCheckNodes[c][k + 1];
-                const int own = check_slot(b, c);
+                const int own = slot.bit_slot[c][k];
                 float others = 0.0f;
                 for (int m = 0; m < 3; ++m)
                     if (m != own) others += toc[b][m];
@@ -211,11 +227,12 @@ void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
             }
         }
 
-        for (int b = 0; b < kCodewordBits; ++b) {
-            for (int m = 0; m < 3; ++m) {
-                const int c = kBitChecks[b][m];
-                toc[b][m] = 2.0f * std::atanh(-other_product(th, c, row_slot(c, b)));
-            }
+        for (int c = 0; c < 87; ++c) {
+            const int n = kCheckNodes[c][0];
+            float p[7];
+            leave_one_out(th[c], n, p);
+            for (int k = 0; k < n; ++k)
+                toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]] = 2.0f * std::atanh(-p[k]);
         }
     }
 

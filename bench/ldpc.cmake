@@ -1,0 +1,2 @@
+add_executable(ldpc_bench ${CMAKE_CURRENT_LIST_DIR}/ldpc_bench.cpp)
+target_link_libraries(ldpc_bench PRIVATE zelcore protocol)
