@@ -3,5 +3,8 @@
 target_sources(zelcore PRIVATE
   protocol/varicode_tables.hpp
   protocol/crc.hpp
+  protocol/varicode.hpp
+  protocol/varicode.cpp
+  protocol/varicode_fields.cpp
 )
 target_link_libraries(zelcore PUBLIC Boost::headers)
