@@ -10,4 +10,6 @@ target_sources(zelcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/legacy_encode.hpp
   ${CMAKE_CURRENT_LIST_DIR}/legacy_encode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/legacy_decoder.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/legacy_decoder_driver.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/legacy_decoder.cpp
 )
