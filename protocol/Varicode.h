@@ -85,6 +85,8 @@ public:
     static QString formatSNR(int snr);
     static QString escape(QString const &text);
     static QString unescape(QString const &text);
+    // Characters beyond printable ASCII that outgoing text may hold (from the LEXPAK dictionary).
+    static QString extendedChars();
 
     // Callsign, grid, number and command packing.
     static quint32 packCallsign(QString const &callsign, bool *pPortable);
