@@ -6,5 +6,6 @@ target_sources(zelcore PRIVATE
   protocol/varicode.hpp
   protocol/varicode.cpp
   protocol/varicode_fields.cpp
+  protocol/varicode_frames.cpp
 )
 target_link_libraries(zelcore PUBLIC Boost::headers)

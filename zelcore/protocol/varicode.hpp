@@ -118,6 +118,27 @@ bool is_compound_callsign(const std::string &callsign);
 // Whether the text is an entry of the base-call table.
 bool is_group_allowed(const std::string &group);
 
+// --- frame kinds (all payloads are 12 frame characters) --------------------------------------
+// Frames shorter than 12 characters, holding a blank, or holding a character that is no payload
+// digit among the first 12 give an empty result from every unpacker.
+std::string pack_compound_frame(const std::string &callsign, unsigned char kind, unsigned short number,
+                                unsigned char extra);
+// (callsign, "") for kinds 0 to 2.
+std::vector<std::string> unpack_compound_frame(const std::string &frame, unsigned char *kind, unsigned short *number,
+                                               unsigned char *extra);
+// (callsign, "", grid) for a heartbeat or CQ frame.
+std::vector<std::string> unpack_heartbeat_message(const std::string &frame, unsigned char *kind, bool *cq,
+                                                  unsigned char *extra);
+// (callsign, "") followed by " " and the grid, or by the command name (only when the code has
+// one) and for a report command its SNR text.
+std::vector<std::string> unpack_compound_message(const std::string &frame, unsigned char *kind,
+                                                 unsigned short *number, unsigned char *extra);
+// Sender, recipient and command name, each only when not empty; then the number text when the
+// number field is not 0.
+std::vector<std::string> unpack_directed_message(const std::string &frame, unsigned char *kind);
+std::string unpack_data_message(const std::string &frame);
+std::string unpack_fast_data_message(const std::string &frame);
+
 namespace detail {
 bool try_unpack72bits(const std::string &text, std::uint64_t *value, std::uint8_t *rem);
 std::string format_snr(int snr);
