@@ -1,0 +1,301 @@
+#include "Detector.h"
+#include "DriftingDateTime.h"
+#include "Modulator.h"
+#include "SoundInput.h"
+#include "SoundOutput.h"
+#include "ZELEncoder.h"
+#include "ZELSubmode.h"
+#include "audio_test_support.h"
+#include "dec_data.h"
+#include "itone.h"
+#include "qt_wait.h"
+
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QStringList texts(QSignalSpy const &spy)
+{
+    QStringList out;
+    for (auto const &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+} // namespace
+
+// --- Without a sound server -------------------------------------------------------------
+
+TEST(SoundOutputTest, RestartWithoutADeviceReportsOnceUntilAStreamStarts)
+{
+    SoundOutput out;
+    QSignalSpy errors(&out, &SoundOutput::error);
+    out.restart(nullptr);
+    out.restart(nullptr);
+    EXPECT_EQ(texts(errors), QStringList{"No audio output device configured."});
+    EXPECT_EQ(out.audioSink(), nullptr);
+}
+
+TEST(SoundOutputTest, RefusedFormatsAreReportedAndLeaveNoDevice)
+{
+    SoundOutput out;
+    QSignalSpy errors(&out, &SoundOutput::error);
+    out.setDeviceFormat(QAudioDevice(), QAudioFormat());
+    out.setFormat(QAudioDevice(), 1, 100);
+    EXPECT_EQ(texts(errors), (QStringList{"Requested output audio format is not valid.",
+                                          "Requested output audio format is not supported on device."}));
+    EXPECT_FALSE(out.format().isValid());
+    out.restart(nullptr);
+    EXPECT_EQ(errors.count(), 3);
+    // Nothing to suspend, resume, reset or stop: all quiet.
+    out.suspend();
+    out.resume();
+    out.reset();
+    out.stop();
+    EXPECT_EQ(errors.count(), 3);
+}
+
+TEST(SoundOutputTest, AttenuationIsDecibelsOfTheVolume)
+{
+    SoundOutput out;
+    EXPECT_NEAR(out.attenuation(), 0.0, 1e-12);
+    out.setAttenuation(20);
+    EXPECT_NEAR(out.attenuation(), 20.0, 1e-9);
+    out.setAttenuation(6.5);
+    EXPECT_NEAR(out.attenuation(), 6.5, 1e-9);
+    out.resetAttenuation();
+    EXPECT_NEAR(out.attenuation(), 0.0, 1e-12);
+}
+
+TEST(SoundInputTest, NullDeviceIsRefusedWithoutAStream)
+{
+    audiotest::TestClock clock;
+    Detector detector(12000, 60);
+    SoundInput in;
+    QSignalSpy errors(&in, &SoundInput::error);
+    in.start(QAudioDevice(), 1200, &detector, AudioDevice::Mono);
+    EXPECT_EQ(texts(errors), QStringList{"Requested input audio format is not supported on device."});
+    EXPECT_EQ(in.audioSource(), nullptr);
+    EXPECT_FALSE(detector.isOpen());
+    in.suspend();
+    in.stop();
+    EXPECT_EQ(errors.count(), 1);
+}
+
+// --- Through the PulseAudio test devices ------------------------------------------------
+
+TEST(SoundDevicesTest, OutputBufferLengthAndVolumeApplyToTheStream)
+{
+    QV_REQUIRE_PULSE(outDev, inDev);
+    audiotest::TestClock clock;
+    Modulator mod;
+    for (unsigned channels : {1u, 2u}) {
+        SoundOutput out;
+        QSignalSpy errors(&out, &SoundOutput::error);
+        out.setAttenuation(20);
+        out.setFormat(outDev, channels, 100);
+        ASSERT_EQ(errors.count(), 0) << texts(errors).join("; ").toStdString();
+        mod.tune(true);
+        mod.start(1500, 2, 0, &out, channels == 1 ? AudioDevice::Mono : AudioDevice::Both);
+        ASSERT_NE(out.audioSink(), nullptr);
+        // The server adjusts the size once playing: compare with a stream asked for 100 ms
+        // (9,600 bytes a channel) directly.
+        {
+            QAudioSink direct(outDev, out.format());
+            direct.setBufferSize(qsizetype(9600 * channels));
+            EXPECT_EQ(out.format().bytesForDuration(100'000), qint32(9600 * channels));
+            Modulator source;
+            source.tune(true);
+            source.start(1500, 2, 0, nullptr, channels == 1 ? AudioDevice::Mono : AudioDevice::Both);
+            direct.start(&source);
+            EXPECT_EQ(out.audioSink()->bufferSize(), direct.bufferSize());
+            direct.stop();
+        }
+        EXPECT_NEAR(out.audioSink()->volume(), 0.1, 1e-6);
+        EXPECT_TRUE(qvtest::waitFor([&] { return out.audioSink()->state() == QAudio::ActiveState; }, 3000));
+        mod.tune(false);
+        EXPECT_EQ(out.audioSink()->state(), QAudio::StoppedState);
+        EXPECT_EQ(mod.state(), Modulator::Idle);
+        EXPECT_EQ(errors.count(), 0) << texts(errors).join("; ").toStdString();
+    }
+
+    // Buffer length 0: the platform's own buffer size.
+    SoundOutput out;
+    out.setFormat(outDev, 1, 0);
+    mod.tune(true);
+    mod.start(1500, 2, 0, &out, AudioDevice::Mono);
+    Modulator source;
+    source.tune(true);
+    source.start(1500, 2, 0, nullptr, AudioDevice::Mono);
+    QAudioSink plain(outDev, out.format());
+    plain.start(&source);
+    EXPECT_EQ(out.audioSink()->bufferSize(), plain.bufferSize());
+    plain.stop();
+    mod.tune(false);
+}
+
+TEST(SoundDevicesTest, SuspendAndResumeOnlyActOnTheMatchingState)
+{
+    QV_REQUIRE_PULSE(outDev, inDev);
+    audiotest::TestClock clock;
+    Modulator mod;
+    SoundOutput out;
+    out.setFormat(outDev, 1);
+    mod.tune(true);
+    mod.start(1000, 0, 0, &out, AudioDevice::Mono);
+    ASSERT_TRUE(qvtest::waitFor([&] { return out.audioSink()->state() == QAudio::ActiveState; }, 3000));
+    out.resume(); // not suspended: nothing
+    EXPECT_EQ(out.audioSink()->state(), QAudio::ActiveState);
+    out.suspend();
+    EXPECT_EQ(out.audioSink()->state(), QAudio::SuspendedState);
+    out.suspend(); // not active: nothing
+    EXPECT_EQ(out.audioSink()->state(), QAudio::SuspendedState);
+    out.resume();
+    EXPECT_EQ(out.audioSink()->state(), QAudio::ActiveState);
+    QSignalSpy status(&out, &SoundOutput::status);
+    QSignalSpy errors(&out, &SoundOutput::error);
+    mod.stop(true);
+    EXPECT_EQ(out.audioSink()->state(), QAudio::StoppedState);
+    EXPECT_TRUE(texts(status).contains("Stopped"));
+    EXPECT_EQ(errors.count(), 0) << texts(errors).join("; ").toStdString();
+    mod.tune(false);
+}
+
+TEST(SoundDevicesTest, TwoChannelCaptureFeedsTheDetectorAndResumeClearsTheBuffer)
+{
+    QV_REQUIRE_PULSE(outDev, inDev);
+    DriftingDateTime::setSystemClockForTesting({});
+    Detector detector(12000, 60);
+    detector.setBlockSize(3096);
+    SoundInput in;
+    QSignalSpy errors(&in, &SoundInput::error);
+    QSignalSpy status(&in, &SoundInput::status);
+    QSignalSpy blocks(&detector, &Detector::framesWritten);
+    in.start(inDev, 1200, &detector, AudioDevice::Both);
+    ASSERT_NE(in.audioSource(), nullptr);
+    EXPECT_EQ(in.audioSource()->format().channelCount(), 2);
+    EXPECT_EQ(in.audioSource()->format().sampleRate(), 48000);
+    EXPECT_EQ(in.audioSource()->format().sampleFormat(), QAudioFormat::Int16);
+    EXPECT_EQ(detector.channel(), AudioDevice::Both);
+    ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 2; }, 5000));
+    EXPECT_TRUE(texts(status).contains("Receiving"));
+    EXPECT_EQ(blocks.at(1).at(0).toLongLong() - blocks.at(0).at(0).toLongLong(), 3096);
+
+    in.suspend();
+    EXPECT_EQ(in.audioSource()->state(), QAudio::SuspendedState);
+    {
+        QMutexLocker lock(detector.getMutex());
+        std::fill(std::begin(dec_data.samples), std::end(dec_data.samples), std::int16_t(77));
+    }
+    in.resume();
+    {
+        QMutexLocker lock(detector.getMutex());
+        EXPECT_TRUE(std::all_of(std::begin(dec_data.samples), std::end(dec_data.samples),
+                                [](std::int16_t v) { return v != 77; }));
+    }
+    EXPECT_EQ(errors.count(), 0) << texts(errors).join("; ").toStdString();
+    in.stop();
+    EXPECT_EQ(in.audioSource(), nullptr);
+    EXPECT_FALSE(detector.isOpen());
+}
+
+// A frame's tones through the modulator, the null sink, its monitor, the capture stream and
+// the detector come back into the decode buffer on schedule and symbol by symbol.
+TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
+{
+    QV_REQUIRE_PULSE(outDev, inDev);
+    DriftingDateTime::setSystemClockForTesting({});
+    DriftingDateTimeSingleton::getSingleton()->setDriftInner(0);
+    constexpr int kTurbo = 2;
+    const int sps = ZEL::Submode::samplesForOneSymbol(kTurbo);
+    const double spacing = ZEL::Submode::toneSpacing(kTurbo);
+    const qint64 period = ZEL::Submode::period(kTurbo) * 1000;
+    const double base = 1200.0;
+
+    char message[29] = "HELLO+WORLD1                ";
+    ZEL::encode(3, ZEL::Costas::array[std::size_t(ZEL::Submode::costas(kTurbo))], message, itone);
+    std::vector<int> sent(itone, itone + qv::kFrameTones);
+
+    Detector detector(12000, 60);
+    detector.setBlockSize(3096);
+    SoundInput in;
+    QSignalSpy inErrors(&in, &SoundInput::error);
+    QSignalSpy blocks(&detector, &Detector::framesWritten);
+    in.start(inDev, 1200, &detector, AudioDevice::Mono);
+    ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 1; }, 5000));
+    // As after a transmission: the write position is taken afresh from the clock.
+    in.suspend();
+    in.resume();
+
+    SoundOutput out;
+    QSignalSpy outErrors(&out, &SoundOutput::error);
+    out.setFormat(outDev, 1);
+    Modulator mod;
+    // A transmit delay of a whole period always waits for the next boundary.
+    const qint64 now = DriftingDateTime::currentMSecsSinceEpoch();
+    const qint64 frameStart = now - now % period + period + ZEL::Submode::startDelayMS(kTurbo);
+    mod.start(base, kTurbo, double(period) / 1000.0, &out, AudioDevice::Mono);
+    ASSERT_EQ(mod.state(), Modulator::Synchronizing);
+    const qint64 frameEnd = frameStart + qint64(ZEL::Submode::dataDuration(kTurbo) * 1000);
+    ASSERT_TRUE(qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() > frameEnd + 800; },
+                                int(frameEnd + 3000 - now)));
+    mod.stop();
+    EXPECT_EQ(inErrors.count(), 0) << texts(inErrors).join("; ").toStdString();
+    EXPECT_EQ(outErrors.count(), 0) << texts(outErrors).join("; ").toStdString();
+
+    std::vector<std::int16_t> captured;
+    int kin;
+    {
+        QMutexLocker lock(detector.getMutex());
+        captured.assign(std::begin(dec_data.samples), std::end(dec_data.samples));
+        kin = dec_data.kin;
+    }
+    in.stop();
+
+    const int expected = int((frameStart % 60'000) * 12);
+    const int frameLength = 79 * sps;
+    ASSERT_GE(kin, expected + frameLength) << "capture did not reach the end of the frame";
+
+    // Find the frame: the offset where the symbols' strongest tones stand out most.
+    auto score = [&](int offset) {
+        double sum = 0;
+        for (int k = 0; k < 79; k += 3) {
+            double share = 0;
+            audiotest::strongestTone(captured.data() + offset + k * sps, std::size_t(sps), base, spacing, 12000.0, &share);
+            sum += share;
+        }
+        return sum;
+    };
+    const int lo = std::max(0, expected - 6000), hi = std::min(qv::kDecodeSamples - frameLength, expected + 12000);
+    int best = lo;
+    double bestScore = -1;
+    for (int offset = lo; offset <= hi; offset += 30)
+        if (double s = score(offset); s > bestScore)
+            bestScore = s, best = offset;
+    for (int offset = std::max(lo, best - 30); offset <= std::min(hi, best + 30); offset += 2)
+        if (double s = score(offset); s > bestScore)
+            bestScore = s, best = offset;
+
+    const double latencyMs = (best - expected) / 12.0;
+    std::printf("frame found %.1f ms after its scheduled start\n", latencyMs);
+    EXPECT_GE(latencyMs, -50.0);
+    EXPECT_LE(latencyMs, 500.0);
+
+    std::vector<int> received;
+    for (int k = 0; k < 79; ++k)
+        received.push_back(audiotest::strongestTone(captured.data() + best + k * sps, std::size_t(sps), base, spacing, 12000.0));
+    EXPECT_EQ(received, sent);
+
+    // Silence before the first symbol (the modulator waited), tone level in the frame.
+    const double before = audiotest::rms(captured.data() + best - 2400, 2000);
+    const double during = audiotest::rms(captured.data() + best, std::size_t(frameLength));
+    EXPECT_GT(during, 10000.0);
+    EXPECT_LT(before, during / 100.0);
+}
