@@ -61,3 +61,68 @@ TEST(ChannelSmoke, TenSignalsInOneNormalPeriodAllDecode)
     EXPECT_EQ(found, 10);
     EXPECT_EQ(rec.decoded.size(), 10u);
 }
+
+namespace {
+
+template <class Decoder>
+std::vector<zelcore::events::Decoded> decode_ring(std::vector<double> const& ring, SubmodeInfo const& m,
+                                                  long period_start, bool deep = false)
+{
+    auto st = make_state(to_int16(ring), m, static_cast<int>(period_start));
+    st.deep = deep;
+    static thread_local std::unique_ptr<Decoder> dec;
+    if (!dec)
+        dec = std::make_unique<Decoder>();
+    Recorder rec;
+    decode_period_of(*dec, st, m, rec);
+    return rec.decoded;
+}
+
+template <class Decoder>
+void clean_frame_decodes(SubmodeInfo const& m)
+{
+    std::mt19937_64 rng(1000 + m.submode);
+    for (int type : {0, 3, 5}) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 100, 11 + type);
+        Sent s{readable_text(rng, type), type, 1187.3, 0.07};
+        add_frame(ring, m, 240000, s, amplitude_for_snr(0, 100), 1.0);
+        auto got = decode_ring<Decoder>(ring, m, 240000);
+        ASSERT_EQ(got.size(), 1u) << "submode " << m.submode << " type " << type;
+        EXPECT_GE(find_decode(got, s, 12000.0 / m.nsps), 0) << "submode " << m.submode;
+        EXPECT_EQ(got[0].submode, m.submode);
+        EXPECT_EQ(got[0].utc, 120000);
+    }
+}
+
+} // namespace
+
+TEST(ChannelSmoke, EachSubmodeDecodesACleanFrame)
+{
+    clean_frame_decodes<zd::NormalDecoder>(kNormal);
+    clean_frame_decodes<zd::FastDecoder>(kFast);
+    clean_frame_decodes<zd::TurboDecoder>(kTurbo);
+    clean_frame_decodes<zd::SlowDecoder>(kSlow);
+    clean_frame_decodes<zd::UltraDecoder>(kUltra);
+}
+
+TEST(ChannelSmoke, NoiseOnlyPeriodsDecodeNothing)
+{
+    auto run = [](auto tag, SubmodeInfo const& m, int periods) {
+        using Decoder = typename decltype(tag)::type;
+        for (int p = 0; p < periods; ++p) {
+            std::vector<double> ring(kRing, 0.0);
+            add_noise(ring, 300, 5000 + 100 * m.submode + p);
+            for (bool deep : {false, true}) {
+                auto got = decode_ring<Decoder>(ring, m, 100000 * p, deep);
+                EXPECT_TRUE(got.empty()) << "submode " << m.submode << " period " << p << " deep " << deep << ": "
+                                         << (got.empty() ? "" : got[0].data);
+            }
+        }
+    };
+    run(std::type_identity<zd::NormalDecoder>{}, kNormal, 4);
+    run(std::type_identity<zd::FastDecoder>{}, kFast, 4);
+    run(std::type_identity<zd::TurboDecoder>{}, kTurbo, 4);
+    run(std::type_identity<zd::SlowDecoder>{}, kSlow, 2);
+    run(std::type_identity<zd::UltraDecoder>{}, kUltra, 4);
+}

@@ -1,0 +1,778 @@
+// Unit tests of the channel decoder's stages: tables, period loading, candidate search, noise
+// baseline, reports, synchronisation, symbol metrics, ladder limits and subtraction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+#include "support/channel_harness.hpp"
+
+using namespace zeltest;
+namespace zd = zelcore::detail;
+
+namespace {
+
+template <class D>
+SubmodeInfo info_of()
+{
+    switch (D::SUBMODE) {
+    case 0: return kNormal;
+    case 1: return kFast;
+    case 2: return kTurbo;
+    case 4: return kSlow;
+    default: return kUltra;
+    }
+}
+
+// One decoder object per profile for the whole test program (they are large).
+template <class D>
+D& decoder()
+{
+    static std::unique_ptr<D> d = std::make_unique<D>();
+    return *d;
+}
+
+template <class D>
+void load(D& d, std::vector<double> const& ring, long start)
+{
+    auto st = make_state(to_int16(ring), info_of<D>(), static_cast<int>(start));
+    d.load_samples(st, static_cast<int>(start), D::NMAX);
+}
+
+template <class D>
+struct AttemptRig
+{
+    typename D::AttemptOptions options{};
+    zelcore::events::Callback callback = [](zelcore::events::Variant const&) {};
+    int budget = 32;
+    std::unique_ptr<typename D::Attempt> attempt = std::make_unique<typename D::Attempt>();
+
+    typename D::Attempt& reset(float freq, float dt, bool events = false)
+    {
+        attempt->reset(&options, events, &budget, &callback, freq, dt);
+        return *attempt;
+    }
+};
+
+} // namespace
+
+// ---- Tables ---------------------------------------------------------------------------------
+
+template <class D>
+class ChannelProfileTest : public ::testing::Test
+{};
+using AllDecoders = ::testing::Types<zd::NormalDecoder, zd::FastDecoder, zd::TurboDecoder, zd::SlowDecoder,
+                                     zd::UltraDecoder>;
+TYPED_TEST_SUITE(ChannelProfileTest, AllDecoders);
+
+TYPED_TEST(ChannelProfileTest, TablesFollowTheProfile)
+{
+    using D = TypeParam;
+    auto& d = decoder<D>();
+    const auto& taper = D::kTaper;
+    ASSERT_EQ(taper.size(), static_cast<std::size_t>(2 * (D::NDD + 1)));
+    EXPECT_FLOAT_EQ(taper[0], 0.0f);
+    EXPECT_FLOAT_EQ(taper[D::NDD], 1.0f);
+    EXPECT_FLOAT_EQ(taper[D::NDD + 1], 1.0f);
+    EXPECT_NEAR(taper.back(), 0.0f, 1e-7f);
+
+    const double sum = std::accumulate(d.window.begin(), d.window.end(), 0.0);
+    EXPECT_NEAR(sum, 2.0 * D::NSPS / 300.0, 1e-4 * sum);
+
+    for (int a = 0; a < 3; ++a)
+        for (int j = 0; j < 7; ++j) {
+            EXPECT_EQ(d.costas_waves[a][j][0], zd::cfloat(1.0f, 0.0f));
+            // Each phasor completes its tone's whole cycles over one symbol.
+            const int tone = (*D::kCostas)[a][j];
+            const float ph = 2.0f * 3.14159265f * tone * 1.0f / D::P6;
+            EXPECT_NEAR(d.costas_waves[a][j][1].real(), std::cos(ph), 1e-5f);
+        }
+    const bool same = (*D::kCostas)[0] == (*D::kCostas)[1] && (*D::kCostas)[1] == (*D::kCostas)[2];
+    EXPECT_EQ(same, D::SUBMODE == 0);
+
+    // The filters convolve with a unit-sum window: DC gain 1 after the 1/NMAX of the transform.
+    EXPECT_NEAR(d.subtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
+    EXPECT_NEAR(d.resubtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
+    const bool filters_equal = d.subtract_filter == d.resubtract_filter;
+    EXPECT_EQ(filters_equal, D::SUBMODE == 2 || D::SUBMODE == 8);
+}
+
+// ---- Period loading ----------------------------------------------------------------------------
+
+TEST(ChannelDriver, PeriodWrapsRoundTheRingAndShortCountsLeaveZeros)
+{
+    auto& d = decoder<zd::UltraDecoder>();
+    zelcore::DecodeState st;
+    st.samples.resize(kRing);
+    for (int i = 0; i < kRing; ++i)
+        st.samples[i] = static_cast<std::int16_t>(i % 30000);
+    d.load_samples(st, kRing - 100, 48000);
+    EXPECT_EQ(d.samples[0], static_cast<float>((kRing - 100) % 30000));
+    EXPECT_EQ(d.samples[99], static_cast<float>((kRing - 1) % 30000));
+    EXPECT_EQ(d.samples[100], 0.0f); // ring sample 0
+    EXPECT_EQ(d.samples[101], 1.0f);
+    EXPECT_EQ(d.samples[47999], static_cast<float>(47899 % 30000));
+
+    d.load_samples(st, 1000, 500);
+    EXPECT_EQ(d.samples[499], 1499.0f);
+    for (int i = 500; i < zd::UltraDecoder::NMAX; ++i)
+        ASSERT_EQ(d.samples[i], 0.0f) << i;
+}
+
+// ---- Candidate search --------------------------------------------------------------------------
+
+TEST(ChannelSearch, RejectedArgumentsLeaveSpectraAndBaselineUntouched)
+{
+    auto& d = decoder<zd::NormalDecoder>();
+    d.spectra.fill(7.0f);
+    d.baseline.fill(3.0f);
+    for (auto [lo, hi] : {std::pair{4911, 5000}, {1000, 1000}, {1000, 900}, {-100, 0}}) {
+        EXPECT_TRUE(d.find_candidates(lo, hi, 1.5f, INFINITY).empty()) << lo << " " << hi;
+        EXPECT_EQ(d.spectra[12345], 7.0f);
+        EXPECT_EQ(d.baseline[500], 3.0f);
+    }
+}
+
+TEST(ChannelSearch, BandMappingSetsTheBaselineBins)
+{
+    auto& d = decoder<zd::NormalDecoder>();
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300, 3);
+    load(d, ring, 0);
+    struct Case
+    {
+        int fmin, fmax, first, last; // expected baseline bins (3.125 Hz each)
+    };
+    for (Case c : {Case{20, 80, 32, 51}, Case{4880, 4950, 1549, 1571}, Case{0, 5000, 32, 1571},
+                   Case{500, 2500, 160, 800}}) {
+        d.find_candidates(c.fmin, c.fmax, 1.5f, INFINITY);
+        int first = -1, last = -1;
+        for (int b = 0; b < zd::NormalDecoder::NSPS; ++b)
+            if (d.baseline[b] != 0.0f) {
+                if (first < 0)
+                    first = b;
+                last = b;
+            }
+        EXPECT_EQ(first, c.first) << c.fmin << "-" << c.fmax;
+        EXPECT_EQ(last, c.last) << c.fmin << "-" << c.fmax;
+    }
+    // 4910..5100 collapses to one bin: spectra computed, no list, power sums left in baseline.
+    d.spectra.fill(-1.0f);
+    EXPECT_TRUE(d.find_candidates(4910, 5100, 1.5f, INFINITY).empty());
+    EXPECT_NE(d.spectra[0], -1.0f);
+    EXPECT_GT(d.baseline[10], 1000.0f); // a power sum, not a level in dB
+}
+
+TEST(ChannelSearch, SilenceGivesNoCandidates)
+{
+    auto& d = decoder<zd::FastDecoder>();
+    d.samples.fill(0.0f);
+    EXPECT_TRUE(d.find_candidates(0, 5000, 1.5f, INFINITY).empty());
+    EXPECT_TRUE(d.find_candidates(0, 5000, 1.2f, 1.5f).empty());
+}
+
+TYPED_TEST(ChannelProfileTest, SyntheticSignalIsTheStrongestCandidate)
+{
+    using D = TypeParam;
+    auto& d = decoder<D>();
+    const SubmodeInfo m = info_of<D>();
+    std::mt19937_64 rng(77 + m.submode);
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300, 41 + m.submode);
+    const double f = 1234.5, dt = 0.13;
+    add_frame(ring, m, 50000, Sent{readable_text(rng, 0), 0, f, dt}, amplitude_for_snr(-12, 300), 0.3);
+    load(d, ring, 50000);
+    auto list = d.find_candidates(0, 5000, 1.5f, INFINITY);
+    ASSERT_FALSE(list.empty());
+    ASSERT_LE(list.size(), 300u);
+    // Lags that leave most Costas symbols outside the period make noisy scores in the short
+    // submodes, so only the long ones are sure to rank the signal first.
+    auto hit = std::find_if(list.begin(), list.end(), [&](zd::Candidate const& c) {
+        return std::fabs(c.freq - f) <= D::DF && std::fabs(c.dt - dt) <= D::STEP_SECONDS + 1e-4;
+    });
+    ASSERT_NE(hit, list.end());
+    EXPECT_GE(hit->sync, 1.5f);
+    if (D::SUBMODE == 0 || D::SUBMODE == 1 || D::SUBMODE == 4)
+        EXPECT_EQ(hit, list.begin());
+    for (auto const& c : list)
+        EXPECT_GE(c.sync, 1.5f);
+}
+
+TEST(ChannelSearch, PickingMergesNeighboursAndKeepsTiesInFrequencyOrder)
+{
+    auto& d = decoder<zd::NormalDecoder>();
+    using C = zd::Candidate;
+    // Normal: neighbours within 4 Hz and less than 0.16 s merge.
+    std::vector<C> best{{100.0f, 0.0f, 5.0f},  {103.125f, 0.1f, 4.0f}, {106.25f, 0.0f, 3.0f},
+                        {109.375f, 0.2f, 3.0f}, {112.5f, 0.0f, 3.0f},  {115.625f, 0.0f, 2.0f}};
+    std::vector<C> out;
+    d.pick_best_starts(best, 1.5f, INFINITY, out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].freq, 100.0f);   // 103.125 suppressed by it
+    EXPECT_EQ(out[1].freq, 106.25f);  // equal scores: ascending frequency
+    EXPECT_EQ(out[2].freq, 109.375f); // its dt is 0.2 s from 106.25's
+    EXPECT_EQ(out[3].freq, 112.5f);   // 115.625 merged into 112.5
+
+    // The weak band: a spot at or above its top is not returned but still suppresses.
+    out.clear();
+    std::vector<C> weak{{100.0f, 0.0f, 2.0f}, {103.125f, 0.0f, 1.3f}, {200.0f, 0.0f, 1.3f}};
+    d.pick_best_starts(weak, 1.2f, 1.5f, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].freq, 200.0f);
+
+    // Second starts near a best start, or near a stronger second start, are dropped.
+    std::vector<C> seconds{{100.0f, 0.05f, 3.0f}, {300.0f, 1.0f, 2.5f}, {302.0f, -1.0f, 2.0f}, {400.0f, 0.0f, 1.7f}};
+    std::vector<C> result{{100.0f, 0.0f, 5.0f}};
+    d.pick_second_starts(seconds, 1.5f, INFINITY, result);
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[1].freq, 300.0f);
+    EXPECT_EQ(result[2].freq, 400.0f);
+}
+
+TEST(ChannelSearch, NearestFirstOrderAroundTheAudioOffset)
+{
+    using C = zd::Candidate;
+    std::vector<C> list{{1490.0f, 0, 2}, {1510.0f, 0, 2}, {1495.0f, 0, 2}, {1505.0f, 0, 2}, {1500.0f, 0, 2},
+                        {2000.0f, 0, 9}, {1000.0f, 0, 9}};
+    zd::NormalDecoder::sort_nearest_first(list, 1500.0f);
+    const float want[] = {1500.0f, 1495.0f, 1505.0f, 1490.0f, 1510.0f, 1000.0f, 2000.0f};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(list[i].freq, want[i]) << i;
+}
+
+// ---- Noise baseline ------------------------------------------------------------------------------
+
+TEST(ChannelBaseline, EqualPowerSumsGiveAFlatBaseline)
+{
+    auto& d = decoder<zd::NormalDecoder>();
+    d.baseline.fill(1.0e6f); // 60 dB
+    d.fit_baseline(32, 1571);
+    for (int b = 32; b <= 1571; ++b)
+        ASSERT_NEAR(d.baseline[b], 60.65f, 1e-3f) << b;
+    EXPECT_EQ(d.baseline[31], 0.0f);
+    EXPECT_EQ(d.baseline[1572], 0.0f);
+    // Node windows of the 15-s profile.
+    EXPECT_NEAR(d.fit_nodes[0], 10.9208, 1e-4);
+    EXPECT_NEAR(d.fit_nodes[5], 630.0792, 1e-4);
+}
+
+TEST(ChannelBaseline, FittedCurveIsStretchedOverTheBand)
+{
+    auto& d = decoder<zd::NormalDecoder>();
+    // A level rising linearly over the fitted range 160..800; evaluated over 32..1571 the curve's
+    // ends take the fitted range's ends.
+    for (int b = 0; b < zd::NormalDecoder::NSPS; ++b)
+        d.baseline[b] = std::pow(10.0f, (40.0f + 0.01f * (b - 160)) / 10.0f);
+    d.fit_baseline(32, 1571);
+    auto poly = [&](double x) {
+        double v = 0, p = 1;
+        for (double c : d.fit_coeffs) {
+            v += c * p;
+            p *= x;
+        }
+        return static_cast<float>(v) + 0.65f;
+    };
+    EXPECT_FLOAT_EQ(d.baseline[32], poly(0.0));
+    EXPECT_FLOAT_EQ(d.baseline[1571], poly(640.0));
+    EXPECT_NEAR(d.baseline[32], 40.65f, 0.3f);
+    EXPECT_NEAR(d.baseline[1571], 47.05f, 0.6f);
+}
+
+TEST(ChannelBaseline, PeriodSpectrumRepeatsAndPadsWithZeros)
+{
+    auto& d = decoder<zd::NormalDecoder>();
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300, 9);
+    load(d, ring, 0);
+    d.prepare_baseband();
+    const auto first = d.period_spectrum;
+    d.prepare_baseband();
+    EXPECT_TRUE(first == d.period_spectrum);
+    for (int i = zd::NormalDecoder::NMAX; i < zd::NormalDecoder::NFFT1; ++i)
+        ASSERT_EQ(d.padded_samples[i], 0.0f);
+    EXPECT_EQ(d.period_spectrum.size(), 96001u);
+}
+
+// ---- Reports -------------------------------------------------------------------------------------
+
+TEST(ChannelReport, DuplicatesAreSuppressedUnlessBetter)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    zelcore::DecodeState st;
+    st.utc = 123415;
+    Recorder rec;
+    auto cb = rec.callback();
+    struct Step
+    {
+        int type;
+        const char* text;
+        float snr;
+        bool allow_better;
+        bool emitted;
+    };
+    const Step steps[] = {
+        {0, "HELLOWORLD00", -10.4f, false, true},  // first report
+        {0, "HELLOWORLD00", -9.6f, true, false},   // rounds to the same -10
+        {0, "HELLOWORLD00", -9.4f, false, false},  // better, but not allowed
+        {0, "HELLOWORLD00", -8.6f, true, true},    // -9 > -10
+        {1, "HELLOWORLD00", -20.0f, false, true},  // other type bits: another frame
+        {0, "HELLOWORLD00", -30.0f, true, false},  // worse
+    };
+    D::Period period;
+    period.state = &st;
+    period.callback = &cb;
+    d.reported.clear();
+    std::size_t events = 0;
+    for (auto const& s : steps) {
+        const bool r = d.report(period, zd::Frame{s.type, s.text}, 1000.0f + events, 0.5f, 30, s.snr, s.allow_better);
+        EXPECT_EQ(r, s.emitted) << s.snr;
+        if (r)
+            ++events;
+        ASSERT_EQ(rec.decoded.size(), events);
+    }
+    EXPECT_EQ(period.frames.size(), 2u);
+    EXPECT_EQ(d.reported.size(), 3u);
+    EXPECT_EQ((period.frames.at(zd::Frame{0, "HELLOWORLD00"})), -9);
+    const auto& e = rec.decoded[0];
+    EXPECT_EQ(e.utc, 123415);
+    EXPECT_EQ(e.snr, -10);
+    EXPECT_FLOAT_EQ(e.dt, 0.0f);
+    EXPECT_FLOAT_EQ(d.reported[0].dt, 0.5f);
+    EXPECT_FLOAT_EQ(e.quality, 0.5f);
+    EXPECT_EQ(e.submode, 0);
+    EXPECT_EQ(e.data, "HELLOWORLD00");
+    EXPECT_EQ(rec.decoded[1].snr, -9);
+}
+
+TEST(ChannelReport, SnrRoundsHalvesAwayFromZero)
+{
+    using D = zd::UltraDecoder;
+    auto& d = decoder<D>();
+    zelcore::DecodeState st;
+    Recorder rec;
+    auto cb = rec.callback();
+    D::Period period;
+    period.state = &st;
+    period.callback = &cb;
+    d.report(period, zd::Frame{0, "AAAAAAAAAAAA"}, 500.0f, 0.3f, 0, -12.5f, true);
+    d.report(period, zd::Frame{0, "BBBBBBBBBBBB"}, 500.0f, 0.3f, 61, 7.5f, true);
+    ASSERT_EQ(rec.decoded.size(), 2u);
+    EXPECT_EQ(rec.decoded[0].snr, -13);
+    EXPECT_EQ(rec.decoded[1].snr, 8);
+    EXPECT_NEAR(rec.decoded[0].dt, 0.2f, 1e-6f);
+    EXPECT_EQ(rec.decoded[0].submode, 8);
+    EXPECT_LT(rec.decoded[1].quality, 0.0f);
+}
+
+// ---- Synchronisation -------------------------------------------------------------------------------
+
+template <class D>
+void check_synchronisation()
+{
+    auto& d = decoder<D>();
+    const SubmodeInfo m = info_of<D>();
+    std::mt19937_64 rng(5 + m.submode);
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 30, 8);
+    const double f = 1500.0 + 0.3 * D::SPACING, dt = -0.05;
+    const std::string text = readable_text(rng, 0);
+    add_frame(ring, m, 0, Sent{text, 0, f, dt}, amplitude_for_snr(10, 30), 2.0);
+    load(d, ring, 0);
+    d.find_candidates(0, 5000, 1.5f, INFINITY);
+    d.prepare_baseband();
+    AttemptRig<D> rig;
+    // Candidate a little off in time and frequency.
+    auto& a = rig.reset(static_cast<float>(f - 1.2), static_cast<float>(dt + 0.3 * D::NSPS / 12000.0));
+    auto frame = d.run_steps(a);
+    ASSERT_TRUE(a.synced);
+    const double true_index = (m.delay + dt) * D::FBASE;
+    EXPECT_NEAR(a.shift, true_index, 1.0) << "submode " << m.submode;
+    EXPECT_NEAR(a.frequency, f, 0.5) << "submode " << m.submode;
+    EXPECT_NEAR(a.tweak, 1.0f, 0.5f + 1e-6f);
+    const int whole = (D::NUSE - a.shift) / D::P6; // symbols inside the usable baseband
+    if (whole >= 79)
+        EXPECT_EQ(a.costas_count, 21);
+    else
+        EXPECT_GE(a.costas_count, 14);
+    ASSERT_TRUE(frame.has_value()) << "submode " << m.submode;
+    EXPECT_EQ(frame->text, text);
+    EXPECT_EQ(frame->type_bits, 0);
+}
+
+TEST(ChannelSync, CleanFrameIsFoundInTimeAndFrequency)
+{
+    check_synchronisation<zd::NormalDecoder>();
+    check_synchronisation<zd::FastDecoder>();
+    check_synchronisation<zd::TurboDecoder>();
+    check_synchronisation<zd::SlowDecoder>();
+    check_synchronisation<zd::UltraDecoder>();
+}
+
+TEST(ChannelSync, SilenceLeavesShiftAndTweakAtZero)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    d.samples.fill(0.0f);
+    d.baseline.fill(0.0f);
+    d.prepare_baseband();
+    AttemptRig<D> rig;
+    auto& a = rig.reset(1000.0f, 0.2f);
+    EXPECT_FALSE(d.run_steps(a).has_value());
+    EXPECT_TRUE(a.synced);
+    EXPECT_EQ(a.shift, 0);
+    EXPECT_EQ(a.tweak, 0.0f);
+    EXPECT_EQ(a.costas_count, 3); // tone 0 wins every empty symbol: one hit per array
+    EXPECT_FLOAT_EQ(a.xbase, 1e-4f);
+}
+
+TEST(ChannelSync, FrequenciesOutsideTheCutOutAreSkipped)
+{
+    using D = zd::UltraDecoder;
+    auto& d = decoder<D>();
+    d.samples.fill(0.0f);
+    d.prepare_baseband();
+    AttemptRig<D> rig;
+    for (float f : {NAN, INFINITY, -5.0f, 6000.0f - 8.0f * D::SPACING, 7000.0f}) {
+        auto& a = rig.reset(f, 0.0f);
+        EXPECT_FALSE(d.run_steps(a).has_value());
+        EXPECT_FALSE(a.synced) << f;
+    }
+    // A candidate just below 1.5 spacings still synchronises (shorter cut-out from bin 0).
+    auto& a = rig.reset(20.0f, 0.0f);
+    d.run_steps(a);
+    EXPECT_TRUE(a.synced);
+}
+
+TEST(ChannelSync, SyncGateAndCandidateEvents)
+{
+    // A clean Turbo frame sends one kind-0 event with its Costas count, then a kind-1 event.
+    using D = zd::TurboDecoder;
+    auto& d = decoder<D>();
+    std::mt19937_64 rng(99);
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 100, 1);
+    add_frame(ring, kTurbo, 0, Sent{readable_text(rng, 0), 0, 800.0, 0.0}, amplitude_for_snr(5, 100), 0.0);
+    load(d, ring, 0);
+    d.find_candidates(0, 5000, 1.5f, INFINITY);
+    d.prepare_baseband();
+    AttemptRig<D> rig;
+    std::vector<zelcore::events::SyncState> syncs;
+    rig.callback = [&](zelcore::events::Variant const& v) {
+        if (auto s = std::get_if<zelcore::events::SyncState>(&v))
+            syncs.push_back(*s);
+    };
+    auto& a = rig.reset(800.0f, 0.0f, true);
+    ASSERT_TRUE(d.run_steps(a).has_value());
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_EQ(syncs[0].type, 0);
+    EXPECT_EQ(syncs[0].sync.count, 21);
+    EXPECT_EQ(syncs[0].submode, 2);
+    EXPECT_EQ(syncs[1].type, 1);
+    EXPECT_NEAR(syncs[1].dt, 0.1f, 0.01f);
+
+    // Noise only far from the signal: the gate rejects without an event.
+    syncs.clear();
+    auto& b = rig.reset(3000.0f, 1.0f, true);
+    EXPECT_FALSE(d.run_steps(b).has_value());
+    EXPECT_LE(b.costas_count, 6);
+    EXPECT_TRUE(syncs.empty());
+}
+
+// ---- Symbol metrics and soft bits -----------------------------------------------------------------
+
+TEST(ChannelMetrics, SoftBitMetricsFollowTheToneBits)
+{
+    zd::Llr llr{};
+    llr.fill(9.0f);
+    std::array<double, 8> m{};
+    m.fill(-1000.0);
+    m[5] = 0.0;
+    zd::soft_bit_metrics(m, 0.0, llr, 3);
+    EXPECT_EQ(llr[9], 20.0f);
+    EXPECT_EQ(llr[10], -20.0f);
+    EXPECT_EQ(llr[11], 20.0f);
+    EXPECT_EQ(llr[8], 9.0f);
+    EXPECT_EQ(llr[12], 9.0f);
+
+    m.fill(2.0);
+    zd::soft_bit_metrics(m, 2.0, llr, 0);
+    EXPECT_EQ(llr[0], 0.0f);
+    EXPECT_EQ(llr[1], 0.0f);
+    EXPECT_EQ(llr[2], 0.0f);
+    m.fill(0.0);
+    m[6] = 1.0;
+    zd::soft_bit_metrics(m, 1e6, llr, 57);
+    EXPECT_EQ(llr[171], 0.0f);
+    EXPECT_EQ(llr[172], 0.0f);
+    EXPECT_EQ(llr[173], 0.0f);
+}
+
+TEST(ChannelMetrics, FlatAndEmptySymbolsGiveZeroMetrics)
+{
+    using D = zd::FastDecoder;
+    auto& d = decoder<D>();
+    AttemptRig<D> rig;
+    auto& a = rig.reset(1000.0f, 0.0f);
+    a.llr_scale = 2.83f;
+    d.build_block_llr(a, 3, a.block3_llr);
+    for (float v : a.block3_llr)
+        ASSERT_EQ(v, 0.0f);
+    d.build_spread(a);
+    EXPECT_TRUE(a.spread_tried);
+    EXPECT_FALSE(a.spread_ready);
+
+    // Equal magnitudes: both peak families vanish, and the normalisation keeps the zeros.
+    auto& b = rig.reset(1000.0f, 0.0f);
+    for (auto& row : b.tone_mag)
+        for (float& v : row)
+            v = 3.0f;
+    b.costas_count = 21;
+    d.symbol_metrics(b);
+    for (int i = 0; i < 174; ++i) {
+        ASSERT_EQ(b.peak_llr[i], 0.0f);
+        ASSERT_EQ(b.log_peak_llr[i], 0.0f);
+    }
+    EXPECT_EQ(b.weak_symbols, 0);
+    EXPECT_EQ(b.strong_symbols, 58);
+}
+
+TEST(ChannelMetrics, BlockMetricsOfNoiselessSymbolsGiveTheSentBits)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    std::mt19937_64 rng(3);
+    const auto tones = encode(kNormal, readable_text(rng, 2), 2);
+    AttemptRig<D> rig;
+    auto& a = rig.reset(1000.0f, 0.0f);
+    for (int n = 0; n < 79; ++n) {
+        a.tone_bin[tones[n]][n] = zd::cfloat(0.6f, 0.8f); // coherent from symbol to symbol
+        a.tone_mag[tones[n]][n] = 1.0f;
+        a.below_power[n] = a.above_power[n] = 0.01f;
+        for (int t = 0; t < 8; ++t)
+            if (t != tones[n]) {
+                a.tone_bin[t][n] = zd::cfloat(0.1f, 0.0f);
+                a.tone_mag[t][n] = 0.1f;
+            }
+    }
+    a.costas_count = 21;
+    ASSERT_TRUE(d.symbol_metrics(a));
+    d.build_block_llr(a, 3, a.block3_llr);
+    d.build_block_llr(a, 2, a.block2_llr);
+    d.build_spread(a);
+    ASSERT_TRUE(a.spread_ready);
+    EXPECT_EQ(a.spread_costas_hits, 21);
+    for (int k = 0; k < 58; ++k) {
+        const int t = tones[zd::NormalDecoder::data_symbol(k)];
+        for (int b = 0; b < 3; ++b) {
+            const bool one = (t >> (2 - b)) & 1;
+            for (const zd::Llr* l : {&a.peak_llr, &a.log_peak_llr, &a.block3_llr, &a.block2_llr, &a.spread_llr})
+                ASSERT_EQ((*l)[3 * k + b] > 0.0f, one) << "symbol " << k << " bit " << b;
+        }
+    }
+}
+
+TEST(ChannelLadder, ErrorLimitsOfTheBeliefPropagationTries)
+{
+    struct Case
+    {
+        int trial, errors;
+        float fine_sync;
+        bool rejected;
+    };
+    for (Case c : {Case{0, 36, 2.0f, false}, Case{0, 36, 1.99f, true}, Case{0, 35, 1.0f, false},
+                   Case{1, 59, 3.0f, false}, Case{1, 60, 3.0f, true}, Case{2, 39, 3.0f, false},
+                   Case{2, 40, 3.0f, true}, Case{3, 30, 3.0f, false}, Case{3, 31, 3.0f, true},
+                   Case{4, 39, 3.0f, false}, Case{5, 39, 3.0f, false}, Case{5, 40, 3.0f, true},
+                   Case{0, -1, 3.0f, true}}) {
+        EXPECT_EQ(zd::NormalDecoder::ladder_rejects(c.trial, c.errors, c.fine_sync), c.rejected)
+            << "try " << c.trial << " errors " << c.errors << " sync " << c.fine_sync;
+    }
+}
+
+TEST(ChannelLadder, LongTryDrawsOnTheBudgetOnlyWithGoodSync)
+{
+    using D = zd::FastDecoder;
+    auto& d = decoder<D>();
+    AttemptRig<D> rig;
+    for (auto [count, budget, after] : {std::tuple{8, 5, 5}, {9, 0, 0}, {9, 1, 0}}) {
+        rig.budget = budget;
+        auto& a = rig.reset(1000.0f, 0.0f);
+        a.costas_count = count;
+        std::mt19937_64 rng(count);
+        std::normal_distribution<float> g(0.0f, 1.0f);
+        for (float& v : a.base_llr)
+            v = g(rng);
+        a.peak_llr = a.log_peak_llr = a.base_llr;
+        a.llr_scale = 2.83f;
+        rig.options.round = D::Round::weak_search;
+        d.decoding_ladder(a);
+        EXPECT_EQ(rig.budget, after) << "count " << count << " budget " << budget;
+    }
+    rig.options.round = D::Round::search;
+}
+
+// ---- Acceptance ------------------------------------------------------------------------------------
+
+TEST(ChannelAcceptance, SenderTimeAgainstKnownOffsets)
+{
+    auto& d = decoder<zd::NormalDecoder>();
+    zd::MessageBits bits{};
+    bits[1] = bits[2] = 1; // directed
+    const std::uint32_t call = 0x0ABCDEF;
+    for (int i = 0; i < 28; ++i)
+        bits[3 + i] = (call >> (27 - i)) & 1;
+    d.call_offsets = {{call, 0.3f}};
+    EXPECT_TRUE(d.sender_time_ok(bits, 1.75f));
+    EXPECT_FALSE(d.sender_time_ok(bits, 1.85f));
+    d.call_offsets = {{call, NAN}};
+    EXPECT_TRUE(d.sender_time_ok(bits, 9.0f));
+    bits[2] = 0; // compound directed: always passes
+    d.call_offsets = {{call, 0.3f}};
+    EXPECT_TRUE(d.sender_time_ok(bits, 9.0f));
+    d.call_offsets.clear();
+}
+
+// ---- Subtraction -------------------------------------------------------------------------------------
+
+namespace {
+
+// Power of `x` around `f0` .. f0 + bandwidth over the frame's span, by direct DFT.
+double band_power(const float* x, int n, double f0, double bw)
+{
+    double total = 0.0;
+    for (double f = f0; f <= f0 + bw; f += 12000.0 / n) {
+        double re = 0, im = 0;
+        for (int i = 0; i < n; ++i) {
+            const double p = 2 * M_PI * f * i / 12000.0;
+            re += x[i] * std::cos(p);
+            im -= x[i] * std::sin(p);
+        }
+        total += re * re + im * im;
+    }
+    return total;
+}
+
+} // namespace
+
+TEST(ChannelSubtraction, DecodedSignalIsRemovedAndANeighbourIsKept)
+{
+    using D = zd::UltraDecoder;
+    auto& d = decoder<D>();
+    std::mt19937_64 rng(17);
+    const std::string text = readable_text(rng, 0);
+    Sent s{text, 0, 1000.3, 0.05};
+    Sent n{readable_text(rng, 0), 0, 1500.0, 0.0}; // two bandwidths (500 Hz) higher
+    std::vector<double> ring(kRing, 0.0), neighbour(kRing, 0.0);
+    add_frame(ring, kUltra, 0, s, 3000.0, 0.4);
+    add_frame(neighbour, kUltra, 0, n, 3000.0, 1.1);
+    for (int i = 0; i < kRing; ++i)
+        ring[i] += neighbour[i];
+    load(d, ring, 0);
+    std::vector<float> before(d.samples.begin(), d.samples.end());
+    d.subtracted.clear();
+
+    const auto tones = encode(kUltra, text, 0);
+    auto ref = D::make_reference(tones, static_cast<float>(s.frequency));
+    ASSERT_EQ(ref.size(), 79u * D::NSPS);
+    const float fine_dt = static_cast<float>((0.1 + s.dt) * 1);
+    const int g = d.align_reference(ref, fine_dt);
+    EXPECT_NEAR(g, (0.1 + s.dt) * 12000, 2);
+    const float rec_dt = (g + 0.25f) / 12000.0f;
+    std::vector<float> removed;
+    d.subtract_reference(ref, rec_dt, d.subtract_filter, &removed);
+    ASSERT_FALSE(removed.empty());
+
+    const int span0 = g + 2000, span = 24000; // inside the frame, away from its ramps
+    std::vector<float> after(d.samples.begin(), d.samples.end());
+    const double p_before = band_power(before.data() + span0, span, s.frequency, 250);
+    const double p_after = band_power(after.data() + span0, span, s.frequency, 250);
+    EXPECT_LT(p_after, p_before * 1e-3) << "residual only " << 10 * std::log10(p_after / p_before) << " dB down";
+    // The neighbour's samples are what they were: the removed waveform carries none of it.
+    double diff = 0, ref_power = 0;
+    for (int i = span0; i < span0 + span; ++i) {
+        const double expect = before[i] - (ring[i] - neighbour[i]);
+        diff += std::pow(after[i] - expect, 2);
+        ref_power += std::pow(neighbour[i], 2);
+    }
+    EXPECT_LT(diff, ref_power * 1e-3);
+    const double q_before = band_power(before.data() + span0, span, n.frequency, 250);
+    const double q_after = band_power(after.data() + span0, span, n.frequency, 250);
+    EXPECT_NEAR(q_after / q_before, 1.0, 0.01);
+}
+
+TEST(ChannelSubtraction, SignalsOutsideTheBufferChangeNothing)
+{
+    using D = zd::UltraDecoder;
+    auto& d = decoder<D>();
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 100, 2);
+    load(d, ring, 0);
+    const std::vector<float> before(d.samples.begin(), d.samples.end());
+    std::array<int, 79> tones{};
+    auto ref = D::make_reference(tones, 1000.0f);
+    std::vector<float> removed{1.0f};
+    d.subtract_reference(ref, D::NMAX / 12000.0f + 0.001f, d.subtract_filter, &removed);
+    d.subtract_reference(ref, -(79.0f * D::NSPS + 10) / 12000.0f, d.subtract_filter, &removed);
+    EXPECT_EQ(removed.size(), 1u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), d.samples.begin()));
+
+    // A start before the buffer removes only the overlapping part.
+    d.subtract_reference(ref, -5.25f / 12000.0f, d.subtract_filter, &removed);
+    EXPECT_EQ(removed.size(), 79u * D::NSPS - 5);
+}
+
+TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
+{
+    using D = zd::TurboDecoder;
+    auto& d = decoder<D>();
+    std::mt19937_64 rng(23);
+    const std::string text = readable_text(rng, 1);
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 100, 4);
+    add_frame(ring, kTurbo, 0, Sent{text, 1, 1200.0, 0.0}, amplitude_for_snr(15, 100), 0.0);
+    const std::string weak_text = readable_text(rng, 0);
+    add_frame(ring, kTurbo, 0, Sent{weak_text, 0, 2400.0, 0.0}, amplitude_for_snr(0, 100), 0.0);
+    load(d, ring, 0);
+    d.find_candidates(0, 5000, 1.5f, INFINITY);
+    d.prepare_baseband();
+    d.subtracted.clear();
+    AttemptRig<D> rig;
+    rig.options.subtract = true;
+    auto& a = rig.reset(1200.0f, 0.0f);
+    auto frame = d.run_steps(a);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->text, text);
+    EXPECT_EQ(frame->type_bits, 1);
+    ASSERT_EQ(d.subtracted.size(), 1u);
+    const auto& rec = d.subtracted[0];
+    EXPECT_EQ(rec.snr, a.snr);
+    EXPECT_GE(rec.snr, -10.0f);
+    EXPECT_FALSE(rec.waveform.empty());
+    EXPECT_EQ(rec.start, static_cast<std::size_t>(rec.dt * 12000.0f));
+    EXPECT_NEAR(rec.dt, 0.1, 0.002);
+
+    // A signal reported below -10 dB is removed, but its waveform is not kept.
+    auto& w = rig.reset(2400.0f, 0.0f);
+    ASSERT_TRUE(d.run_steps(w).has_value());
+    ASSERT_EQ(d.subtracted.size(), 2u);
+    EXPECT_LT(d.subtracted[1].snr, -10.0f);
+    EXPECT_TRUE(d.subtracted[1].waveform.empty());
+    d.subtracted.pop_back();
+
+    // Without subtraction: samples and list unchanged.
+    const std::vector<float> before(d.samples.begin(), d.samples.end());
+    rig.options.subtract = false;
+    auto& b = rig.reset(1200.0f, 0.0f);
+    d.prepare_baseband();
+    d.run_steps(b);
+    EXPECT_EQ(d.subtracted.size(), 1u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), d.samples.begin()));
+
+    // No power above the noise reference: the floor.
+    auto& c = rig.reset(1200.0f, 0.0f);
+    c.xbase = 1.0f;
+    std::array<int, 79> tones{};
+    EXPECT_EQ(D::frame_snr(c, tones), -60.0f);
+}
