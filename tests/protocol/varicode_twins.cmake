@@ -1,0 +1,1 @@
+qv_add_test(test_varicode_twins SOURCES test_varicode_twins.cpp LIBS protocol)
