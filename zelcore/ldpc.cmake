@@ -6,6 +6,8 @@ target_sources(zelcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/decoder/ldpc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decoder/ldpc_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decoder/decode_state.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/decoder/callsign_hints.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/decoder/callsign_hints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/events.hpp
   ${CMAKE_CURRENT_LIST_DIR}/legacy_encode.hpp
   ${CMAKE_CURRENT_LIST_DIR}/legacy_encode.cpp
