@@ -1,6 +1,6 @@
 #include "CPlotter.h"
 
-#include "SubmodeStandIn.h"
+#include "ZELSubmode.h"
 #include "specData.h"
 
 #include <QLinearGradient>
@@ -626,7 +626,7 @@ void CPlotter::drawDials()
     int const H = height();
     if (H < 31)
         return;
-    int const wm = int(float(wf_submode::bandwidth(subMode_)) / hzPerPixel_ + 0.5f);
+    int const wm = int(float(ZEL::Submode::bandwidth(subMode_)) / hzPerPixel_ + 0.5f);
     auto make = [&](QColor const &pen, QBrush const &brush) {
         QPixmap pixmap = makePixmap(wm, H - kScaleHeight);
         if (pixmap.isNull())

@@ -78,6 +78,8 @@ public:
     QImage const &waterfallImage() const { return waterfall_; }
     // Points of the last spectrum trace drawn (after simplification).
     QPolygonF const &trace() const { return trace_; }
+    // Text of the last period line.
+    QString const &timestampText() const { return timestampText_; }
 
     void drawData(Row row, WF::Sinks flags);
     void drawLine(QString const &text);

@@ -30,16 +30,19 @@ public:
             std::nth_element(window.begin(), window.begin() + rank, window.end());
             y[k] = window[std::size_t(rank)];
         }
+        // The fit is made in x / n: in pixel units the powers up to x^5 span so many orders of
+        // magnitude that the QR solver drops the constant column as negligible on wide rows.
+        double const unit = 1.0 / double(n);
         for (int r = 0; r < 6; ++r) {
             double p = 1.0;
             for (int col = 0; col < 6; ++col) {
                 A(r, col) = p;
-                p *= x[r];
+                p *= x[std::size_t(r)] * unit;
             }
         }
         a = A.colPivHouseholderQr().solve(y);
         for (std::size_t i = 0; i < n; ++i) {
-            double const xi = double(i);
+            double const xi = double(i) * unit;
             double const x2 = xi * xi;
             double const p = (a[0] + a[1] * xi) + (a[2] + a[3] * xi) * x2 + (a[4] + a[5] * xi) * x2 * x2;
             values[i] = float(values[i] - p);

@@ -1,7 +1,7 @@
 #include "SpectrumStep.h"
 
 #include "SignalMeter.h"
-#include "SubmodeStandIn.h"
+#include "ZELSubmode.h"
 #include "WideGraph.h"
 #include "dec_data.h"
 #include "zelcore/fft.hpp"
@@ -124,6 +124,10 @@ void smo(float const *in, float *out, int n, int width)
 
 SpectrumStep::SpectrumStep(dec_data_t &buffer, SpecData &spec) : buffer_{buffer}, spec_{spec} {}
 
+void SpectrumStep::setSignalMeter(SignalMeter *meter) { meter_ = meter; }
+
+void SpectrumStep::setWideGraph(WideGraph *wideGraph) { wideGraph_ = wideGraph; }
+
 void SpectrumStep::operator()(qint64 kin)
 {
     auto const k = std::int32_t(std::clamp<qint64>(kin, 0, qv::kDecodeSamples));
@@ -133,7 +137,7 @@ void SpectrumStep::operator()(qint64 kin)
         k0_ = k;
     }
     int const smoothing = wideGraph_ ? wideGraph_->smoothYellow() : 1;
-    int const cycle = wf_submode::computeCycleForDecode(currentSubmode_, k);
+    int const cycle = ZEL::Submode::computeCycleForDecode(currentSubmode_, k);
     if (cycle != lastCycle_) {
         qCDebug(decoderLog) << "period loop, resetting ssum";
         ssum_.fill(0.0f);

@@ -30,8 +30,8 @@ public:
     void setCurrentSubmode(int submode) { currentSubmode_ = submode; }
     void setMonitoring(bool on) { monitoring_ = on; }
     void setRxGain(int gain) { rxGain_ = gain; }
-    void setSignalMeter(SignalMeter *meter) { meter_ = meter; }
-    void setWideGraph(WideGraph *wideGraph) { wideGraph_ = wideGraph; }
+    void setSignalMeter(SignalMeter *meter);
+    void setWideGraph(WideGraph *wideGraph);
     // The decode scheduler, called with the sample count after every block.
     void setDecode(std::function<void(int)> decode) { decode_ = std::move(decode); }
 

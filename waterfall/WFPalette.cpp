@@ -40,10 +40,10 @@ QString builtInPaletteFolder()
     return QStringLiteral(":/Palettes");
 }
 
-Colours load_palette(QString const &file_path)
+Palette::Colours load_palette(QString const &file_path)
 {
     builtInPaletteFolder();
-    Colours colours;
+    Palette::Colours colours;
     QFile file{file_path};
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         fail(tr("Error opening waterfall palette file \"%1\": %2.").arg(file_path, file.errorString()));
@@ -73,7 +73,7 @@ Palette::Palette(QString const &file_path) : colours_{load_palette(file_path)} {
 
 Palette::Palette(QList<QColor> const &colours) : colours_{colours} {}
 
-Colours Palette::interpolate() const
+Palette::Colours Palette::interpolate() const
 {
     Colours c = colours_;
     if (c.size() < 2) {
@@ -112,7 +112,7 @@ bool Palette::design()
 
 // ---- designer ------------------------------------------------------------------------------
 
-Designer::Designer(Colours const &colours, QWidget *parent)
+Designer::Designer(Palette::Colours const &colours, QWidget *parent)
     : QDialog{parent}, ui_{new Ui_wf_palette_design_dialog}, colours_{colours}, context_menu_{new QMenu{this}}
 {
     ui_->setupUi(this);
@@ -202,7 +202,7 @@ void Designer::insert_new_item(int row, QColor const &fallback)
     insert_item(row);
 }
 
-void Designer::replaceColours(Colours const &colours)
+void Designer::replaceColours(Palette::Colours const &colours)
 {
     colours_ = colours;
     fill_table();
@@ -242,7 +242,7 @@ QString Designer::exportFileName(QString const &chosen)
     return chosen;
 }
 
-QString Designer::writePaletteFile(QString const &file_name, Colours const &colours)
+QString Designer::writePaletteFile(QString const &file_name, Palette::Colours const &colours)
 {
     QFile file{file_name};
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

@@ -3,6 +3,8 @@
 // colours the plotter uses, with a dialog to edit them.
 #include "WFTypes.h"
 
+#include <QColor>
+#include <QList>
 #include <QString>
 
 namespace WF {
@@ -10,7 +12,15 @@ namespace WF {
 class Palette
 {
 public:
-    using Colours = ::Colours;
+    // An ordered list of colours, weakest signal first; stored like a list of QColor.
+    class Colours : public QList<QColor>
+    {
+    public:
+        using QList<QColor>::QList;
+        Colours() = default;
+        Colours(QList<QColor> const &other) : QList<QColor>(other) {}
+        Colours(QList<QColor> &&other) : QList<QColor>(std::move(other)) {}
+    };
 
     Palette() = default;
     // Reads a ".pal" file (a resource path or an ordinary one); throws std::runtime_error.
@@ -31,10 +41,15 @@ private:
     Colours colours_;
 };
 
+QDataStream &operator<<(QDataStream &, Palette::Colours const &);
+QDataStream &operator>>(QDataStream &, Palette::Colours &);
+
 // Reads a ".pal" file; throws std::runtime_error with a translated text.
-Colours load_palette(QString const &file_path);
+Palette::Colours load_palette(QString const &file_path);
 
 // Folder of the built-in palettes (":/Palettes"); makes sure the resources are loaded.
 QString builtInPaletteFolder();
 
 } // namespace WF
+
+Q_DECLARE_METATYPE(WF::Palette::Colours)

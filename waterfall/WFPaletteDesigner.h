@@ -1,6 +1,6 @@
 #pragma once
 // The palette designer dialog; used by WF::Palette::design.
-#include "WFTypes.h"
+#include "WFPalette.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -16,20 +16,20 @@ class Designer : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Designer(Colours const &colours, QWidget *parent = nullptr);
+    explicit Designer(Palette::Colours const &colours, QWidget *parent = nullptr);
     ~Designer() override;
 
-    Colours const &colours() const { return colours_; }
+    Palette::Colours const &colours() const { return colours_; }
 
     // What an export writes to for a chosen name: ".pal" is appended to a new file name whose
     // path holds no dot.
     static QString exportFileName(QString const &chosen);
     // Writes the colours as "r;g;b" lines; returns an empty string or the error text.
-    static QString writePaletteFile(QString const &file_name, Colours const &colours);
+    static QString writePaletteFile(QString const &file_name, Palette::Colours const &colours);
 
     void insert_new_item(int row, QColor const &fallback);
     void delete_current_row();
-    void replaceColours(Colours const &colours);
+    void replaceColours(Palette::Colours const &colours);
     void import_from(QString const &file_name);
     void export_to(QString const &chosen);
 
@@ -44,7 +44,7 @@ private:
     void fill_table();
 
     std::unique_ptr<Ui_wf_palette_design_dialog> ui_;
-    Colours colours_;
+    Palette::Colours colours_;
     QMenu *context_menu_;
     QPoint context_menu_position_;
 };

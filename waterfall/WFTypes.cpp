@@ -1,5 +1,9 @@
 #include "WFTypes.h"
 
+#include "WFPalette.h"
+
+namespace WF {
+
 QDataStream &operator<<(QDataStream &s, Spectrum v) { return s << quint32(v); }
 
 QDataStream &operator>>(QDataStream &s, Spectrum &v)
@@ -10,23 +14,18 @@ QDataStream &operator>>(QDataStream &s, Spectrum &v)
     return s;
 }
 
-QDataStream &operator<<(QDataStream &s, Colours const &c)
-{
-    return s << static_cast<QList<QColor> const &>(c);
-}
+QDataStream &operator<<(QDataStream &s, Palette::Colours const &c) { return s << static_cast<QList<QColor> const &>(c); }
 
-QDataStream &operator>>(QDataStream &s, Colours &c) { return s >> static_cast<QList<QColor> &>(c); }
+QDataStream &operator>>(QDataStream &s, Palette::Colours &c) { return s >> static_cast<QList<QColor> &>(c); }
 
-namespace WF {
 void registerMetaTypes()
 {
     static bool const done = [] {
-        QMetaType const spectrum = QMetaType::fromType<Spectrum>();
-        QMetaType const colours = QMetaType::fromType<Colours>();
-        spectrum.id();
-        colours.id();
-        QMetaType::registerNormalizedTypedef("WF::Spectrum", spectrum);
-        QMetaType::registerNormalizedTypedef("WF::Palette::Colours", colours);
+        qRegisterMetaType<Spectrum>();
+        qRegisterMetaType<Palette::Colours>();
+        QMetaType::registerNormalizedTypedef("Spectrum", QMetaType::fromType<Spectrum>());
+        QMetaType::registerNormalizedTypedef("Colours", QMetaType::fromType<Palette::Colours>());
+        using Colours = Palette::Colours;
         if (!QMetaType::hasRegisteredConverterFunction<QList<QColor>, Colours>())
             QMetaType::registerConverter<QList<QColor>, Colours>([](QList<QColor> const &l) { return Colours{l}; });
         if (!QMetaType::hasRegisteredConverterFunction<Colours, QList<QColor>>())
@@ -35,4 +34,5 @@ void registerMetaTypes()
     }();
     (void)done;
 }
+
 } // namespace WF

@@ -144,7 +144,7 @@ void WideGraph::readSettings()
     ui_->centerSpinBox->setValue(s.value(QStringLiteral("CenterOffset"), 1500).toInt());
     ui_->fStartSpinBox->setValue(plot_->startFreq());
     paletteName_ = s.value(QStringLiteral("WaterfallPalette"), QStringLiteral("Default")).toString();
-    userPalette_ = WF::Palette{s.value(QStringLiteral("UserPalette"), QVariant::fromValue(Colours{})).value<Colours>()};
+    userPalette_ = WF::Palette{s.value(QStringLiteral("UserPalette"), QVariant::fromValue(WF::Palette::Colours{})).value<WF::Palette::Colours>()};
     ui_->controls_widget->setVisible(!s.value(QStringLiteral("HideControls"), false).toBool());
     ui_->fpsSpinBox->setValue(s.value(QStringLiteral("WaterfallFPS"), 4).toInt());
     ui_->decodeAttemptCheckBox->setChecked(s.value(QStringLiteral("DisplayDecodeAttempts"), false).toBool());
@@ -305,8 +305,13 @@ void WideGraph::drawTick()
         plot_->drawData(copy, pendingFlags_);
         pendingFlags_ = {};
     }
-    qint64 const interval = qint64(a * (1000.0 / (r * std::clamp(f, 1, 100)))) - elapsed.elapsed();
-    drawTimer_.start(int(std::max<qint64>(0, interval)));
+    drawTimer_.start(int(drawInterval(a, r, f, elapsed.elapsed())));
+}
+
+qint64 WideGraph::drawInterval(int average, qreal devicePixelRatio, int fps, qint64 elapsedMs)
+{
+    qint64 const interval = qint64(average * (1000.0 / (devicePixelRatio * std::clamp(fps, 1, 100)))) - elapsedMs;
+    return std::max<qint64>(0, interval);
 }
 
 void WideGraph::drawDecodeLine(QColor const &colour, int from, int to) { plot_->drawDecodeLine(colour, from, to); }

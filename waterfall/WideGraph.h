@@ -73,6 +73,8 @@ public:
     QString paletteName() const { return paletteName_; }
     WF::Palette const &userPalette() const { return userPalette_; }
     int driftDecodesLeft() const { return driftDecodesLeft_; }
+    // Milliseconds to the next draw tick: avg * 1000 / (dpr * fps) less the time the tick took.
+    static qint64 drawInterval(int average, qreal devicePixelRatio, int fps, qint64 elapsedMs);
     // The last complete waterfall row.
     std::array<float, 2048> row() const;
 
