@@ -17,7 +17,7 @@
 
 class QTcpSocket;
 
-class DXLabSuiteCommanderTransceiver final
+class DXLabSuiteCommanderTransceiver
   : public PollingTransceiver
 {
   Q_OBJECT

@@ -22,7 +22,7 @@
 class QByteArray;
 class QTcpSocket;
 
-class HRDTransceiver final
+class HRDTransceiver
   : public PollingTransceiver
 {
   Q_OBJECT

@@ -9,3 +9,7 @@ target_sources(qvrig PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HRDTransceiver.h
   ${CMAKE_CURRENT_LIST_DIR}/HRDTransceiver.cpp
 )
+target_sources(qvrig PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/TransceiverFactory.h
+  ${CMAKE_CURRENT_LIST_DIR}/TransceiverFactory.cpp
+)
