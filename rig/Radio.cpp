@@ -124,7 +124,8 @@ namespace Radio
 
   QString pretty_frequency_MHz_string (double value, int scale, QLocale const& locale)
   {
-    return prettify (locale.toString (value / std::pow (10., scale - 6), 'f', 6));
+    // scale as for frequency (): the power of ten that turns the value's unit into hertz
+    return prettify (locale.toString (value * std::pow (10., scale - 6), 'f', 6));
   }
 
   bool is_callsign (QString const& callsign)

@@ -33,6 +33,7 @@ namespace Radio
   // The same with a no-break space before the last three digits, e.g. "14.078 000".
   QString pretty_frequency_MHz_string (Frequency, QLocale const& = QLocale ());
   QString pretty_frequency_MHz_string (FrequencyDelta, QLocale const& = QLocale ());
+  // value in units of 10^scale Hz
   QString pretty_frequency_MHz_string (double value, int scale, QLocale const& = QLocale ());
 
   bool is_callsign (QString const&);
