@@ -433,6 +433,7 @@ bool BWFFile::openCommon(bool fileOpened, OpenMode mode)
             // Headers are only written little-endian: a big-endian file is not rewritten.
             m_->error_ = QFileDevice::WriteError;
             setErrorString("Unable to update file header");
+            m_->data_offset_ = -1; // leave the file as it is
             ok = false;
         } else if (m_->data_offset_ < 0 && !m_->write_header()) {
             if (m_->file_.error() != QFileDevice::NoError) {
