@@ -159,9 +159,9 @@ void LEXPAKChecker::checkRange(QTextEdit *edit, int start, int end)
             format.setUnderlineStyle(plain.underlineStyle());
             cursor.setCharFormat(format);
         }
-        int const before = cursor.position();
-        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor);
-        if (cursor.position() == before && cursor.position() < end)
+        // With a selection this only drops it; the next pass starts from the word's end.
+        bool const hadSelection = cursor.hasSelection();
+        if (!cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor) && !hadSelection)
             break;
     }
     cursor.endEditBlock();
