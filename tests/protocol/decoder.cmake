@@ -1,0 +1,1 @@
+qv_add_qt_test(test_decoder_thread SOURCES decoder_thread_test.cpp LIBS protocol)
