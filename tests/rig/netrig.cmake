@@ -14,3 +14,7 @@ target_include_directories(netrig_fakes PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE
 qv_add_qt_test(netrig_commander_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netrig_commander_test.cpp
   LIBS qvrig netrig_fakes)
+
+qv_add_qt_test(netrig_hrd_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netrig_hrd_test.cpp
+  LIBS qvrig netrig_fakes)
