@@ -118,6 +118,27 @@ public:
 
     static QStringList parseCallsigns(QString const &input);
     static QStringList parseGrids(QString const &input);
+
+    // Frame kinds: each packer returns a 12-character frame, or an empty text (consumed 0)
+    // when it cannot pack the head of the text; unpackers read the first 12 characters and give
+    // an empty result for a shorter frame, one with a blank, or one of another kind.
+    static constexpr quint16 nbasegrid = 32400;
+    static constexpr quint16 nusergrid = nbasegrid + 10;
+    static constexpr quint16 nmaxgrid = 32767;
+
+    static QString packHeartbeatMessage(QString const &text, QString const &callsign, int *n);
+    static QStringList unpackHeartbeatMessage(const QString &text, quint8 *pType, bool *isAlt, quint8 *pBits3);
+    static QString packCompoundFrame(const QString &callsign, quint8 type, quint16 num, quint8 bits3);
+    static QStringList unpackCompoundFrame(const QString &text, quint8 *pType, quint16 *pNum, quint8 *pBits3);
+    static QString packCompoundMessage(QString const &text, int *n);
+    static QStringList unpackCompoundMessage(const QString &text, quint8 *pType, quint8 *pBits3);
+    static QString packDirectedMessage(QString const &text, QString const &mycall, QString *pTo, bool *pToCompound,
+                                       QString *pCmd, QString *pNum, int *n);
+    static QStringList unpackDirectedMessage(QString const &text, quint8 *pType);
+    static QString packDataMessage(QString const &text, int *n);
+    static QString unpackDataMessage(QString const &text);
+    static QString packFastDataMessage(QString const &text, int *n);
+    static QString unpackFastDataMessage(QString const &text);
 };
 
 // True when text is a valid compound callsign or group once its shape has been checked.

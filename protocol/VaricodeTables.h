@@ -1,6 +1,7 @@
 #pragma once
 // The application copies of the codec's vocabulary tables (Qt containers), built from the
 // shared tables of the decoder core. For use by the codec's own source files.
+#include <QList>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -36,5 +37,9 @@ const QRegularExpression &compoundRe();
 
 // The first command text in key order whose number is n, or an empty text.
 QString commandName(int n);
+
+// The two coders of data frames: prefix bits, then whole codes up to 71 bits, then padding.
+QString packHuffMessage(const QString &text, QList<bool> prefix, int *n);
+QString packCompressedMessage(const QString &text, QList<bool> prefix, int *n);
 
 } // namespace VaricodeTables

@@ -1,5 +1,5 @@
 # The application codec: vocabulary, primitives and field packers.
 target_sources(protocol PRIVATE
   ZELSubmode.h ZELSubmode.cpp
-  Varicode.h Varicode.cpp VaricodeTables.h VaricodeFields.cpp
+  Varicode.h Varicode.cpp VaricodeTables.h VaricodeFields.cpp VaricodeFrames.cpp
 )

@@ -1,0 +1,1 @@
+qv_add_test(test_varicode_frames SOURCES test_varicode_frames.cpp LIBS protocol)
