@@ -18,3 +18,7 @@ qv_add_qt_test(netrig_commander_test
 qv_add_qt_test(netrig_hrd_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netrig_hrd_test.cpp
   LIBS qvrig netrig_fakes)
+
+qv_add_qt_test(netrig_factory_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netrig_factory_test.cpp
+  LIBS qvrig netrig_fakes)
