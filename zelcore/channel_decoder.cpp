@@ -1,9 +1,6 @@
 #include "zelcore/channel_decoder.hpp"
 
-#if __has_include("zelcore/protocol/varicode.hpp")
 #include "zelcore/protocol/varicode.hpp"
-#define ZELCORE_HAVE_CORE_CODEC 1
-#endif
 
 namespace zelcore::detail {
 
@@ -28,7 +25,6 @@ void soft_bit_metrics(std::array<double, 8> const& metrics, double reference, Ll
 bool frame_readable(MessageBits const& bits)
 {
     const std::string text = decoder::decode_message(bits);
-#ifdef ZELCORE_HAVE_CORE_CODEC
     namespace vc = zelcore::protocol::varicode;
     if (bits[72])
         return !vc::unpack_fast_data_message(text).empty();
@@ -39,9 +35,6 @@ bool frame_readable(MessageBits const& bits)
     if (vc::unpack_compound_message(text, nullptr, nullptr, nullptr).size() > 1)
         return true;
     return !vc::unpack_directed_message(text, nullptr).empty();
-#else
-    return text.size() == 12;
-#endif
 }
 
 template class ChannelDecoder<decoder::data::NormalProfile>;
