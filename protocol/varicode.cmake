@@ -3,3 +3,4 @@ target_sources(protocol PRIVATE
   ZELSubmode.h ZELSubmode.cpp
   Varicode.h Varicode.cpp VaricodeTables.h VaricodeFields.cpp VaricodeFrames.cpp
 )
+target_sources(protocol PRIVATE DecodedText.h DecodedText.cpp)
