@@ -374,8 +374,10 @@ void HamlibTransceiver::error_check (int ret_code, QString const& doing) const
 {
   if (RIG_OK != ret_code)
     {
-      CAT_TRACE ("error:" << rigerror (ret_code));
-      throw error {tr ("Hamlib error: %1 while %2").arg (rigerror (ret_code)).arg (doing)};
+      // rigerror () appends Hamlib's recent debug output; the message alone is wanted here
+      auto const text = QString::fromLocal8Bit (rigerror2 (ret_code)).trimmed ();
+      CAT_TRACE ("error:" << text);
+      throw error {tr ("Hamlib error: %1 while %2").arg (text).arg (doing)};
     }
 }
 
@@ -569,7 +571,8 @@ int HamlibTransceiver::do_start ()
               rc = rig_vfo_op (rig_.get (), RIG_VFO_CURR, RIG_OP_TOGGLE);
             }
 
-          if (-RIG_ENIMPL == rc || -RIG_ENAVAIL == rc)
+          // A rig without a second VFO may also answer "invalid VFO": it cannot exchange either.
+          if (-RIG_ENIMPL == rc || -RIG_ENAVAIL == rc || -RIG_EVFO == rc)
             {
               vfo_select_ok_ = false;
               ab_vfo_only_ = false;
