@@ -1,6 +1,8 @@
 #include "DriftingDateTime.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,4 +56,37 @@ TEST_F(ClockFixture, InnerSetterIsSilentAndPlumbingReportsCurrentDrift)
     EXPECT_EQ(clock->drift(), 100);
     clock->setDrift(100);
     EXPECT_EQ(spy.count(), 1);
+}
+
+namespace {
+QStringList g_lines;
+void collect(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (QLatin1String(context.category) == QLatin1String("driftingdatetime.zel")) {
+        // The application's message handler reads the clock on every line: it must not block.
+        (void)DriftingDateTimeSingleton::getSingleton()->drift();
+        g_lines << text;
+    }
+}
+} // namespace
+
+TEST_F(ClockFixture, ChangesAreLoggedAtDebugLevelOnly)
+{
+    auto *clock = DriftingDateTimeSingleton::getSingleton();
+    g_lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    clock->setDrift(-1500);
+    EXPECT_TRUE(g_lines.isEmpty()); // debug output is off by default
+
+    QLoggingCategory::setFilterRules(QStringLiteral("driftingdatetime.zel.debug=true"));
+    clock->setDrift(250);
+    clock->setDrift(250);
+    clock->setDriftInner(100);
+    clock->setDrift(100);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(g_lines, QStringList({"Changed drift from -1500 to 250 ms",
+                                    "Incoming signal without change of drift, still 250 ms",
+                                    "Incoming signal without change of drift, still 100 ms"}));
 }
