@@ -22,3 +22,7 @@ qv_add_qt_test(netrig_hrd_test
 qv_add_qt_test(netrig_factory_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netrig_factory_test.cpp
   LIBS qvrig netrig_fakes)
+
+qv_add_qt_test(netrig_fuzz_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netrig_fuzz_test.cpp
+  LIBS qvrig netrig_fakes)
