@@ -381,6 +381,19 @@ void HamlibTransceiver::error_check (int ret_code, QString const& doing) const
     }
 }
 
+int HamlibTransceiver::resolution_code (qint64 first_offset, qint64 second_offset)
+{
+  switch (first_offset)
+    {
+    case -55: return -3;
+    case -15: return -2;
+    case -5: return -1;
+    case 45: return 3;
+    case 5: return 9 == second_offset ? 2 : 1;
+    default: return 0;
+    }
+}
+
 auto HamlibTransceiver::map_mode (rmode_t m) const -> MODE
 {
   switch (m)
@@ -656,22 +669,16 @@ int HamlibTransceiver::do_start ()
           error_check (rig_set_freq (rig_.get (), RIG_VFO_CURR, base + 55), tr ("setting frequency"));
           auto const read = read_frequency (RIG_VFO_CURR, tr ("getting current VFO frequency"));
           auto const d = static_cast<qint64> (read) - static_cast<qint64> (base + 55);
-          switch (d)
+          qint64 second {0};
+          if (5 == d)
             {
-            case -55: resolution = -3; break;
-            case -15: resolution = -2; break;
-            case -5: resolution = -1; break;
-            case 45: resolution = 3; break;
-            case 5:
-              {
-                error_check (rig_set_freq (rig_.get (), RIG_VFO_CURR, base + 51), tr ("setting frequency"));
-                freq_t raw {0};
-                error_check (rig_get_freq (rig_.get (), RIG_VFO_CURR, &raw), tr ("getting current VFO frequency"));
-                resolution = 9 == static_cast<qint64> (raw - static_cast<double> (base + 51)) ? 2 : 1;
-              }
-              break;
-            default: resolution = 0; break;
+              // rounded to the nearest step: 10 or 20 Hz?
+              error_check (rig_set_freq (rig_.get (), RIG_VFO_CURR, base + 51), tr ("setting frequency"));
+              freq_t raw {0};
+              error_check (rig_get_freq (rig_.get (), RIG_VFO_CURR, &raw), tr ("getting current VFO frequency"));
+              second = static_cast<qint64> (raw - static_cast<double> (base + 51));
             }
+          resolution = resolution_code (d, second);
           error_check (rig_set_freq (rig_.get (), RIG_VFO_CURR, f), tr ("setting frequency"));
         }
     }
@@ -686,12 +693,20 @@ void HamlibTransceiver::do_stop ()
 {
   if (dummy_rig_ && rig_)
     {
-      rig_get_freq (rig_.get (), RIG_VFO_CURR, &dummy_frequency_);
-      dummy_frequency_ = std::round (dummy_frequency_);
+      // keep only what was actually read: every start closes first, also a rig never opened
+      freq_t f {0};
+      if (RIG_OK == rig_get_freq (rig_.get (), RIG_VFO_CURR, &f))
+        {
+          dummy_frequency_ = std::round (f);
+        }
       if (can_read_mode_)
         {
+          rmode_t m {RIG_MODE_NONE};
           pbwidth_t width;
-          rig_get_mode (rig_.get (), RIG_VFO_CURR, &dummy_mode_, &width);
+          if (RIG_OK == rig_get_mode (rig_.get (), RIG_VFO_CURR, &m, &width))
+            {
+              dummy_mode_ = m;
+            }
         }
     }
   if (rig_)

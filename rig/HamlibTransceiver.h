@@ -47,6 +47,11 @@ public:
   MODE map_mode (rmode_t) const;
   rmode_t map_mode (MODE) const;
 
+  // Frequency-resolution code from the read-back offsets of the start-up probe: the rig was set
+  // 55 Hz above a multiple of 100 Hz and read back first_offset away; only for an offset of 5 it
+  // was then set 51 Hz above and read back second_offset away.
+  static int resolution_code (qint64 first_offset, qint64 second_offset);
+
   // Throws TransceiverBase::error "Hamlib error: %1 while %2" for any code but RIG_OK.
   void error_check (int ret_code, QString const& doing) const;
 

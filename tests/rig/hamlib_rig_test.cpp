@@ -132,6 +132,28 @@ namespace
     for (auto const& c : to_hamlib) EXPECT_EQ (c.hamlib, rig.map_mode (c.mode)) << enum_to_qstring (c.mode).toStdString ();
   }
 
+  TEST (HamlibResolution, ProbeReadBacks)
+  {
+    // F a multiple of 100 Hz: set F + 55, read back ...
+    struct Case
+    {
+      qint64 first;    // read back minus (F + 55)
+      qint64 second;   // after F + 51, read back minus (F + 51)
+      int code;
+    };
+    Case const cases[] {
+      {-55, 0, -3},   // read F: cut down to 100 Hz
+      {-15, 0, -2},   // F + 40: cut down to 20 Hz
+      {-5, 0, -1},    // F + 50: cut down to 10 Hz
+      {45, 0, 3},     // F + 100: rounded to 100 Hz
+      {0, 0, 0},      // F + 55: 1 Hz steps
+      {5, 9, 2},      // F + 60, then F + 60 again: rounded to 20 Hz
+      {5, -1, 1},     // F + 60, then F + 50: rounded to 10 Hz
+      {7, 0, 0},
+    };
+    for (auto const& c : cases) EXPECT_EQ (c.code, HamlibTransceiver::resolution_code (c.first, c.second)) << c.first;
+  }
+
   TEST (HamlibDummy, TunesAndKeepsStateAcrossObjects)
   {
     load_backends ();
