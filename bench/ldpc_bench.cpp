@@ -6,7 +6,14 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
+#include <algorithm>
 
+#include <QCoreApplication>
+#include <atomic>
+
+#include "DriftingDateTime.h"
+#include "ZELDecoder.h"
 #include "ZELEncoder.h"
 #include "zelcore/decoder/costas.hpp"
 #include "zelcore/decoder/ldpc.hpp"
@@ -80,8 +87,9 @@ volatile int g_sink = 0;
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     std::mt19937 rng(1);
 
     std::printf("Frame error rate, BPSK over Gaussian noise (LLR = 2y/sigma^2), 400 frames per row\n");
@@ -144,5 +152,33 @@ int main()
                     zelcore::legacy_encode(i & 7, ZEL::Costas::array[i & 1], frames[i & 255].c_str(), tones);
                     g_sink = g_sink + tones[40];
                 }));
+
+    // GUI-thread side of a decode request: the buffer copy and the wake-up. The pass is a no-op,
+    // and each request waits for the previous pass, as the decode scheduler does.
+    DriftingDateTimeSingleton::getSingleton();
+    std::atomic<int> passes{0};
+    ZEL::Decoder::setDecodePassForTesting([&](zelcore::DecodeState const&, zelcore::events::Callback) {
+        ++passes;
+        return std::int64_t{0};
+    });
+    {
+        ZEL::Decoder decoder;
+        decoder.start(QThread::NormalPriority);
+        const int requests = 300;
+        double sum = 0.0, worst = 0.0;
+        for (int i = 0; i < requests; ++i) {
+            const auto a = Clock::now();
+            decoder.decode();
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - a).count();
+            sum += us;
+            worst = std::max(worst, us);
+            while (passes < i + 1) std::this_thread::yield();
+        }
+        decoder.quit();
+        std::printf("\nDecoder::decode() on the GUI thread (copies %zu bytes, wakes the worker)\n",
+                    sizeof(dec_data_t));
+        std::printf("  mean %9.1f us, worst %9.1f us per call\n", sum / requests, worst);
+    }
+    ZEL::Decoder::setDecodePassForTesting({});
     return 0;
 }
