@@ -50,6 +50,9 @@ void NotificationSoundOutput::releaseBuffer()
 
 void NotificationSoundOutput::play(QByteArray const &data, QAudioFormat const &format)
 {
+    // A playback stream stopped in the middle of a sound pulls no more data when started
+    // again, so a sound that cuts off another gets a fresh sink.
+    const bool cutOff = m_sink && m_sink->state() != QAudio::StoppedState;
     stopSink();
     releaseBuffer();
 
@@ -79,7 +82,7 @@ void NotificationSoundOutput::play(QByteArray const &data, QAudioFormat const &f
         return;
     }
 
-    const bool reusable = m_sink && m_sinkFormat.sampleRate() == format.sampleRate()
+    const bool reusable = m_sink && !cutOff && m_sinkFormat.sampleRate() == format.sampleRate()
                           && m_sinkFormat.channelCount() == format.channelCount()
                           && m_sinkFormat.sampleFormat() == format.sampleFormat() && m_sinkDeviceId == m_device.id()
                           && m_sinkMsBuffer == m_msBuffer;
