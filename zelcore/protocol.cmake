@@ -7,5 +7,6 @@ target_sources(zelcore PRIVATE
   protocol/varicode.cpp
   protocol/varicode_fields.cpp
   protocol/varicode_frames.cpp
+  protocol/varicode_pack.cpp
 )
 target_link_libraries(zelcore PUBLIC Boost::headers)

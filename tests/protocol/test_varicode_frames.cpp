@@ -319,3 +319,96 @@ TEST(VaricodeFrames, CoreUnpackersMatchTheApplicationOnValidFrames)
     for (int c : counts)
         EXPECT_GT(c, 500);
 }
+
+TEST(VaricodeFrames, CorePackSideMatchesTheApplication)
+{
+    struct Hb
+    {
+        const char *text;
+        int appConsumed;
+    };
+    for (const Hb &c : {Hb{"CQ CQ CQ FN20", 13}, Hb{"CQ", 2}, Hb{"CQ DX", 5}, Hb{"@HB HEARTBEAT FN20", 18}, Hb{"HB", 2}}) {
+        int an = 0, cn = 0;
+        const QString a = Varicode::packHeartbeatMessage(c.text, "Q1ABC", &an);
+        const std::string b = core::pack_heartbeat_message(c.text, "Q1ABC", &cn);
+        EXPECT_EQ(a.toStdString(), b) << c.text;
+        EXPECT_EQ(an, c.appConsumed);
+        EXPECT_EQ(cn, int(std::string(c.text).size())); // the core reports the whole text
+    }
+    // The core's parser ignores case, knows "HB ALT" and takes only upper-case "CQ" as a CQ.
+    bool cq = true;
+    EXPECT_FALSE(core::unpack_heartbeat_message(core::pack_heartbeat_message("cq dx", "Q1ABC", nullptr), nullptr, &cq,
+                                                nullptr)
+                     .empty());
+    EXPECT_FALSE(cq);
+    EXPECT_FALSE(core::pack_heartbeat_message("HB ALT FN20", "Q1ABC", nullptr).empty());
+    EXPECT_TRUE(Varicode::packHeartbeatMessage("HB ALT FN20", "Q1ABC", nullptr).size() == 12); // reads "HB" only
+    EXPECT_TRUE(core::pack_heartbeat_message("HEARTBEAT SNR -10", "Q1ABC", nullptr).empty());
+    EXPECT_TRUE(core::pack_heartbeat_message("CQ", "", nullptr).empty());
+
+    for (const char *text : {"`VE3/Q1ABC FN20", "`VE3/Q1ABC SNR -10", "`0A9XYZ/P", "  `VE3/Q1ABC HEARTBEAT SNR 5"}) {
+        int an = 0, cn = 0;
+        const QString a = Varicode::packCompoundMessage(text, &an);
+        EXPECT_EQ(a.toStdString(), core::pack_compound_message(text, &cn)) << text;
+        EXPECT_EQ(an, cn) << text;
+    }
+
+    for (const char *text : {"Q1ABC SNR -12", "Q1ABC SNR 45", "Q1ABC ACK", "Q1ABC HELLO", "VE3/Q1ABC?", "@ALLCALL>HI"}) {
+        int an = 0, cn = 0;
+        QString aTo, aCmd, aNum;
+        std::string cTo, cCmd, cNum;
+        bool aComp = false, cComp = false;
+        const QString a = Varicode::packDirectedMessage(text, "0A9XYZ", &aTo, &aComp, &aCmd, &aNum, &an);
+        const std::string c = core::pack_directed_message(text, "0A9XYZ", &cTo, &cComp, &cCmd, &cNum, &cn);
+        EXPECT_EQ(a.toStdString(), c) << text;
+        EXPECT_EQ(an, cn) << text;
+        EXPECT_EQ(aTo.toStdString(), cTo) << text;
+        EXPECT_EQ(aComp, cComp) << text;
+        EXPECT_EQ(aCmd.toStdString(), cCmd) << text;
+        EXPECT_EQ(aNum.toStdString(), cNum) << text;
+    }
+    EXPECT_TRUE(core::pack_directed_message("Q1ABC SNR?", "Q1ABC", nullptr, nullptr, nullptr, nullptr, nullptr).empty());
+
+    for (const char *text : {"HELLO WORLD", "TNX FOR THE QSO, 73", "EEEEEEEEEEEEEEEEEEEEEEEE"}) {
+        int an = 0, cn = 0;
+        EXPECT_EQ(Varicode::packDataMessage(text, &an).toStdString(), core::pack_data_message(text, &cn)) << text;
+        EXPECT_EQ(an, cn);
+        EXPECT_EQ(Varicode::packFastDataMessage(text, &an).toStdString(), core::pack_fast_data_message(text, &cn));
+        EXPECT_EQ(an, cn);
+    }
+    // The core upper-cases data text first.
+    EXPECT_EQ(core::pack_data_message("hello", nullptr), Varicode::packDataMessage("HELLO", nullptr).toStdString());
+}
+
+TEST(VaricodeFrames, CorePackSideFallsBackToTheInstalledHooks)
+{
+    int calls = 0;
+    core::Backend hooks;
+    hooks.pack_heartbeat_message = [&calls](const std::string &, const std::string &, int *n) {
+        ++calls;
+        *n = 3;
+        return std::string("HOOKHOOKHOOK");
+    };
+    core::set_backend(hooks);
+    int n = 0;
+    EXPECT_EQ(core::pack_heartbeat_message("XYZ", "Q1ABC", &n), "HOOKHOOKHOOK");
+    EXPECT_EQ(n, 3);
+    EXPECT_FALSE(core::pack_heartbeat_message("CQ", "Q1ABC", &n).empty());
+    EXPECT_EQ(calls, 1); // a text the parser accepts never reaches the hook
+    EXPECT_TRUE(core::pack_compound_message("no accent", &n).empty()); // no hook installed for it
+    EXPECT_EQ(n, 0);
+    core::set_backend({});
+    EXPECT_TRUE(core::pack_heartbeat_message("XYZ", "Q1ABC", &n).empty());
+
+    core::detail::ParsedMessage m;
+    ASSERT_TRUE(core::detail::parse_heartbeat("  @hb heartbeat   fn20 junk", &m));
+    EXPECT_EQ(m.type, "heartbeat");
+    EXPECT_EQ(m.grid, "fn20");
+    EXPECT_FALSE(core::detail::parse_heartbeat("HEARTBEAT SNR", &m));
+    ASSERT_TRUE(core::detail::parse_compound(" `VE3/Q1ABC fn20 SNR -1", &m));
+    EXPECT_EQ(m.callsign, "VE3/Q1ABC");
+    EXPECT_EQ(m.command, " SNR");
+    ASSERT_TRUE(core::detail::parse_directed("Q1ABC query msgs?", &m));
+    EXPECT_EQ(m.command, " query msgs?");
+    EXPECT_FALSE(core::detail::parse_directed(" Q1ABC SNR?", &m));
+}

@@ -5,6 +5,7 @@
 #include "zelcore/protocol/varicode_tables.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,7 +140,59 @@ std::vector<std::string> unpack_directed_message(const std::string &frame, unsig
 std::string unpack_data_message(const std::string &frame);
 std::string unpack_fast_data_message(const std::string &frame);
 
+// Packers: a 12-character frame, or an empty text with consumed 0. The structured packers read
+// the text with their own parsers and fall back to the installed hooks when those refuse it.
+std::string pack_heartbeat_message(const std::string &text, const std::string &callsign, int *consumed);
+std::string pack_compound_message(const std::string &text, int *consumed);
+std::string pack_directed_message(const std::string &text, const std::string &callsign, std::string *recipient,
+                                  bool *recipientCompound, std::string *command, std::string *number, int *consumed);
+std::string pack_data_message(const std::string &text, int *consumed);
+std::string pack_fast_data_message(const std::string &text, int *consumed);
+
+// Replaceable packers and unpackers of the pack side. Only the heartbeat, compound-message and
+// directed packer hooks are consulted; every hook starts empty.
+struct Backend
+{
+    std::function<std::string(const std::string &, const std::string &, int *)> pack_heartbeat_message;
+    std::function<std::vector<std::string>(const std::string &, unsigned char *, bool *, unsigned char *)>
+        unpack_heartbeat_message;
+    std::function<std::string(const std::string &, int *)> pack_compound_message;
+    std::function<std::vector<std::string>(const std::string &, unsigned char *, unsigned short *, unsigned char *)>
+        unpack_compound_message;
+    std::function<std::string(const std::string &, unsigned char, unsigned short, unsigned char)> pack_compound_frame;
+    std::function<std::vector<std::string>(const std::string &, unsigned char *, unsigned short *, unsigned char *)>
+        unpack_compound_frame;
+    std::function<std::string(const std::string &, const std::string &, std::string *, bool *, std::string *,
+                              std::string *, int *)>
+        pack_directed_message;
+    std::function<std::vector<std::string>(const std::string &, unsigned char *)> unpack_directed_message;
+    std::function<std::string(const std::string &, int *)> pack_data_message;
+    std::function<std::string(const std::string &)> unpack_data_message;
+    std::function<std::string(const std::string &, int *)> pack_fast_data_message;
+    std::function<std::string(const std::string &)> unpack_fast_data_message;
+    // Message framing: own callsign, own grid, selected callsign, text, force identification,
+    // force data, submode; gives the frames with their frame-type bits.
+    std::function<std::vector<std::pair<std::string, int>>(const std::string &, const std::string &,
+                                                           const std::string &, const std::string &, bool, bool, int)>
+        build_message_frames;
+};
+void set_backend(const Backend &backend);
+
 namespace detail {
+// What the pack side's parsers found, and the position just after the parsed part.
+struct ParsedMessage
+{
+    std::string type;
+    std::string grid;
+    std::string callsign;
+    std::string command;
+    std::string number;
+    std::size_t end = 0;
+};
+bool parse_heartbeat(const std::string &text, ParsedMessage *out);
+bool parse_compound(const std::string &text, ParsedMessage *out);
+bool parse_directed(const std::string &text, ParsedMessage *out);
+
 bool try_unpack72bits(const std::string &text, std::uint64_t *value, std::uint8_t *rem);
 std::string format_snr(int snr);
 std::string trim_left(const std::string &text);
