@@ -1,0 +1,428 @@
+// End-to-end sensitivity and speed of the channel decoders, measured through legacy_decode
+// with decode requests built as the application builds them.
+//
+// Signals: frames from the protocol packers (heartbeat, directed, compound, data), tones from
+// ZEL::encode, synthesised as continuous-phase 8-FSK at 12 kHz with random phase, random
+// audio frequency and fractional time offsets; white Gaussian noise; SNR in 2500 Hz.
+//
+// Usage: channel_bench [--quick] [--seed N] [--submode normal|fast|turbo|slow|ultra]
+//                      [--false-periods N] [--frames N] [--no-sweeps]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "protocol/Varicode.h"
+#include "protocol/ZELEncoder.h"
+#include "support/zel_signal.hpp"
+#include "zelcore/legacy_decoder.hpp"
+
+using namespace zeltest;
+
+namespace {
+
+struct Mode
+{
+    const char* name;
+    int submode, index, nsps, period;
+    double delay;
+    int costas;
+    int per_buffer;    // sigs per buffer in the sensitivity runs
+    double target;     // expected 50 % point, dB
+};
+
+const Mode kModes[] = {
+    {"NORMAL", 0, 0, 1920, 15, 0.5, 0, 10, -21},
+    {"FAST", 1, 1, 1200, 10, 0.2, 1, 8, -19},
+    {"TURBO", 2, 2, 600, 6, 0.1, 1, 4, -16},
+    {"SLOW", 4, 3, 3840, 30, 0.5, 1, 12, -24},
+    {"ULTRA", 8, 4, 384, 4, 0.1, 1, 3, -14},
+};
+
+struct Frame
+{
+    std::string text;
+    int type;
+};
+
+// A pool of frames made by the protocol packers.
+class FramePool
+{
+public:
+    explicit FramePool(std::uint64_t seed) : rng_(seed) {}
+
+    Frame next()
+    {
+        for (;;) {
+            const int kind = static_cast<int>(rng_() % 4);
+            QString f;
+            int type = 3; // single-frame message: first and last
+            int n = 0;
+            switch (kind) {
+            case 0:
+                f = Varicode::packHeartbeatMessage(QString("@HB HEARTBEAT ") + grid(), call(), &n);
+                break;
+            case 1: {
+                static const char* cmds[] = {" SNR -12", " HEARING?", " GRID?", " ACK", " SNR?", " HEARTBEAT SNR -5"};
+                QString to, cmd, num;
+                bool tc = false;
+                f = Varicode::packDirectedMessage(call() + cmds[rng_() % 6], call(), &to, &tc, &cmd, &num, &n);
+                break;
+            }
+            case 2:
+                f = Varicode::packCompoundFrame(QString("VE3/") + call(), 1, static_cast<quint16>(rng_() % 32400), 0);
+                break;
+            default:
+                f = Varicode::packDataMessage(words(), &n);
+                type = static_cast<int>(rng_() % 4);
+                break;
+            }
+            if (f.size() == 12)
+                return Frame{f.toStdString(), type};
+        }
+    }
+
+private:
+    QString call()
+    {
+        static const char* pre[] = {"K", "W", "N", "G", "DL", "F", "VK", "JA", "PY", "EA"};
+        QString c = pre[rng_() % 10];
+        c += QChar('0' + static_cast<int>(rng_() % 10));
+        const int len = 2 + static_cast<int>(rng_() % 2);
+        for (int i = 0; i < len; ++i)
+            c += QChar('A' + static_cast<int>(rng_() % 26));
+        return c;
+    }
+    QString grid()
+    {
+        QString g;
+        g += QChar('A' + static_cast<int>(rng_() % 18));
+        g += QChar('A' + static_cast<int>(rng_() % 18));
+        g += QChar('0' + static_cast<int>(rng_() % 10));
+        g += QChar('0' + static_cast<int>(rng_() % 10));
+        return g;
+    }
+    QString words()
+    {
+        static const char* w[] = {"HELLO", "THE", "BAND", "IS", "OPEN", "TODAY", "NICE", "SIGNAL", "WEATHER", "RAIN",
+                                  "ANTENNA", "DIPOLE", "GOOD", "DX", "THANKS", "FOR", "QSO", "SEE", "YOU", "AGAIN"};
+        QString s;
+        const int n = 3 + static_cast<int>(rng_() % 4);
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                s += ' ';
+            s += w[rng_() % 20];
+        }
+        return s;
+    }
+    std::mt19937_64 rng_;
+};
+
+struct Signal
+{
+    Frame frame;
+    double frequency;
+    double dt; // s from the nominal frame start
+    double snr;
+};
+
+struct Outcome
+{
+    int sent = 0, correct = 0, misplaced = 0, false_decodes = 0;
+    std::vector<double> bias; // reported - true, correct decodes
+    std::vector<double> ms;   // decode time per period
+};
+
+struct Impairment
+{
+    double drift = 0;   // Hz over the frame
+    double second = -1; // frequency offset of an overlapping second signal (Hz); <0 none
+};
+
+// Builds one period holding `sigs`, decodes it through legacy_decode and scores it.
+void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t seed, bool wrap, Outcome& out,
+                Impairment const& imp = {})
+{
+    const int nmax = m.period * kRate;
+    const long start = wrap ? kRing - nmax / 3 : 240000;
+    std::vector<double> ring(kRing, 0.0);
+    const double sigma = 300.0;
+    add_noise(ring, sigma, seed, start, nmax);
+    std::mt19937_64 rng(seed ^ 0x5bd1e995ull);
+    std::uniform_real_distribution<double> phase(0.0, 2 * M_PI);
+    const double frame_seconds = 79.0 * m.nsps / kRate;
+    for (auto const& s : sigs) {
+        Fsk f;
+        ZEL::encode(s.frame.type, ZEL::Costas::array[m.costas], s.frame.text.c_str(), f.tones.data());
+        f.nsps = m.nsps;
+        f.frequency = s.frequency;
+        f.amplitude = amplitude_for_snr(s.snr, sigma);
+        f.start = static_cast<double>(start) + (m.delay + s.dt) * kRate;
+        f.phase = phase(rng);
+        f.drift = imp.drift / frame_seconds;
+        add_fsk(ring, f);
+    }
+
+    zelcore::DecodeState st;
+    st.samples = to_int16(ring);
+    st.utc = 120000;
+    st.frequency = 1500;
+    st.low_frequency = 0;
+    st.high_frequency = 5000;
+    st.sync_events = false;
+    st.starts[m.index] = static_cast<int>(start);
+    st.sizes[m.index] = nmax;
+    st.nsubmodes = 1 << m.index;
+    st.deep = false;
+
+    std::vector<zelcore::events::Decoded> got;
+    auto t0 = std::chrono::steady_clock::now();
+    zelcore::legacy_decode(st, [&](zelcore::events::Variant const& v) {
+        if (auto d = std::get_if<zelcore::events::Decoded>(&v))
+            got.push_back(*d);
+    });
+    auto t1 = std::chrono::steady_clock::now();
+    out.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+
+    const double spacing = static_cast<double>(kRate) / m.nsps;
+    std::vector<char> matched(sigs.size(), 0);
+    for (auto const& d : got) {
+        bool ok = false, text_known = false;
+        for (std::size_t i = 0; i < sigs.size(); ++i) {
+            auto const& s = sigs[i];
+            if (d.data != s.frame.text || d.type != s.frame.type)
+                continue;
+            text_known = true;
+            if (std::fabs(d.frequency - s.frequency) <= spacing / 2 && std::fabs(d.dt - s.dt) <= 0.1 && !matched[i]) {
+                matched[i] = 1;
+                ok = true;
+                out.bias.push_back(d.snr - s.snr);
+                break;
+            }
+        }
+        if (ok)
+            ++out.correct;
+        else if (text_known)
+            ++out.misplaced;
+        else
+            ++out.false_decodes;
+    }
+    out.sent += static_cast<int>(sigs.size());
+}
+
+// Signals spread over 200..2400 Hz, spaced by more than two bandwidths.
+std::vector<Signal> layout(Mode const& m, FramePool& pool, std::mt19937_64& rng, int count, double snr,
+                           double dt_lo, double dt_hi)
+{
+    const double bw = 8.0 * kRate / m.nsps;
+    const double slot = 2200.0 / count;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<Signal> v;
+    for (int i = 0; i < count; ++i) {
+        const double room = std::max(0.0, slot - bw - 10.0);
+        Signal s;
+        s.frame = pool.next();
+        s.frequency = 200.0 + slot * i + room * u(rng) + 0.37;
+        s.dt = dt_lo + (dt_hi - dt_lo) * u(rng);
+        s.snr = snr;
+        v.push_back(s);
+    }
+    return v;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5));
+    return v[i];
+}
+
+double mean(std::vector<double> const& v)
+{
+    if (v.empty())
+        return NAN;
+    double s = 0;
+    for (double x : v)
+        s += x;
+    return s / v.size();
+}
+
+// SNR at which the rate curve crosses `level`, by linear interpolation.
+double crossing(std::vector<std::pair<double, double>> const& curve, double level)
+{
+    for (std::size_t i = 1; i < curve.size(); ++i) {
+        const auto [s0, r0] = curve[i - 1];
+        const auto [s1, r1] = curve[i];
+        if (r0 < level && r1 >= level)
+            return s0 + (level - r0) / (r1 - r0) * (s1 - s0);
+    }
+    if (!curve.empty() && curve.front().second >= level)
+        return curve.front().first;
+    return NAN;
+}
+
+struct Options
+{
+    bool quick = false;
+    std::uint64_t seed = 1;
+    int frames = 100;        // frames per SNR point
+    int false_periods = 1000;
+    bool sweeps = true;
+    std::string only;
+};
+
+void bench_mode(Mode const& m, Options const& o)
+{
+    FramePool pool(o.seed * 7919 + m.submode);
+    std::mt19937_64 rng(o.seed * 104729 + m.submode);
+    std::uint64_t seed = o.seed * 1000003ull + m.submode * 100000ull;
+    bool wrap = false;
+
+    // Warm-up: builds the decoder object and its plans outside the timed periods.
+    {
+        Outcome w;
+        auto t0 = std::chrono::steady_clock::now();
+        run_period(m, {}, seed++, false, w);
+        auto t1 = std::chrono::steady_clock::now();
+        std::printf("info submode=%s cold_ms=%.0f\n", m.name,
+                    std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+
+    // Decode rate against SNR.
+    std::vector<std::pair<double, double>> curve;
+    Outcome all;
+    const double lo = m.target - (o.quick ? 4 : 6), hi = m.target + (o.quick ? 3 : 5);
+    for (double snr = lo; snr <= hi + 1e-9; snr += 1.0) {
+        Outcome out;
+        while (out.sent < o.frames) {
+            run_period(m, layout(m, pool, rng, m.per_buffer, snr, -0.25, 0.25), seed++, wrap, out);
+            wrap = !wrap;
+        }
+        const double rate = static_cast<double>(out.correct) / out.sent;
+        curve.emplace_back(snr, rate);
+        std::printf("rate submode=%s snr=%.0f decoded=%d/%d rate=%.2f misplaced=%d false=%d ms_p50=%.0f\n", m.name, snr,
+                    out.correct, out.sent, rate, out.misplaced, out.false_decodes, percentile(out.ms, 0.5));
+        std::fflush(stdout);
+        all.bias.insert(all.bias.end(), out.bias.begin(), out.bias.end());
+        all.false_decodes += out.false_decodes;
+        all.misplaced += out.misplaced;
+    }
+    const double snr50 = crossing(curve, 0.5);
+    const double snr90 = crossing(curve, 0.9);
+
+    // Busy periods near threshold + 3 dB for the timing figure.
+    Outcome busy;
+    const int busy_count = m.submode == 0 ? 10 : m.per_buffer;
+    for (int i = 0; i < (o.quick ? 5 : 20); ++i) {
+        run_period(m, layout(m, pool, rng, busy_count, std::isnan(snr50) ? m.target + 3 : snr50 + 3, -0.25, 0.25),
+                   seed++, wrap, busy);
+        wrap = !wrap;
+    }
+
+    // Noise-only periods.
+    Outcome noise;
+    for (int i = 0; i < o.false_periods; ++i) {
+        run_period(m, {}, seed++, wrap, noise);
+        wrap = !wrap;
+    }
+    std::printf("info submode=%s noise_only_periods=%d false=%d noise_ms_p50=%.0f busy_signals=%d busy_decoded=%d/%d\n",
+                m.name, o.false_periods, noise.false_decodes, percentile(noise.ms, 0.5), busy_count, busy.correct,
+                busy.sent);
+
+    if (o.sweeps) {
+        const double fixed = std::isnan(snr50) ? m.target + 3 : snr50 + 3;
+        const int n = o.quick ? 1 : 4;
+        for (double dt = -1.0; dt <= 2.5 + 1e-9; dt += 0.25) {
+            Outcome out;
+            for (int i = 0; i < n; ++i)
+                run_period(m, layout(m, pool, rng, m.per_buffer, fixed, dt, dt), seed++, (wrap = !wrap), out);
+            std::printf("sweep submode=%s kind=dt snr=%.1f value=%.2f decoded=%d/%d false=%d\n", m.name, fixed, dt,
+                        out.correct, out.sent, out.false_decodes);
+        }
+        for (double drift : {0.0, 0.5, 1.0, 2.0, 4.0}) {
+            Outcome out;
+            for (int i = 0; i < n; ++i)
+                run_period(m, layout(m, pool, rng, m.per_buffer, fixed, -0.25, 0.25), seed++, (wrap = !wrap), out,
+                           Impairment{drift, -1});
+            std::printf("sweep submode=%s kind=drift snr=%.1f value=%.1f decoded=%d/%d false=%d\n", m.name, fixed, drift,
+                        out.correct, out.sent, out.false_decodes);
+        }
+        // Two sigs of equal SNR overlapping in frequency, by separation in bandwidths.
+        const double bw = 8.0 * kRate / m.nsps;
+        for (double sep : {0.25, 0.5, 0.75, 1.0, 1.5}) {
+            Outcome out;
+            for (int i = 0; i < n * 3; ++i) {
+                std::vector<Signal> pair(2);
+                std::uniform_real_distribution<double> u(0.0, 1.0);
+                pair[0] = Signal{pool.next(), 800.0 + 400.0 * u(rng), -0.2 + 0.4 * u(rng), fixed};
+                pair[1] = Signal{pool.next(), pair[0].frequency + sep * bw, -0.2 + 0.4 * u(rng), fixed};
+                run_period(m, pair, seed++, (wrap = !wrap), out);
+            }
+            std::printf("sweep submode=%s kind=overlap snr=%.1f value=%.2f decoded=%d/%d false=%d\n", m.name, fixed, sep,
+                        out.correct, out.sent, out.false_decodes);
+        }
+    }
+
+    std::printf("result submode=%s hints=off snr50=%.1f snr90=%.1f false=%d/%d snr_bias=%.1f ms_p50=%.0f ms_p95=%.0f\n",
+                m.name, snr50, snr90, noise.false_decodes, o.false_periods, mean(all.bias), percentile(busy.ms, 0.5),
+                percentile(busy.ms, 0.95));
+    if (all.false_decodes || all.misplaced)
+        std::printf("info submode=%s false_with_signals=%d misplaced=%d\n", m.name, all.false_decodes, all.misplaced);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "missing value after %s\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--quick")
+            o.quick = true;
+        else if (a == "--seed")
+            o.seed = std::stoull(value());
+        else if (a == "--frames")
+            o.frames = std::stoi(value());
+        else if (a == "--false-periods")
+            o.false_periods = std::stoi(value());
+        else if (a == "--no-sweeps")
+            o.sweeps = false;
+        else if (a == "--submode")
+            o.only = value();
+        else {
+            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (o.quick) {
+        o.frames = std::min(o.frames, 12);
+        o.false_periods = std::min(o.false_periods, 5);
+    }
+    for (auto const& m : kModes) {
+        std::string lower = m.name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!o.only.empty() && o.only != lower)
+            continue;
+        bench_mode(m, o);
+    }
+    return 0;
+}
