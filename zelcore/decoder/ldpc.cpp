@@ -66,6 +66,18 @@ namespace {
 constexpr float kDamping = 0.9f;
 constexpr float kTanhLimit = 0.999999f;
 
+// tanh and atanh through one exponential or logarithm each: the message updates spend most of
+// their time here, and the library functions cost about three times as much.
+inline float fast_tanh(float y)
+{
+    y = std::clamp(y, -15.0f, 15.0f); // tanh(15) is 1 in single precision; keeps NaN
+    const float t = std::expm1(2.0f * y);
+    return t / (t + 2.0f);
+}
+
+// For |z| <= kTanhLimit.
+inline float fast_atanh(float z) { return 0.5f * std::log((1.0f + z) / (1.0f - z)); }
+
 // For each check and slot of its row, the slot of that check among the position's three checks.
 struct SlotTables
 {
@@ -185,7 +197,7 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
                 const int b = kCheckNodes[c][k + 1];
                 const float x = zn[b] - toc[b][slot.bit_slot[c][k]];
                 tov[c][k] = kDamping * x + (1.0f - kDamping) * tov[c][k];
-                th[c][k] = std::tanh(-tov[c][k] / 2.0f);
+                th[c][k] = fast_tanh(-tov[c][k] / 2.0f);
             }
         }
 
@@ -195,7 +207,7 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
             leave_one_out(th[c], n, p);
             for (int k = 0; k < n; ++k) {
                 float& t = toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]];
-                t = kDamping * (2.0f * std::atanh(-p[k])) + (1.0f - kDamping) * t;
+                t = kDamping * (2.0f * fast_atanh(-p[k])) + (1.0f - kDamping) * t;
             }
         }
     }
@@ -223,7 +235,7 @@ void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
                 for (int m = 0; m < 3; ++m)
                     if (m != own) others += toc[b][m];
                 const float x = scale * others + work[b];
-                th[c][k] = std::tanh(-x / 2.0f);
+                th[c][k] = fast_tanh(-x / 2.0f);
             }
         }
 
@@ -232,7 +244,7 @@ void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
             float p[7];
             leave_one_out(th[c], n, p);
             for (int k = 0; k < n; ++k)
-                toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]] = 2.0f * std::atanh(-p[k]);
+                toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]] = 2.0f * fast_atanh(-p[k]);
         }
     }
 
