@@ -180,6 +180,23 @@ TEST(FrameEncoder, BoostAugmentedCrcMatchesTheCoreChecksum)
     }
 }
 
+// What the encoder sends, the decoder's checksum accepts and reads back.
+TEST(FrameEncoder, MessageTonesPassTheDecoderCheck)
+{
+    std::mt19937 rng(3);
+    for (int n = 0; n < 300; ++n) {
+        std::string frame(12, '0');
+        for (char& c : frame) c = kAlphabet[rng() % 64];
+        const Tones t = encodeFrame(n, n % 2, frame);
+        zelcore::decoder::MessageBits m{};
+        for (int j = 0; j < 29; ++j)
+            for (int i = 0; i < 3; ++i) m[3 * j + i] = static_cast<std::int8_t>((t[43 + j] >> (2 - i)) & 1);
+        ASSERT_TRUE(zelcore::decoder::crc_ok(m)) << frame;
+        ASSERT_EQ(zelcore::decoder::decode_message(m), frame);
+        EXPECT_EQ(4 * m[72] + 2 * m[73] + m[74], n & 7);
+    }
+}
+
 // The application's and the core's encoders agree tone for tone.
 TEST(FrameEncoder, CoreEncoderMatchesOnRandomFrames)
 {
