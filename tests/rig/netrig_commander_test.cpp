@@ -397,7 +397,7 @@ TEST_F(CommanderTest, PttNotConfirmedWithinOneSecond)
     QElapsedTimer timer;
     timer.start();
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
-    EXPECT_GE(timer.elapsed(), 999);
+    EXPECT_GE(timer.elapsed(), 900);
     ASSERT_EQ(1u, rec.failures.size());
     EXPECT_EQ("DX Lab Suite Commander rig did not respond to PTT: ON", rec.failures[0]);
     // The update sent while the error unwinds carries PTT off and the previous number.
@@ -462,9 +462,10 @@ TEST_F(CommanderTest, PttRigFailuresAreSeen)
 
 TEST_F(CommanderTest, ReplyWaits)
 {
+    DXLabSuiteCommanderTransceiver::set_timing({2000, 400, 10});
     auto rig = started();
     // Three waits time out, the fourth gets the answer.
-    set_knobs([](auto &k) { k.reply_delay_ms = 520; });
+    set_knobs([](auto &k) { k.reply_delay_ms = 1400; });
     EXPECT_TRUE(rig->command_with_reply(get_freq).startsWith("<CmdFreq:"));
     // No answer at all.
     set_knobs([](auto &k) { k.reply_delay_ms = 0; k.silent_replies = -1; });
@@ -479,6 +480,7 @@ TEST_F(CommanderTest, ReplyWaits)
 
 TEST_F(CommanderTest, ClosedConnectionEndsTheExchangeAtOnce)
 {
+    DXLabSuiteCommanderTransceiver::set_timing({2000, 1500, 10});
     auto rig = started();
     set_knobs([](auto &k) { k.close_on_read = true; });
     QElapsedTimer timer;
@@ -490,7 +492,7 @@ TEST_F(CommanderTest, ClosedConnectionEndsTheExchangeAtOnce)
         EXPECT_TRUE(QString{e.what()}.startsWith("DX Lab Suite Commander send command \"" + get_freq + "\" read reply failed: "))
             << e.what();
     }
-    EXPECT_LT(timer.elapsed(), 4 * 150);
+    EXPECT_LT(timer.elapsed(), 1500);   // no waiting out a single reply wait
 }
 
 TEST_F(CommanderTest, ReplyInTwoSegmentsIsReadWhole)

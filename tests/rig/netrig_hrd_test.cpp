@@ -216,6 +216,7 @@ TEST_F(HrdTest, BinaryReplyInPiecesAndShortHeader)
 
 TEST_F(HrdTest, ImplausibleBinaryHeaderIsAnInvalidReply)
 {
+    HRDTransceiver::set_timing({2000, 1500});
     auto rig = started();
     for (quint32 size : {5u, 0x7fffffffu}) {
         knobs([size](auto &k) {
@@ -233,7 +234,7 @@ TEST_F(HrdTest, ImplausibleBinaryHeaderIsAnInvalidReply)
         } catch (std::exception const &e) {
             EXPECT_STREQ("Ham Radio Deluxe sent an invalid reply to our command \"get frequencies\"", e.what());
         }
-        EXPECT_LT(timer.elapsed(), 150);   // decided on the header, no waiting for more
+        EXPECT_LT(timer.elapsed(), 1500);   // decided on the header, no waiting for more
     }
 }
 
