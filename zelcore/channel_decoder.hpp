@@ -320,6 +320,7 @@ public:
     ChannelDecoder()
     {
         padded_samples.assign(NFFT1, 0.0f);
+        phasor_cache.reserve(64);
 
         search_plan = std::make_unique<fft::RealForward>(2 * NSPS, windowed.data(), search_fft.data());
         period_plan = std::make_unique<fft::RealForward>(NFFT1, padded_samples.data(), period_spectrum.data());
@@ -583,10 +584,17 @@ public:
         best_starts.reserve(ib - ia + 1);
         std::vector<float> score_curve(2 * P8 + 1);
         const auto& cs = *kCostas;
+        std::vector<float> tone_sum(NHSYM); // power of the seven tone positions per column
         for (int i = ia; i <= ib; ++i) {
             const float* rows[7];
             for (int t = 0; t < 7; ++t)
                 rows[t] = spectra.data() + static_cast<std::size_t>(i + 2 * t) * NHSYM;
+            for (int m = 0; m < NHSYM; ++m) {
+                float s = 0.0f;
+                for (int t = 0; t < 7; ++t)
+                    s += rows[t][m];
+                tone_sum[m] = s;
+            }
             int best_lag = -P8;
             float best = kMinusInf;
             for (int L = -P8; L <= P8; ++L) {
@@ -598,10 +606,7 @@ public:
                         if (m < 0 || m > NHSYM - 1)
                             continue;
                         a[n] += rows[cs[n][k]][m];
-                        float s = 0.0f;
-                        for (int t = 0; t < 7; ++t)
-                            s += rows[t][m];
-                        tsum[n] += s;
+                        tsum[n] += tone_sum[m];
                     }
                 }
                 // Largest score of the sets {0,1,2}, {0,1}, {1,2}; a set with both sums zero
@@ -798,22 +803,42 @@ public:
     }
 
     // ---- Decode attempt, stage 1 -----------------------------------------------------------
-    float alignment_score(int start, float tweak) const
+    // Phasors e^(j*angle_k) of a frequency shift by `tweak` over one downsampled symbol; the few
+    // tweak values an attempt uses are kept so their phasors are computed once.
+    struct Phasors
     {
-        cfloat w[P6];
+        float tweak;
+        std::array<cfloat, P6> w;
+    };
+    mutable std::vector<Phasors> phasor_cache;
+
+    std::array<cfloat, P6> const& phasors(float tweak) const
+    {
+        for (auto const& p : phasor_cache)
+            if (p.tweak == tweak)
+                return p.w;
+        Phasors p{tweak, {}};
         if (tweak == 0.0f) {
-            for (int k = 0; k < P6; ++k)
-                w[k] = cfloat(1.0f, 0.0f);
+            p.w.fill(cfloat(1.0f, 0.0f));
         } else {
             const float a = tweak * static_cast<float>(2.0 * 3.141592653589793 / FBASE);
             float angle = 0.0f;
             for (int k = 0; k < P6; ++k) {
-                w[k] = cfloat(std::cos(angle), std::sin(angle));
+                p.w[k] = cfloat(std::cos(angle), std::sin(angle));
                 angle = std::fmod(angle + a, kTwoPi);
                 if (angle < 0.0f)
                     angle += kTwoPi;
             }
         }
+        if (phasor_cache.size() >= 64)
+            phasor_cache.clear();
+        phasor_cache.push_back(p);
+        return phasor_cache.back().w;
+    }
+
+    float alignment_score(int start, float tweak) const
+    {
+        auto const& w = phasors(tweak);
         float score = 0.0f;
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 7; ++i) {
