@@ -3,6 +3,7 @@
 #include "qt_wait.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -140,6 +141,12 @@ TEST(PlotterRows, RowsColourAndScroll)
     EXPECT_EQ(QColor(plot.waterfallImage().pixel(50, 1)), QColor(0, 0, 0));
     // Gain changes gather on the replot timer, and an unchanged gain starts nothing.
     plot.setColors(greyRamp());
+    plot.setPlotGain(0);
+    for (auto *t : plot.findChildren<QTimer *>())
+        EXPECT_FALSE(t->isActive());
+    plot.drawHorizontalLine(Qt::red, 0, 0); // a replot would erase it
+    plot.setColors(greyRamp());             // equal list: no replot
+    EXPECT_EQ(QColor(plot.waterfallImage().pixel(5, 0)), QColor(255, 0, 0));
     plot.setPlotGain(10);
     float const scale = plot.waterfallScale();
     ASSERT_TRUE(qvtest::waitFor([&] {

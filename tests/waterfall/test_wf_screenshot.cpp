@@ -64,7 +64,9 @@ TEST(WaterfallScreenshot, SignalsMarkersAndFilter)
     wg.resize(1600, 420);
     wg.show();
     ASSERT_TRUE(qvtest::waitFor([&] { return !plot->waterfallImage().isNull() && plot->width() > 1000; })) << plot->width() << " of " << wg.width();
-    ASSERT_TRUE(qvtest::waitFor([&] { return plot->waterfallImage().width() == plot->width(); }));
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        return plot->waterfallImage().width() == int(std::lround(plot->width() * plot->devicePixelRatioF()));
+    }));
     wg.setPeriod(15);
     wg.setBand("40m");
     wg.setSubMode(0);
@@ -96,12 +98,15 @@ TEST(WaterfallScreenshot, SignalsMarkersAndFilter)
     ASSERT_TRUE(window.save(folder + "/waterfall_window.png"));
     ASSERT_TRUE(shot.save(folder + "/waterfall_plot.png"));
 
+    // Pixels in logical coordinates, also when the screen scales (QT_SCALE_FACTOR).
+    qreal const d = shot.devicePixelRatio();
+    auto px = [&](int x, int y) { return shot.pixelColor(int(std::lround(x * d)), int(std::lround(y * d))); };
     int const top = CPlotter::kScaleHeight;
     int const bottom = plot->spectrumTop();
     auto brightness = [&](int x) {
         double sum = 0;
         for (int y = top + 20; y < bottom - 5; ++y) {
-            QColor const c = shot.pixelColor(x, y);
+            QColor const c = px(x, y);
             sum += c.red() + c.green();
         }
         return sum / (bottom - top - 25);
@@ -112,26 +117,26 @@ TEST(WaterfallScreenshot, SignalsMarkersAndFilter)
     // A pixel column sums the bins from its left edge, so the carrier lands within a pixel of x.
     EXPECT_GT(std::max({brightness(carrier - 1), brightness(carrier), brightness(carrier + 1)}), 300.0) << "carrier column";
     EXPECT_LT(brightness(quiet), 150.0) << "quiet column";
-    QColor const floor = shot.pixelColor(quiet, top + 60);
+    QColor const floor = px(quiet, top + 60);
     EXPECT_GE(floor.blue(), floor.red());
 
     // Offset marker: red frame from the offset to offset + 50 Hz.
     int const marker = plot->xFromFreq(1500);
-    EXPECT_EQ(shot.pixelColor(marker + 1, top + 100), QColor(255, 0, 0));
-    EXPECT_EQ(shot.pixelColor(marker + 32, top + 100), QColor(255, 0, 0));
+    EXPECT_EQ(px(marker + 1, top + 100), QColor(255, 0, 0));
+    EXPECT_EQ(px(marker + 32, top + 100), QColor(255, 0, 0));
     // Filter: yellow edges at 1000 and 2000 Hz, the scale outside the passband shaded.
-    EXPECT_EQ(shot.pixelColor(plot->xFromFreq(1000) - 1, top + 50), QColor(255, 255, 0));
-    EXPECT_EQ(shot.pixelColor(plot->xFromFreq(2000), top + 50), QColor(255, 255, 0));
-    EXPECT_LT(shot.pixelColor(plot->xFromFreq(650), 3).red(), 120);
-    EXPECT_EQ(shot.pixelColor(plot->xFromFreq(1200), 3), QColor(255, 255, 255));
+    EXPECT_EQ(px(plot->xFromFreq(1000) - 1, top + 50), QColor(255, 255, 0));
+    EXPECT_EQ(px(plot->xFromFreq(2000), top + 50), QColor(255, 255, 0));
+    EXPECT_LT(px(plot->xFromFreq(650), 3).red(), 120);
+    EXPECT_EQ(px(plot->xFromFreq(1200), 3), QColor(255, 255, 255));
     // The 30 m segment bar (orange) on the scale.
-    EXPECT_EQ(shot.pixelColor(plot->xFromFreq(1450), 26), QColor(230, 126, 34));
-    EXPECT_NE(shot.pixelColor(plot->xFromFreq(1300), 26), QColor(230, 126, 34));
+    EXPECT_EQ(px(plot->xFromFreq(1450), 26), QColor(230, 126, 34));
+    EXPECT_NE(px(plot->xFromFreq(1300), 26), QColor(230, 126, 34));
     // The current-spectrum trace (green) shows in the spectrum part.
     int green = 0;
-    for (int y = bottom; y < shot.height(); ++y)
+    for (int y = bottom; y < plot->height(); ++y)
         for (int x = plot->xFromFreq(1050); x < plot->xFromFreq(1950); ++x) {
-            QColor const c = shot.pixelColor(x, y);
+            QColor const c = px(x, y);
             green += c.green() > 150 && c.red() < 100;
         }
     EXPECT_GT(green, 100);

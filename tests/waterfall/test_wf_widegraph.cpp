@@ -160,8 +160,9 @@ TEST_F(WideGraphTest, RowsAverageAndCoverTheSpectrum)
         auto const row = wg->row();
         float const expected = 10 * std::log10(float(c.bpp * c.bpp) * 100.0f);
         EXPECT_NEAR(row[std::size_t(c.pixels - 1)], expected, 1e-3) << c.bpp;
-        if (c.pixels < 2048)
+        if (c.pixels < 2048) {
             EXPECT_NEAR(row[std::size_t(c.pixels)], 0.0f, 1e-6) << c.bpp;
+        }
     }
     // Bins past the end of the spectrum: 3 bins per pixel from 600 Hz.
     p->setStartFreq(600);
