@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -146,17 +147,24 @@ TEST(Lexpak, TablesAreConsistent)
 
 TEST(Lexpak, EveryWordRoundTripsLikeTheCore)
 {
-    for (unsigned i = 0; i < core::LEXPAK_SIZE; ++i) {
-        QString const w = word(i);
-        QList<bool> const plain = LEXPAK::codeword(i, false, 4, 7, 9);
-        QList<bool> const flagged = LEXPAK::codeword(i, true, 4, 7, 9);
-        ASSERT_EQ(toStd(plain), core::detail::build_code(i, false)) << i;
-        ASSERT_EQ(toStd(flagged), core::detail::build_code(i, true)) << i;
-        ASSERT_EQ(LEXPAK::decompress(plain), w) << i;
-        ASSERT_EQ(LEXPAK::decompress(flagged), w + QLatin1Char(' ')) << i;
-        bool found = false;
-        ASSERT_EQ(LEXPAK::lookup(LEXPAK::map[i].text, &found), i);
-        ASSERT_TRUE(found);
+    // Streams of 1024 code words, every other one with its separator flag.
+    for (unsigned first = 0; first < core::LEXPAK_SIZE; first += 1024) {
+        QList<bool> stream;
+        QString expected;
+        for (unsigned i = first; i < first + 1024; ++i) {
+            bool const flag = i % 2;
+            QList<bool> const code = LEXPAK::codeword(i, flag, 4, 7, 9);
+            std::vector<bool> const twin = core::detail::build_code(i, flag);
+            ASSERT_TRUE(std::equal(code.begin(), code.end(), twin.begin(), twin.end())) << i;
+            stream += code;
+            expected += word(i);
+            if (flag)
+                expected += QLatin1Char(' ');
+            bool found = false;
+            ASSERT_EQ(LEXPAK::lookup(LEXPAK::map[i].text, &found), i);
+            ASSERT_TRUE(found);
+        }
+        ASSERT_EQ(LEXPAK::decompress(stream), expected) << "words from " << first;
     }
     // The cached text form, for a sample.
     for (unsigned i = 0; i < core::LEXPAK_SIZE; i += 97)

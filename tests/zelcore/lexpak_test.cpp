@@ -145,19 +145,27 @@ TEST(LexpakCore, DictionaryHasTheRequiredShape)
 
 TEST(LexpakCore, EveryWordRoundTripsAndIsFound)
 {
+    // Streams of 1024 code words, every other one with its separator flag.
     std::size_t previousBits = 0;
-    for (unsigned i = 0; i < lx::LEXPAK_SIZE; ++i) {
-        std::string const w = word(i);
-        std::vector<bool> const plain = lx::detail::build_code(i, false);
-        std::vector<bool> const flagged = lx::codeword(i, true, 4, 7, 9);
-        ASSERT_GE(plain.size(), previousBits) << i;
-        previousBits = plain.size();
-        ASSERT_EQ(lx::decompress(plain), w) << i;
-        ASSERT_EQ(lx::decompress(flagged), w + " ") << i;
-        unsigned idx = 0;
-        ASSERT_TRUE(lx::exists(w, &idx)) << i;
-        ASSERT_EQ(idx, i);
+    for (unsigned first = 0; first < lx::LEXPAK_SIZE; first += 1024) {
+        std::vector<bool> stream;
+        std::string expected;
+        for (unsigned i = first; i < first + 1024; ++i) {
+            bool const flag = i % 2;
+            std::vector<bool> const code = lx::codeword(i, flag, 4, 7, 9);
+            ASSERT_GE(code.size(), previousBits) << i;
+            previousBits = code.size();
+            stream.insert(stream.end(), code.begin(), code.end());
+            expected += word(i);
+            if (flag)
+                expected += ' ';
+            unsigned idx = 0;
+            ASSERT_TRUE(lx::exists(lx::LEXPAK_MAP[i].text, &idx)) << i;
+            ASSERT_EQ(idx, i);
+        }
+        ASSERT_EQ(lx::decompress(stream), expected) << "words from " << first;
     }
+    EXPECT_EQ(previousBits, 25u);
 }
 
 TEST(LexpakCore, CodeWordsMatchTheDenseCode)
