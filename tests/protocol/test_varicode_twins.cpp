@@ -242,3 +242,50 @@ TEST(VaricodeTwins, CoreFrameUnpackersOnRandomAndGarbageFrames)
     }
     EXPECT_GT(readable, 1000);
 }
+
+TEST(VaricodeTwins, ListedDifferencesSideBySide)
+{
+    // Report numbers: the application clamps to -30..31 plus 31, the core maps -31..31 to 33..95.
+    bool aok = false, cok = false;
+    EXPECT_EQ(Varicode::packNum("31", &aok), 62);
+    EXPECT_EQ(core::pack_num("31", &cok), 95);
+    EXPECT_EQ(Varicode::packNum("-31", &aok), 1);
+    EXPECT_EQ(core::pack_num("-31", &cok), 33);
+    EXPECT_EQ(Varicode::packNum("32", &aok), 62);
+    EXPECT_TRUE(aok);
+    EXPECT_EQ(core::pack_num("32", &cok), 0);
+    EXPECT_FALSE(cok);
+    // The core's text-style twin follows the application except on trailing characters.
+    EXPECT_EQ(core::detail::pack_num_qtstyle("-12", &cok), Varicode::packNum("-12", &aok));
+    EXPECT_EQ(Varicode::packNum("5x", &aok), 31);
+    EXPECT_FALSE(aok);
+    EXPECT_EQ(core::detail::pack_num_qtstyle("5x", &cok), 36);
+    EXPECT_TRUE(cok);
+
+    // Wider base-41 numbers: first and last group against consecutive groups.
+    EXPECT_EQ(Varicode::unpack32bits("FCXSMH"), core::unpack32bits("FCXSMH"));
+    EXPECT_EQ(Varicode::unpack32bits("FCX000SMH"), 0x648CBB73u);
+    EXPECT_EQ(core::unpack32bits("FCXSMH000"), 0x648CBB73u);
+    EXPECT_EQ(Varicode::unpack32bits("DM6"), (0x58E9u << 16) | 0x58E9u);
+    EXPECT_EQ(core::unpack32bits("DM6"), 0u);
+    EXPECT_EQ(Varicode::unpack5bits(""), 0xFF);
+    EXPECT_THROW(core::unpack5bits(""), std::out_of_range);
+
+    // Power above the table, escapes and white space.
+    EXPECT_EQ(mwattsToDbm(2000000), 0);
+    EXPECT_EQ(core::detail::mwatts_to_dbm(2000000), 60);
+    EXPECT_EQ(Varicode::escape(QString::fromLatin1("\xE9")), "\\U00e9");
+    EXPECT_EQ(core::escape("\xC3\xA9"), "\\U00c3\\U00a9"); // per byte
+    EXPECT_EQ(Varicode::rstrip(QString("AB") + QChar(0xA0)), "AB");
+    EXPECT_EQ(core::rstrip("AB\xA0"), "AB\xA0");
+
+    // Unpacking of a frame with a character outside the payload digits.
+    EXPECT_EQ(Varicode::unpack72bits("0000000000/0", nullptr), 16u);
+    EXPECT_EQ(core::unpack72bits("0000000000/0", nullptr), 0u);
+
+    // Callsigns: groups count as compound only in the application.
+    EXPECT_TRUE(Varicode::isCompoundCallsign("@ALLCALL"));
+    EXPECT_FALSE(core::is_compound_callsign("@ALLCALL"));
+    EXPECT_TRUE(Varicode::isCompoundCallsign("@GROUPX"));
+    EXPECT_TRUE(core::is_compound_callsign("@GROUPX"));
+}
