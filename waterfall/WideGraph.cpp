@@ -131,6 +131,9 @@ void WideGraph::readSettings()
     ui_->smoSpinBox->setValue(smoothing_);
     waterfallAvg_ = s.value(QStringLiteral("WaterfallAvg"), 1).toInt();
     ui_->waterfallAvgSpinBox->setValue(waterfallAvg_);
+    // The spin box may show the starting value unchanged for a stored value below its range,
+    // so the average is taken from it.
+    waterfallAvg_ = ui_->waterfallAvgSpinBox->value();
     plot_->setWaterfallAvg(waterfallAvg_);
     auto const kind = s.value(QStringLiteral("WaterfallSpectrum"), QVariant::fromValue(WF::Spectrum::Current))
                           .value<WF::Spectrum>();

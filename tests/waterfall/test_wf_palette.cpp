@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QResource>
 #include <QSettings>
@@ -259,6 +260,27 @@ TEST(Designer, InsertDeleteAndCancel)
     auto const ramp = palette.interpolate();
     EXPECT_EQ(ramp[0], QColor(0, 0, 0));
     EXPECT_GT(ramp[255].red(), 250);
+}
+
+TEST(Designer, ContextMenuOffersDeleteOnlyOverAColour)
+{
+    WF::Designer d{WF::Palette::Colours{QColor(1, 1, 1), QColor(2, 2, 2)}};
+    d.resize(300, 300);
+    d.show();
+    auto *table = d.findChild<QTableWidget *>("colour_table_widget");
+    auto texts = [&](QPoint p) {
+        d.context_menu(p);
+        QStringList t;
+        for (auto *menu : d.findChildren<QMenu *>())
+            for (auto *a : menu->actions())
+                t << a->text();
+        for (auto *menu : d.findChildren<QMenu *>())
+            menu->hide();
+        return t;
+    };
+    QPoint const onItem = table->visualItemRect(table->item(0, 0)).center();
+    EXPECT_EQ(texts(onItem), (QStringList{"&Delete", "&Insert ...", "Insert &after ..."}));
+    EXPECT_EQ(texts(QPoint(5, table->viewport()->height() - 3)), (QStringList{"&Insert ...", "Insert &after ..."}));
 }
 
 TEST(Designer, ImportReplacesOrReportsAndKeeps)

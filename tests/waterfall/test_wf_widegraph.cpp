@@ -492,6 +492,24 @@ TEST_F(WideGraphTest, SettingsDefaultsAndRoundTrip)
     EXPECT_EQ(p->colors(), WF::Palette{":/Palettes/Grayscale.pal"}.interpolate());
 }
 
+TEST_F(WideGraphTest, OutOfRangeSettingsAreLimitedByTheControls)
+{
+    settings->beginGroup("WideGraph");
+    settings->setValue("WaterfallAvg", 0);
+    settings->setValue("SmoothYellow", 9);
+    settings->setValue("WaterfallFPS", 500);
+    settings->setValue("FilterCenter", 6000);
+    settings->endGroup();
+    auto wg = make();
+    EXPECT_EQ(wg->waterfallAverage(), 1);
+    EXPECT_GT(plot(*wg)->waterfallScale(), 0.0f);
+    EXPECT_EQ(wg->smoothYellow(), 7);
+    EXPECT_EQ(child<QSpinBox>(*wg, "fpsSpinBox")->value(), 100);
+    EXPECT_EQ(wg->filterCenter(), 6000); // kept as given, shown limited
+    EXPECT_EQ(child<QSpinBox>(*wg, "filterCenterSpinBox")->value(), 4880);
+    EXPECT_EQ(wg->filterMaximum(), 5000);
+}
+
 TEST_F(WideGraphTest, UserPaletteAndMissingPalette)
 {
     {
