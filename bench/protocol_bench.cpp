@@ -3,6 +3,7 @@
 #include "DriftingDateTime.h"
 #include "Varicode.h"
 #include "ZELSubmode.h"
+#include "zelcore/protocol/varicode.hpp"
 
 #include <QCoreApplication>
 
@@ -57,6 +58,14 @@ int main(int argc, char **argv)
         bool compound = false;
         return int(Varicode::isValidCallsign(calls[i % 4], &compound)) + int(compound);
     });
+
+    const std::string coreCalls[4] = {"Q1ABC", "0A9XYZ/P", "@ALLCALL", "VE3/0A9XYZ"};
+    measure("zelcore pack_callsign", 5'000'000, [&coreCalls](long i) {
+        bool portable = false;
+        return zelcore::protocol::varicode::pack_callsign(coreCalls[i % 4], &portable);
+    });
+    measure("zelcore is_compound_callsign", 5'000'000,
+            [&coreCalls](long i) { return int(zelcore::protocol::varicode::is_compound_callsign(coreCalls[i % 4])); });
 
     const QString line = QStringLiteral("@ALLCALL Q1ABC: SNR? -12 DE VE3/0A9XYZ FN20 QSL 73 TNX QSO  0A9XYZ/P  "
                                         "RR73 HW CPY? JO65 K1AB/M QRZ??");
