@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "zelcore/decoder/costas.hpp"
 #include "zelcore/decoder/ldpc.hpp"
@@ -266,20 +267,49 @@ TEST(BeliefPropagation, ZeroInputIsNoDisagreement)
     EXPECT_EQ(best, 0.0f);
 }
 
-TEST(BeliefPropagation, HopelessInputStopsEarlyWithTheSameState)
+TEST(BeliefPropagation, EarlyStopEndsAtTheFirstAllowedIteration)
 {
-    // Saturated random signs: the hard decisions never change, so the failed-check count stays
-    // put and the early stop fires at iteration 10, the same state as a run limited to 10.
+    // The failed-check count of iteration k is that of a run limited to k iterations. From the
+    // counts follows where the early stop must end the run; its final hard decisions must be
+    // those of that iteration.
+    std::mt19937 rng(3);
+    int distinguishable = 0;
+    for (int n = 0; n < 12; ++n) {
+        // A frame on a channel too noisy for it: the decisions keep moving for a while.
+        const zd::Llr llr = noisy_llr(codeword_of(random_frame(rng), 0), 1.1f, rng);
+        zd::MessageBits m{};
+        std::vector<zd::CodewordBits> at(62);
+        std::vector<int> failed(62);
+        bool decodes = false;
+        for (int k = 0; k <= 61 && !decodes; ++k) {
+            decodes = zd::belief_propagation(llr, m, at[k], k, false, nullptr) >= 0;
+            failed[k] = failed_checks(at[k]);
+        }
+        if (decodes) continue;
+        int expected = -1, no_progress = 0;
+        for (int it = 1; it <= 60 && expected < 0; ++it) {
+            no_progress = failed[it] < failed[it - 1] ? 0 : no_progress + 1;
+            if (it >= 10 && failed[it] >= 16 && no_progress >= 5) expected = it;
+        }
+        zd::CodewordBits early{};
+        EXPECT_EQ(zd::belief_propagation(llr, m, early, 60, true, nullptr), -1);
+        EXPECT_EQ(early, at[expected < 0 ? 60 : expected]) << "input " << n << ", stop " << expected;
+        if (expected > 0 && (at[expected] != at[expected - 1] || at[expected] != at[expected + 1])) ++distinguishable;
+    }
+    EXPECT_GE(distinguishable, 1);
+}
+
+TEST(BeliefPropagation, SaturatedInputStopsAtIterationTen)
+{
+    // Hard decisions that never change leave the count constant: stop at iteration 10.
     std::mt19937 rng(3);
     zd::Llr llr{};
     for (auto& v : llr) v = (rng() & 1) ? 100.0f : -100.0f;
     zd::MessageBits m{};
-    zd::CodewordBits early{}, limited{}, full{};
+    zd::CodewordBits early{}, full{};
     EXPECT_EQ(zd::belief_propagation(llr, m, early, 60, true, nullptr), -1);
-    EXPECT_EQ(zd::belief_propagation(llr, m, limited, 10, false, nullptr), -1);
     EXPECT_EQ(zd::belief_propagation(llr, m, full, 60, false, nullptr), -1);
     EXPECT_GE(failed_checks(early), 16);
-    EXPECT_EQ(early, limited);
 }
 
 TEST(BeliefPropagation, SymbolMetricsCarryTheFrame)
