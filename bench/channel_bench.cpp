@@ -300,7 +300,7 @@ void bench_mode(Mode const& m, Options const& o)
     // Decode rate against SNR.
     std::vector<std::pair<double, double>> curve;
     Outcome all;
-    const double lo = m.target - (o.quick ? 4 : 6), hi = m.target + (o.quick ? 3 : 5);
+    const double lo = m.target - (o.quick ? 3 : 6), hi = m.target + (o.quick ? 2 : 5);
     for (double snr = lo; snr <= hi + 1e-9; snr += 1.0) {
         Outcome out;
         while (out.sent < o.frames) {
@@ -322,7 +322,7 @@ void bench_mode(Mode const& m, Options const& o)
     // Busy periods near threshold + 3 dB for the timing figure.
     Outcome busy;
     const int busy_count = m.submode == 0 ? 10 : m.per_buffer;
-    for (int i = 0; i < (o.quick ? 5 : 20); ++i) {
+    for (int i = 0; i < (o.quick ? 3 : 20); ++i) {
         run_period(m, layout(m, pool, rng, busy_count, std::isnan(snr50) ? m.target + 3 : snr50 + 3, -0.25, 0.25),
                    seed++, wrap, busy);
         wrap = !wrap;
@@ -339,16 +339,18 @@ void bench_mode(Mode const& m, Options const& o)
                 busy.sent);
 
     if (o.sweeps) {
-        const double fixed = std::isnan(snr50) ? m.target + 3 : snr50 + 3;
+        // Near the 50 % point, so that impairments show.
+        const double fixed = std::round((std::isnan(snr50) ? m.target : snr50) + 1.5);
         const int n = o.quick ? 1 : 4;
-        for (double dt = -1.0; dt <= 2.5 + 1e-9; dt += 0.25) {
+        const double dt_step = o.quick ? 0.75 : 0.25;
+        for (double dt = -1.0; dt <= 2.5 + 1e-9; dt += dt_step) {
             Outcome out;
             for (int i = 0; i < n; ++i)
                 run_period(m, layout(m, pool, rng, m.per_buffer, fixed, dt, dt), seed++, (wrap = !wrap), out);
             std::printf("sweep submode=%s kind=dt snr=%.1f value=%.2f decoded=%d/%d false=%d\n", m.name, fixed, dt,
                         out.correct, out.sent, out.false_decodes);
         }
-        for (double drift : {0.0, 0.5, 1.0, 2.0, 4.0}) {
+        for (double drift : o.quick ? std::vector<double>{0.0, 2.0} : std::vector<double>{0.0, 0.5, 1.0, 2.0, 4.0}) {
             Outcome out;
             for (int i = 0; i < n; ++i)
                 run_period(m, layout(m, pool, rng, m.per_buffer, fixed, -0.25, 0.25), seed++, (wrap = !wrap), out,
@@ -358,9 +360,9 @@ void bench_mode(Mode const& m, Options const& o)
         }
         // Two sigs of equal SNR overlapping in frequency, by separation in bandwidths.
         const double bw = 8.0 * kRate / m.nsps;
-        for (double sep : {0.25, 0.5, 0.75, 1.0, 1.5}) {
+        for (double sep : o.quick ? std::vector<double>{0.5, 1.0} : std::vector<double>{0.25, 0.5, 0.75, 1.0, 1.5}) {
             Outcome out;
-            for (int i = 0; i < n * 3; ++i) {
+            for (int i = 0; i < (o.quick ? 1 : 12); ++i) {
                 std::vector<Signal> pair(2);
                 std::uniform_real_distribution<double> u(0.0, 1.0);
                 pair[0] = Signal{pool.next(), 800.0 + 400.0 * u(rng), -0.2 + 0.4 * u(rng), fixed};
@@ -413,8 +415,8 @@ int main(int argc, char** argv)
         }
     }
     if (o.quick) {
-        o.frames = std::min(o.frames, 12);
-        o.false_periods = std::min(o.false_periods, 5);
+        o.frames = std::min(o.frames, 6);
+        o.false_periods = std::min(o.false_periods, 3);
     }
     for (auto const& m : kModes) {
         std::string lower = m.name;
