@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <random>
 
 namespace {
 QString writeFile(QTemporaryDir const &dir, QString const &name, QByteArray const &content)
@@ -99,6 +100,35 @@ TEST(PaletteFile, AcceptsAtMost255Lines)
     EXPECT_EQ(WF::Palette{writeFile(dir, "ok.pal", lines)}.colours().size(), 255);
     auto const path = writeFile(dir, "full.pal", lines + "1;1;1\r\n");
     EXPECT_EQ(errorOf(path), "Error reading waterfall palette file \"" + path.toStdString() + ":256\" too many colors.");
+}
+
+TEST(PaletteFile, RandomContentLoadsOrFailsCleanly)
+{
+    QTemporaryDir dir;
+    std::mt19937 rng{2024};
+    char const alphabet[] = "0123456789;; \t\r\n-+abx\0";
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray content;
+        int const length = int(rng() % 200);
+        for (int i = 0; i < length; ++i)
+            content += round % 2 ? alphabet[rng() % (sizeof alphabet - 1)] : char(rng() % 256);
+        if (round % 5 == 0) // mostly well-formed lines with random numbers
+            content = QByteArray::number(int(rng() % 300) - 20) + ";" + QByteArray::number(int(rng() % 256)) + "; " +
+                      QByteArray::number(int(rng() % 256)) + "\r\n";
+        auto const path = writeFile(dir, QString("r%1.pal").arg(round), content);
+        try {
+            WF::Palette const p{path};
+            ++loaded;
+            EXPECT_LE(p.colours().size(), 255);
+            for (auto const &c : p.colours())
+                EXPECT_TRUE(c.isValid() && c.alpha() == 255);
+            EXPECT_EQ(p.interpolate().size(), 256);
+        } catch (std::runtime_error const &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Error reading waterfall palette file \"", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_GT(loaded, 20);
 }
 
 TEST(PaletteInterpolate, RampsAndLimits)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -167,5 +168,28 @@ TEST(SpectrumStep, SmoothingSpreadsTheAverage)
         EXPECT_NEAR(*std::max_element(rig.spec->linear_avg, rig.spec->linear_avg + 6827), 50.0f, 1e-3);
         for (int j = 0; j < 250; ++j)
             ASSERT_EQ(rig.spec->linear_avg[j], 0.0f);
+    }
+}
+
+TEST(SpectrumStep, RandomSampleCountsStayInBounds)
+{
+    Rig rig;
+    std::mt19937 rng{9};
+    for (int i = 0; i < qv::kDecodeSamples; i += 7)
+        rig.buffer->samples[i] = std::int16_t(int(rng() % 65536) - 32768);
+    rig.step.setCurrentSubmode(8);
+    rig.step.setPeriodSeconds(4);
+    for (int i = 0; i < 150; ++i) {
+        qint64 const k = i % 3 == 0 ? qint64(rng() % 800000) - 40000 : qint64(rng() % 720001);
+        rig.step(k);
+    }
+    EXPECT_LE(rig.decodes.size(), 150u);
+    for (int k : rig.decodes) {
+        EXPECT_GE(k, 2048);
+        EXPECT_LE(k, qv::kDecodeSamples);
+    }
+    for (int j = 0; j < SpectrumStep::kBins; ++j) {
+        ASSERT_FALSE(std::isnan(rig.spec->cumulative[j])) << j;
+        ASSERT_TRUE(std::isfinite(rig.spec->linear_avg[j])) << j;
     }
 }

@@ -510,6 +510,23 @@ TEST_F(WideGraphTest, OutOfRangeSettingsAreLimitedByTheControls)
     EXPECT_EQ(wg->filterMaximum(), 5000);
 }
 
+TEST_F(WideGraphTest, UnknownStoredSpectrumKindStaysInThePlot)
+{
+    settings->beginGroup("WideGraph");
+    settings->setValue("WaterfallSpectrum", QVariant::fromValue(WF::Spectrum(7)));
+    settings->setValue("Percent2D", 30);
+    settings->endGroup();
+    auto wg = make();
+    auto *p = plot(*wg);
+    EXPECT_EQ(quint32(p->spectrumKind()), 7u);
+    EXPECT_EQ(child<QComboBox>(*wg, "spec2dComboBox")->currentIndex(), 0);
+    wg->resize(1200, 300);
+    wg->show();
+    ASSERT_TRUE(qvtest::waitFor([&] { return p->spectrumVisible(); }));
+    p->drawData(CPlotter::Row{}, WF::Sink::Block | WF::Sink::Row);
+    EXPECT_TRUE(p->trace().isEmpty()); // no points for an unknown kind
+}
+
 TEST_F(WideGraphTest, UserPaletteAndMissingPalette)
 {
     {
