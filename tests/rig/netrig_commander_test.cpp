@@ -30,7 +30,7 @@ QString set_freq(QString const &text)
         .arg(13 + text.size()).arg(text.size()).arg(text);
 }
 
-// Reaches the protocol helpers and the poll hook.
+// Reaches the protocol functions and the poll hook.
 class CommanderProbe : public DXLabSuiteCommanderTransceiver
 {
 public:

@@ -370,7 +370,7 @@ TEST_F(HrdTest, DropdownAndButtonReplies)
         };
     });
     for (auto const &[reply, index] : std::vector<std::pair<QString, int>>{
-             {"Mode: USB ", 1}, {"Mode:CW-R", 3}, {"USB", -1}, {"", -1}, {"Mode: SPEC", -1}}) {
+             {"Mode: USB ", 1}, {"Mode:CW-R", 3}, {"USB", -1}, {"", -1}, {"Mode: XYZ", -1}}) {
         dropdown_reply = reply;
         EXPECT_EQ(index, rig->get_dropdown(0)) << reply.toStdString();
     }
