@@ -1,6 +1,7 @@
 // Palette files, interpolation, the built-in set, the stored meta-types and the designer.
 #include "WFPalette.h"
 #include "WFPaletteDesigner.h"
+#include "wf_test_support.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -37,21 +38,6 @@ std::string errorOf(QString const &path)
     return {};
 }
 
-// Runs action once the next modal dialog is up.
-void whenModal(std::function<void(QWidget *)> action)
-{
-    QTimer::singleShot(0, [action] {
-        std::function<void()> poll;
-        auto attempt = std::make_shared<std::function<void()>>();
-        *attempt = [action, attempt] {
-            if (auto *w = QApplication::activeModalWidget())
-                action(w);
-            else
-                QTimer::singleShot(10, *attempt);
-        };
-        (*attempt)();
-    });
-}
 } // namespace
 
 TEST(PaletteFile, ReadsPaddedFieldsAndLineEnds)
@@ -238,7 +224,7 @@ TEST(Designer, FullPaletteRefusesInsertion)
 {
     WF::Designer d{WF::Palette::Colours(256, QColor(1, 1, 1))};
     QString text;
-    whenModal([&](QWidget *w) {
+    wftest::whenModal([&](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             text = box->windowTitle() + "|" + box->text();
             box->accept();
@@ -256,7 +242,7 @@ TEST(Designer, InsertDeleteAndCancel)
     auto *table = d.findChild<QTableWidget *>("colour_table_widget");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rowCount(), 2);
-    whenModal([](QWidget *w) {
+    wftest::whenModal([](QWidget *w) {
         if (auto *dialog = qobject_cast<QColorDialog *>(w)) {
             dialog->setCurrentColor(QColor(7, 8, 9));
             dialog->accept();
@@ -272,10 +258,10 @@ TEST(Designer, InsertDeleteAndCancel)
     EXPECT_EQ(table->rowCount(), 2);
 
     // The palette takes edits only on OK.
-    whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    wftest::whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     EXPECT_FALSE(palette.design());
     EXPECT_EQ(palette.colours().size(), 2);
-    whenModal([](QWidget *w) {
+    wftest::whenModal([](QWidget *w) {
         auto *designer = qobject_cast<WF::Designer *>(w);
         ASSERT_NE(designer, nullptr);
         auto *t = designer->findChild<QTableWidget *>("colour_table_widget");
@@ -320,7 +306,7 @@ TEST(Designer, ImportReplacesOrReportsAndKeeps)
     d.import_from(writeFile(dir, "good.pal", "1;2;3\n4;5;6\n"));
     EXPECT_EQ(d.colours(), (WF::Palette::Colours{QColor(1, 2, 3), QColor(4, 5, 6)}));
     QString text;
-    whenModal([&](QWidget *w) {
+    wftest::whenModal([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         ASSERT_NE(box, nullptr);
         text = box->windowTitle() + "|" + box->text();
