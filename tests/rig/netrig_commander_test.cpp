@@ -6,6 +6,8 @@
 #include "qt_wait.h"
 #include "support/fake_commander.h"
 
+#include "DriftingDateTime.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QThread>
@@ -130,6 +132,20 @@ TEST(CommanderText, FramesAndReplyCompleteness)
     EXPECT_FALSE(commander_text::reply_complete("<CmdFr"));
     EXPECT_TRUE(commander_text::reply_complete("<CmdFreq:0>"));
     EXPECT_TRUE(commander_text::reply_complete("garbage"));
+}
+
+TEST_F(CommanderTest, StartOffTheGridOrOnZeroHasNoProbes)
+{
+    for (quint64 f : {14074005ull, 0ull}) {
+        set_state([f](auto &s) { s.rx_frequency = f; });
+        fake.clear_log();
+        rec = {};
+        auto rig = make();
+        rig->start(1);
+        ASSERT_TRUE(rec.failures.empty()) << rec.last_failure().toStdString();
+        EXPECT_EQ((QStringList{get_freq} + first_poll), fake.settled_log()) << f;
+        EXPECT_EQ(std::vector<int>{0}, rec.resolutions);
+    }
 }
 
 TEST_F(CommanderTest, StartReadsFrequencyAndPollsOnce)
@@ -408,6 +424,20 @@ TEST_F(CommanderTest, PttNotConfirmedWithinOneSecond)
     EXPECT_TRUE(found);
     EXPECT_FALSE(rig->state().online);
     EXPECT_GT(fake.status_requests(), 5);
+}
+
+TEST_F(CommanderTest, PttWaitRunsOnTheProgramClock)
+{
+    auto rig = started();
+    set_knobs([](auto &k) { k.tx_follow_after = -1; });
+    // A clock that moves two seconds at every reading: the second has passed before the first
+    // status request.
+    auto now = std::make_shared<std::atomic<qint64>>(1'800'000'000'000);
+    DriftingDateTime::setSystemClockForTesting([now] { return now->fetch_add(2000); });
+    rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
+    DriftingDateTime::setSystemClockForTesting({});
+    EXPECT_EQ("DX Lab Suite Commander rig did not respond to PTT: ON", rec.last_failure());
+    EXPECT_EQ(0, fake.status_requests());
 }
 
 TEST_F(CommanderTest, BadTxStatusRaises)

@@ -23,6 +23,7 @@ class HrdProbe : public HRDTransceiver
 public:
     using HRDTransceiver::HRDTransceiver;
     using HRDTransceiver::do_mode;
+    using HRDTransceiver::do_tx_frequency;
     using HRDTransceiver::get_dropdown;
     using HRDTransceiver::is_button_checked;
     using HRDTransceiver::poll;
@@ -529,6 +530,90 @@ TEST_F(HrdTest, SplitThroughTransmitVfoButtons)
     EXPECT_EQ((QStringList{"[1] set button-select VFO~A 1", "[1] set button-select TX~A 1"}),
               commands().filter("set "));
     EXPECT_TRUE(fake.button("TX A"));
+}
+
+TEST_F(HrdTest, ModeWhileSplitReachesTheTransmitSide)
+{
+    QStringList const modes{"LSB", "USB", "CW"};
+    struct Case
+    {
+        char const *way;
+        QStringList buttons;
+        QList<FakeHrd::Dropdown> dropdowns;
+        QMap<QString, bool> checked;
+        QStringList expected;
+    };
+    std::vector<Case> const cases{
+        {"sub mode dropdown", {"Split", "TX"}, {{"Mode A", modes, 1}, {"Mode B", modes, 1}}, {},
+         {"set dropdown Mode~A CW 2", "set dropdown Mode~B CW 2"}},
+        {"receiver buttons", {"RX A", "RX B", "Split", "TX B"}, {{"Mode", modes, 1}}, {{"RX A", true}},
+         {"set dropdown Mode CW 2", "set button-select RX~B 1", "set dropdown Mode CW 2", "set button-select RX~A 1",
+          "set button-select TX~B 1"}},
+        {"receiver buttons, receiving on B", {"RX A", "RX B", "Split"}, {{"Mode", modes, 1}}, {{"RX B", true}},
+         {"set dropdown Mode CW 2", "set button-select RX~A 1", "set dropdown Mode CW 2", "set button-select RX~B 1"}},
+        {"receiver dropdown", {"Split"}, {{"Mode", modes, 1}, {"Receiver", {"RX / Off", "Mute / RX"}, 0}}, {},
+         {"set dropdown Mode CW 2", "set dropdown Receiver Mute~/~RX 1", "set dropdown Mode CW 2",
+          "set dropdown Receiver RX~/~Off 0"}},
+        {"VFO buttons", {"VFO A", "VFO B", "Split"}, {{"Mode", modes, 1}}, {{"VFO A", true}},
+         {"set dropdown Mode CW 2", "set button-select VFO~B 1", "set dropdown Mode CW 2", "set button-select VFO~A 1"}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.way);
+        panel([&](auto &p) { p.buttons = c.buttons; p.dropdowns = c.dropdowns; p.checked = c.checked; });
+        rec = {};
+        auto rig = started();
+        rig->set(rig_request(14074000, 14076000), 2);   // split on through the split button
+        ASSERT_EQ(Transceiver::TransceiverState::on, rig->state().split) << rec.last_failure().toStdString();
+        fake.clear_log();
+        rig->do_mode(Transceiver::CW);
+        QStringList sent;
+        for (auto const &command : commands().filter("set "))
+            sent << command.mid(4);
+        EXPECT_EQ(c.expected, sent);
+        rig->stop();
+    }
+}
+
+TEST_F(HrdTest, TransmitFrequencyWithMode)
+{
+    QStringList const modes{"LSB", "USB", "CW"};
+    struct Case
+    {
+        char const *way;
+        QString vfo_count;
+        QStringList buttons;
+        QMap<QString, bool> checked;
+        QStringList expected;
+    };
+    std::vector<Case> const cases{
+        {"receiver buttons", "2", {"RX A", "RX B", "Split"}, {{"RX A", true}},
+         {"set button-select RX~B 1", "set dropdown Mode CW 2", "set button-select RX~A 1",
+          "set frequencies-hz 14074000 14076000", "set button-select Split 1"}},
+        {"single VFO", "1", {"VFO A", "VFO B", "Split"}, {{"VFO A", true}},
+         {"set button-select VFO~B 1", "set frequency-hz 14076000", "set dropdown Mode CW 2",
+          "set button-select VFO~A 1", "set button-select Split 1"}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.way);
+        panel([&](auto &p) {
+            p.vfo_count = c.vfo_count;
+            p.buttons = c.buttons;
+            p.dropdowns = {{"Mode", modes, 1}};
+            p.checked = c.checked;
+            p.vfo_a = p.vfo_b = 14074000;
+        });
+        rec = {};
+        auto rig = started();
+        rig->do_tx_frequency(14076000, Transceiver::CW, false);
+        QStringList sent;
+        for (auto const &command : commands().filter("set "))
+            sent << command.mid(4);
+        EXPECT_EQ(c.expected, sent);
+        EXPECT_EQ(14076000u, rig->state().tx_frequency);
+        EXPECT_EQ(Transceiver::TransceiverState::on, rig->state().split);
+        EXPECT_EQ(14076000u, fake.panel().vfo_b);
+        rig->stop();
+    }
 }
 
 TEST_F(HrdTest, SplitDropdownThatCannotBeReadIsSkipped)
