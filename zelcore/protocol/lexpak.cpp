@@ -74,7 +74,6 @@ void appendBits(std::vector<bool> &out, std::uint32_t value, unsigned width)
 
 Entry const *EntryTable::data() const
 {
-    (void)kind_;
     return mapEntries().data();
 }
 

@@ -25,26 +25,20 @@ struct Entry
 
 inline constexpr std::uint32_t LEXPAK_SIZE = 262144;
 
-// Read-only view of a dictionary table whose entries are derived from the built-in word data on
-// first use (thread-safe). Usable from static initialisers.
+// Read-only view of the dictionary in index order, whose entries are derived from the built-in
+// word data on first use (thread-safe). Usable from static initialisers.
 class EntryTable
 {
 public:
-    enum class Kind { Map };
-    constexpr explicit EntryTable(Kind kind) : kind_(kind) {}
-
     Entry const &operator[](std::size_t i) const { return data()[i]; }
     std::size_t size() const { return LEXPAK_SIZE; }
     Entry const *data() const;
     Entry const *begin() const { return data(); }
     Entry const *end() const { return data() + size(); }
-
-private:
-    Kind kind_;
 };
 
 // The dictionary in index order: LEXPAK_MAP[i].index == i.
-inline constexpr EntryTable LEXPAK_MAP{EntryTable::Kind::Map};
+inline constexpr EntryTable LEXPAK_MAP{};
 
 // One code word and the number of characters of the input text that it stands for.
 using CompressedText = std::vector<std::pair<std::vector<bool>, unsigned int>>;
