@@ -12,6 +12,7 @@
 
 #include <QAudioSink>
 #include <QAudioSource>
+#include <QThread>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -20,6 +21,21 @@
 #include <vector>
 
 namespace {
+
+// Stands for the main window's signals to the audio objects.
+class Driver : public QObject
+{
+    Q_OBJECT
+signals:
+    void startAudioInputStream(QAudioDevice const &, int framesPerBuffer, AudioDevice *sink, AudioDevice::Channel);
+    void suspendAudioInputStream();
+    void resumeAudioInputStream();
+    void finished();
+    void initializeAudioOutputStream(QAudioDevice const &, unsigned channels, unsigned msBuffered);
+    void sendMessage(double audioFrequency, int submode, double tx_delay, SoundOutput *stream, AudioDevice::Channel);
+    void endTransmitMessage(bool quick);
+    void FFTSize(unsigned);
+};
 
 QStringList texts(QSignalSpy const &spy)
 {
@@ -207,7 +223,8 @@ TEST(SoundDevicesTest, TwoChannelCaptureFeedsTheDetectorAndResumeClearsTheBuffer
 }
 
 // A frame's tones through the modulator, the null sink, its monitor, the capture stream and
-// the detector come back into the decode buffer on schedule and symbol by symbol.
+// the detector come back into the decode buffer on schedule and symbol by symbol. The audio
+// objects run on their own thread and are driven by queued calls, as in the program.
 TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
 {
     QV_REQUIRE_PULSE(outDev, inDev);
@@ -223,41 +240,64 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
     ZEL::encode(3, ZEL::Costas::array[std::size_t(ZEL::Submode::costas(kTurbo))], message, itone);
     std::vector<int> sent(itone, itone + qv::kFrameTones);
 
-    Detector detector(12000, 60);
-    detector.setBlockSize(3096);
-    SoundInput in;
-    QSignalSpy inErrors(&in, &SoundInput::error);
-    QSignalSpy blocks(&detector, &Detector::framesWritten);
-    in.start(inDev, 1200, &detector, AudioDevice::Mono);
+    QThread audio;
+    auto *detector = new Detector(12000, 60);
+    auto *in = new SoundInput;
+    auto *mod = new Modulator;
+    auto *out = new SoundOutput;
+    for (QObject *o : std::initializer_list<QObject *>{detector, in, mod, out}) {
+        o->moveToThread(&audio);
+        QObject::connect(&audio, &QThread::finished, o, &QObject::deleteLater);
+    }
+    Driver window;
+    QObject::connect(&window, &Driver::startAudioInputStream, in, &SoundInput::start);
+    QObject::connect(&window, &Driver::suspendAudioInputStream, in, &SoundInput::suspend);
+    QObject::connect(&window, &Driver::resumeAudioInputStream, in, &SoundInput::resume);
+    QObject::connect(&window, &Driver::finished, in, &SoundInput::stop);
+    QObject::connect(&window, &Driver::initializeAudioOutputStream, out, &SoundOutput::setFormat);
+    QObject::connect(&window, &Driver::sendMessage, mod, &Modulator::start);
+    QObject::connect(&window, &Driver::endTransmitMessage, mod, &Modulator::stop);
+    QObject::connect(&window, &Driver::FFTSize, detector, &Detector::setBlockSize);
+    QSignalSpy inErrors(in, &SoundInput::error);
+    QSignalSpy outErrors(out, &SoundOutput::error);
+    QSignalSpy blocks(detector, &Detector::framesWritten);
+    audio.start();
+    emit window.FFTSize(3096);
+    emit window.startAudioInputStream(inDev, 1200, detector, AudioDevice::Mono);
+    emit window.initializeAudioOutputStream(outDev, 1, 0);
     ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 1; }, 5000));
     // As after a transmission: the write position is taken afresh from the clock.
-    in.suspend();
-    in.resume();
+    emit window.suspendAudioInputStream();
+    emit window.resumeAudioInputStream();
 
-    SoundOutput out;
-    QSignalSpy outErrors(&out, &SoundOutput::error);
-    out.setFormat(outDev, 1);
-    Modulator mod;
+    // Not too close to a boundary, so that the modulator sees the same next period.
+    ASSERT_TRUE(qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() % period < period - 500; },
+                                1000));
     // A transmit delay of a whole period always waits for the next boundary.
     const qint64 now = DriftingDateTime::currentMSecsSinceEpoch();
     const qint64 frameStart = now - now % period + period + ZEL::Submode::startDelayMS(kTurbo);
-    mod.start(base, kTurbo, double(period) / 1000.0, &out, AudioDevice::Mono);
-    ASSERT_EQ(mod.state(), Modulator::Synchronizing);
+    emit window.sendMessage(base, kTurbo, double(period) / 1000.0, out, AudioDevice::Mono);
+    ASSERT_TRUE(qvtest::waitFor([&] { return mod->state() == Modulator::Synchronizing; }, 1000));
     const qint64 frameEnd = frameStart + qint64(ZEL::Submode::dataDuration(kTurbo) * 1000);
     ASSERT_TRUE(qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() > frameEnd + 800; },
                                 int(frameEnd + 3000 - now)));
-    mod.stop();
+    EXPECT_EQ(mod->state(), Modulator::Active);
+    emit window.endTransmitMessage(false);
+    ASSERT_TRUE(qvtest::waitFor([&] { return mod->state() == Modulator::Idle; }, 1000));
     EXPECT_EQ(inErrors.count(), 0) << texts(inErrors).join("; ").toStdString();
     EXPECT_EQ(outErrors.count(), 0) << texts(outErrors).join("; ").toStdString();
 
     std::vector<std::int16_t> captured;
     int kin;
     {
-        QMutexLocker lock(detector.getMutex());
+        QMutexLocker lock(detector->getMutex());
         captured.assign(std::begin(dec_data.samples), std::end(dec_data.samples));
         kin = dec_data.kin;
     }
-    in.stop();
+    emit window.finished();
+    ASSERT_TRUE(QMetaObject::invokeMethod(in, [] {}, Qt::BlockingQueuedConnection)); // after the stop
+    audio.quit();
+    ASSERT_TRUE(audio.wait(5000));
 
     const int expected = int((frameStart % 60'000) * 12);
     const int frameLength = 79 * sps;
@@ -284,7 +324,7 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
             bestScore = s, best = offset;
 
     const double latencyMs = (best - expected) / 12.0;
-    std::printf("frame found %.1f ms after its scheduled start\n", latencyMs);
+    std::printf("frame found %.1f ms after its scheduled start (sample %d of the minute)\n", latencyMs, best);
     EXPECT_GE(latencyMs, -50.0);
     EXPECT_LE(latencyMs, 500.0);
 
@@ -293,9 +333,15 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
         received.push_back(audiotest::strongestTone(captured.data() + best + k * sps, std::size_t(sps), base, spacing, 12000.0));
     EXPECT_EQ(received, sent);
 
-    // Silence before the first symbol (the modulator waited), tone level in the frame.
-    const double before = audiotest::rms(captured.data() + best - 2400, 2000);
+    // Silence before the first symbol (the modulator waited), tone level in the frame. A frame
+    // at the start of a minute has the samples before it at the end of the buffer.
+    std::vector<std::int16_t> lead;
+    for (int i = best - 2400; i < best - 240; ++i)
+        lead.push_back(captured[std::size_t((i + qv::kDecodeSamples) % qv::kDecodeSamples)]);
+    const double before = audiotest::rms(lead.data(), lead.size());
     const double during = audiotest::rms(captured.data() + best, std::size_t(frameLength));
     EXPECT_GT(during, 10000.0);
-    EXPECT_LT(before, during / 100.0);
+    EXPECT_LT(before, during / 100.0) << "frame at " << best;
 }
+
+#include "test_sound_streams.moc"
