@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,14 @@ public:
         FrameDataCompressed = 6,
     };
     Q_ENUM(FrameType)
+
+    // What the message framing found for the directed frame of a message.
+    struct MessageInfo
+    {
+        QString to;
+        QString cmd;
+        QString num;
+    };
 
     // The submode of a stored or selected value; throws std::invalid_argument for others.
     static SubmodeType intToSubmode(int value);
@@ -139,6 +148,13 @@ public:
     static QString unpackDataMessage(QString const &text);
     static QString packFastDataMessage(QString const &text, int *n);
     static QString unpackFastDataMessage(QString const &text);
+
+    // Cuts a message into frames with their frame-type bits (1 first, 2 last, 4 fast data).
+    // An empty list means that nothing of the message can be sent.
+    static QList<QPair<QString, int>> buildMessageFrames(QString const &stationCall, QString const &stationGrid,
+                                                         QString const &selectedCall, QString const &text,
+                                                         bool identify, bool dataOnly, int submode,
+                                                         MessageInfo *info = nullptr);
 };
 
 // True when text is a valid compound callsign or group once its shape has been checked.

@@ -4,3 +4,4 @@ target_sources(protocol PRIVATE
   Varicode.h Varicode.cpp VaricodeTables.h VaricodeFields.cpp VaricodeFrames.cpp
 )
 target_sources(protocol PRIVATE DecodedText.h DecodedText.cpp)
+target_sources(protocol PRIVATE VaricodeFraming.cpp BuildMessageFramesThread.h BuildMessageFramesThread.cpp)

@@ -1,0 +1,1 @@
+qv_add_qt_test(test_message_framing SOURCES test_message_framing.cpp LIBS protocol)
