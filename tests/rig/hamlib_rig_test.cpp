@@ -384,19 +384,31 @@ namespace
     if (!env_port ("QV_RIGCTLD_PORT")) GTEST_SKIP () << "QV_RIGCTLD_PORT not set: rig daemon tests off";
     load_backends ();
 
+    // our own daemon, stopped by this test (and killed at the end whatever happens)
+    struct OwnDaemon
+    {
+      ~OwnDaemon ()
+      {
+        if (process.state () != QProcess::NotRunning)
+          {
+            process.kill ();
+            process.waitForFinished (3000);
+          }
+      }
+      QProcess process;
+    } own;
+    auto& daemon = own.process;
     auto const port = free_port ();
-    QProcess daemon;
     daemon.start (rigctld, {"-m", "1", "-T", "127.0.0.1", "-t", QString::number (port)});
     ASSERT_TRUE (daemon.waitForStarted (3000));
-    bool listening {false};
-    for (int i = 0; i < 50 && !listening; ++i)
+    bool serving {false};
+    for (int i = 0; i < 50 && !serving; ++i)
       {
-        QTcpSocket probe;
-        probe.connectToHost ("127.0.0.1", port);
-        listening = probe.waitForConnected (100);
-        if (!listening) QThread::msleep (100);
+        DaemonClient probe {port};
+        serving = probe.connected && !probe.one ("f").isEmpty ();
+        if (!serving) QThread::msleep (100);
       }
-    ASSERT_TRUE (listening);
+    ASSERT_TRUE (serving);
 
     auto params = network_params (port);
     params.poll_interval = 1;
