@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr int kNoCountdown = 2147483647;
@@ -281,7 +282,7 @@ void CPlotter::scrollWaterfall()
     }
 }
 
-void CPlotter::paintRow(Row const &row, int deviceRow, QPainter &)
+void CPlotter::paintRow(Row const &row, int deviceRow)
 {
     qreal const d = waterfall_.devicePixelRatio();
     int const deviceWidth = waterfall_.width();
@@ -308,15 +309,14 @@ void CPlotter::drawData(Row row, WF::Sinks flags)
     int const n = std::min(w_, kRowLength);
     scrollWaterfall();
     flattener_(row.data(), std::size_t(n));
-    QPainter painter{&waterfall_};
-    painter.setFont(font());
-    paintRow(row, 0, painter);
+    paintRow(row, 0);
     if (--timestampCountdown_ <= 0) {
         timestampCountdown_ = kNoCountdown;
+        QPainter painter{&waterfall_};
+        painter.setFont(font());
         painter.setPen(Qt::white);
         painter.drawText(5, painter.fontMetrics().ascent(), timestampText_);
     }
-    painter.end();
     if (shouldDrawSpectrum(flags))
         drawSpectrum(row, n);
     if (history_.capacity() > 0)
@@ -407,7 +407,7 @@ void CPlotter::replot()
         if (k >= waterfall_.height())
             break;
         if (auto const *row = std::get_if<Row>(&entry)) {
-            paintRow(*row, k, painter);
+            paintRow(*row, k);
         } else if (auto const *line = std::get_if<LineEntry>(&entry)) {
             painter.setPen(Qt::white);
             painter.drawText(5, int(k / d - descent), line->text);

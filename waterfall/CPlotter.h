@@ -124,7 +124,7 @@ private:
     void computeSpectrumScale();
     QRgb rowColour(float value) const;
     void scrollWaterfall();
-    void paintRow(Row const &row, int deviceRow, QPainter &painter);
+    void paintRow(Row const &row, int deviceRow);
     void drawSpectrum(Row const &row, int n);
     QPixmap makePixmap(int w, int h) const;
 
