@@ -776,3 +776,44 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     std::array<int, 79> tones{};
     EXPECT_EQ(D::frame_snr(c, tones), -60.0f);
 }
+
+// ---- Hostile audio -------------------------------------------------------------------------------
+
+TEST(ChannelRobustness, RandomAndExtremeAudioNeverBreaksADecode)
+{
+    // Full-scale noise, impulses, DC, square waves and clipped tones: the decoders must finish
+    // without faults and report nothing that is not a readable frame.
+    std::mt19937_64 rng(4242);
+    auto run = [&](auto& dec, int pattern) {
+        std::vector<std::int16_t> ring(kRing);
+        std::uniform_int_distribution<int> full(-32768, 32767);
+        for (int i = 0; i < kRing; ++i) {
+            switch (pattern) {
+            case 0: ring[i] = static_cast<std::int16_t>(full(rng)); break;
+            case 1: ring[i] = (rng() % 997 == 0) ? 32767 : 0; break;
+            case 2: ring[i] = -32768; break;
+            case 3: ring[i] = ((i / 7) % 2) ? 32767 : -32768; break;
+            default: ring[i] = static_cast<std::int16_t>(std::clamp(40000.0 * std::sin(i * 0.523), -32768.0, 32767.0)); break;
+            }
+        }
+        zelcore::DecodeState st;
+        st.samples = std::move(ring);
+        st.low_frequency = 0;
+        st.high_frequency = 5000;
+        st.frequency = 1500;
+        st.sync_events = true;
+        st.deep = pattern % 2 == 1;
+        Recorder rec;
+        auto cb = rec.callback();
+        const auto n = dec.decode_period(st, cb, static_cast<int>(rng() % kRing), 1 + static_cast<int>(rng() % 100000));
+        EXPECT_EQ(n, rec.decoded.size());
+        for (auto const& d : rec.decoded)
+            EXPECT_EQ(d.data.size(), 12u);
+        for (auto const& s : rec.syncs)
+            EXPECT_TRUE(std::isfinite(s.frequency) && std::isfinite(s.dt));
+    };
+    for (int pattern = 0; pattern < 5; ++pattern) {
+        run(decoder<zd::UltraDecoder>(), pattern);
+        run(decoder<zd::TurboDecoder>(), pattern);
+    }
+}

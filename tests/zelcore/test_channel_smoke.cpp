@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "support/channel_harness.hpp"
+#include "zelcore/legacy_decoder.hpp"
 
 using namespace zeltest;
 namespace zd = zelcore::detail;
@@ -125,4 +126,54 @@ TEST(ChannelSmoke, NoiseOnlyPeriodsDecodeNothing)
     run(std::type_identity<zd::TurboDecoder>{}, kTurbo, 4);
     run(std::type_identity<zd::SlowDecoder>{}, kSlow, 2);
     run(std::type_identity<zd::UltraDecoder>{}, kUltra, 4);
+}
+
+TEST(ChannelSmoke, OnePassOverAllFiveSubmodesThroughTheDecodeDriver)
+{
+    std::mt19937_64 rng(555);
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 100, 99);
+    struct Slot
+    {
+        SubmodeInfo m;
+        long start;
+        double freq;
+    };
+    const Slot slots[] = {{kNormal, 600000, 700.0}, {kFast, 630000, 1150.0}, {kTurbo, 700000, 1600.0},
+                          {kSlow, 360000, 400.0},   {kUltra, 715000, 2400.0}};
+    std::vector<std::pair<int, Sent>> sent;
+    zelcore::DecodeState st;
+    for (auto const& s : slots) {
+        Sent f{readable_text(rng, 3), 3, s.freq, 0.1};
+        add_frame(ring, s.m, s.start, f, amplitude_for_snr(5, 100), 0.5);
+        sent.emplace_back(s.m.submode, f);
+        st.starts[s.m.index] = static_cast<int>(s.start);
+        st.sizes[s.m.index] = s.m.period * kRate;
+    }
+    st.samples = to_int16(ring);
+    st.utc = 101530;
+    st.frequency = 1500;
+    st.low_frequency = 0;
+    st.high_frequency = 5000;
+    st.nsubmodes = 0x1F;
+    st.sync_events = true;
+    std::vector<zelcore::events::Variant> events;
+    const auto total = zelcore::legacy_decode(st, [&](zelcore::events::Variant const& v) { events.push_back(v); });
+    EXPECT_EQ(total, 5);
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::holds_alternative<zelcore::events::DecodeStarted>(events.front()));
+    EXPECT_TRUE(std::holds_alternative<zelcore::events::DecodeFinished>(events.back()));
+    std::vector<int> order;
+    for (auto const& v : events)
+        if (auto d = std::get_if<zelcore::events::Decoded>(&v)) {
+            order.push_back(d->submode);
+            bool ok = false;
+            for (auto const& s : slots)
+                for (auto const& [sub, f] : sent)
+                    ok |= sub == d->submode && s.m.submode == sub && f.text == d->data
+                          && std::fabs(f.frequency - d->frequency) <= 6000.0 / s.m.nsps
+                          && std::fabs(f.dt - d->dt) < 0.1;
+            EXPECT_TRUE(ok) << d->submode << " " << d->data << " " << d->frequency << " " << d->dt;
+        }
+    EXPECT_EQ(order, (std::vector<int>{8, 4, 2, 1, 0}));
 }
