@@ -1,0 +1,1 @@
+qv_add_test(test_message_roundtrip SOURCES test_message_roundtrip.cpp LIBS protocol zelcore)
