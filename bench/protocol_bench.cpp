@@ -73,6 +73,20 @@ int main(int argc, char **argv)
     measure("Varicode::parseCallsigns (100-character line)", 200'000,
             [&line](long) { return Varicode::parseCallsigns(line).size(); });
 
+    // Message framing, as the compose preview runs it on every change.
+    const QString words = QStringLiteral("TNX FOR THE NICE QSO DE Q1ABC HOPE TO HEAR YOU AGAIN SOON 73 ");
+    for (int length : {50, 200, 500}) {
+        QString text;
+        while (text.size() < length)
+            text += words;
+        text.truncate(length);
+        char label[64];
+        std::snprintf(label, sizeof label, "Varicode::buildMessageFrames (%d characters)", length);
+        measure(label, length == 500 ? 200 : 1000, [&text](long) {
+            return Varicode::buildMessageFrames("Q1ABC", "FN20", "0A9XYZ", text, false, false, 0).size();
+        });
+    }
+
     std::printf("(checksum of results: %llu)\n", static_cast<unsigned long long>(g_sink));
     return 0;
 }
