@@ -9,6 +9,7 @@
 #include "dec_data.h"
 #include "itone.h"
 #include "qt_wait.h"
+#include "zelcore/legacy_decoder.hpp"
 
 #include <QAudioSink>
 #include <QAudioSource>
@@ -223,8 +224,9 @@ TEST(SoundDevicesTest, TwoChannelCaptureFeedsTheDetectorAndResumeClearsTheBuffer
 }
 
 // A frame's tones through the modulator, the null sink, its monitor, the capture stream and
-// the detector come back into the decode buffer on schedule and symbol by symbol. The audio
-// objects run on their own thread and are driven by queued calls, as in the program.
+// the detector come back into the decode buffer on schedule and symbol by symbol, and the
+// decoder core decodes the frame from there. The audio objects run on their own thread and are
+// driven by queued signals, as in the program.
 TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
 {
     QV_REQUIRE_PULSE(outDev, inDev);
@@ -342,6 +344,29 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
     const double during = audiotest::rms(captured.data() + best, std::size_t(frameLength));
     EXPECT_GT(during, 10000.0);
     EXPECT_LT(before, during / 100.0) << "frame at " << best;
+
+    // And the decoder core reads the frame from the buffer.
+    zelcore::DecodeState state;
+    state.samples = captured;
+    state.kin = kin;
+    state.utc = 0;
+    state.frequency = int(base);
+    state.low_frequency = 0;
+    state.high_frequency = 5000;
+    state.nsubmodes = 0x04;
+    state.starts[2] = int(((frameStart - ZEL::Submode::startDelayMS(kTurbo)) % 60'000) * 12);
+    state.sizes[2] = ZEL::Submode::samplesPerPeriod(kTurbo);
+    std::vector<zelcore::events::Decoded> decoded;
+    zelcore::legacy_decode(state, [&](zelcore::events::Variant const &v) {
+        if (auto d = std::get_if<zelcore::events::Decoded>(&v))
+            decoded.push_back(*d);
+    });
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0].data, "HELLO+WORLD1");
+    EXPECT_EQ(decoded[0].type, 3);
+    EXPECT_EQ(decoded[0].submode, kTurbo);
+    EXPECT_NEAR(decoded[0].frequency, base, 2.0);
+    EXPECT_NEAR(decoded[0].dt, latencyMs / 1000.0, 0.05);
 }
 
 #include "test_sound_streams.moc"
