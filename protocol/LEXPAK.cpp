@@ -111,8 +111,8 @@ unsigned int lookupBytes(char const *text, std::size_t length, bool *found)
     return best;
 }
 
-// The process-wide lookup cache: text looked up -> index found. Only successful lookups are
-// added and nothing is removed. Shared by the GUI thread and the frame-preview threads.
+// The process-wide lookup cache: text looked up (its first characters) -> index found. Only
+// successful lookups are added and nothing is removed. Shared by the GUI thread and the frame-preview threads.
 struct LookupCache
 {
     QMutex mutex;
@@ -178,17 +178,21 @@ QList<bool> LEXPAK::codeword(unsigned int index, bool separator, unsigned int bi
 
 unsigned int LEXPAK::lookup(QString const &text, bool *found)
 {
+    // Only the first characters, as many as the longest word has, decide the result; keying
+    // the cache by them keeps it small when long texts without blanks are looked up piece by
+    // piece.
+    QString const key = text.left(static_cast<qsizetype>(core::detail::max_word_length()));
     LookupCache &cache = lookupCache();
     {
         QMutexLocker lock(&cache.mutex);
-        auto const it = cache.map.constFind(text);
+        auto const it = cache.map.constFind(key);
         if (it != cache.map.constEnd()) {
             if (found)
                 *found = true;
             return it.value();
         }
     }
-    QByteArray const bytes = text.toLatin1(); // characters beyond Latin-1 become "?"
+    QByteArray const bytes = key.toLatin1(); // characters beyond Latin-1 become "?"
     bool ok = false;
     unsigned int const index = lookupBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()), &ok);
     if (found)
@@ -196,7 +200,7 @@ unsigned int LEXPAK::lookup(QString const &text, bool *found)
     if (!ok)
         return 0;
     QMutexLocker lock(&cache.mutex);
-    cache.map.insert(text, index);
+    cache.map.insert(key, index);
     return index;
 }
 

@@ -241,6 +241,19 @@ TEST(Lexpak, CompressEdgeCases)
     expectTruePrefixes(longWord);
 }
 
+TEST(Lexpak, LongTextWithoutBlanksCompressesLikeTheCore)
+{
+    QString const text = QStringLiteral("QRZOOBLAXHELLO").repeated(300);
+    LEXPAK::Compressed const app = LEXPAK::compress(text);
+    core::CompressedText const twin = core::compress(text.toStdString());
+    ASSERT_EQ(app.size(), static_cast<qsizetype>(twin.size()));
+    for (std::size_t k = 0; k < twin.size(); ++k) {
+        ASSERT_EQ(toStd(app[k].first), twin[k].first);
+        ASSERT_EQ(app[k].second, twin[k].second);
+    }
+    EXPECT_EQ(LEXPAK::decompress(join(app, app.size())), text);
+}
+
 TEST(Lexpak, DecompressMalformedBitsDiffersFromTheCoreWhereIntended)
 {
     std::string const e = "00000";
