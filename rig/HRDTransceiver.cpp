@@ -110,15 +110,13 @@ void HRDTransceiver::check_ptt_rig ()
     }
 }
 
-void HRDTransceiver::connect_to_server ()
+void HRDTransceiver::connect_to_server (QHostAddress const& address, quint16 port)
 {
-  auto const server = network_server_lookup (server_text, 7809u, QHostAddress {QHostAddress::LocalHost},
-                                             QAbstractSocket::AnyIPProtocol);
   if (!socket)
     {
       socket = new QTcpSocket {this};
     }
-  socket->connectToHost (server.first, server.second);
+  socket->connectToHost (address, port);
   if (!socket->waitForConnected (connect_ms))
     {
       HRD_TRACE ("do_start") << "failed to connect:" << socket->errorString ();
@@ -136,7 +134,9 @@ int HRDTransceiver::do_start ()
       check_ptt_rig ();
     }
 
-  connect_to_server ();
+  auto const server = network_server_lookup (server_text, 7809u, QHostAddress {QHostAddress::LocalHost},
+                                             QAbstractSocket::AnyIPProtocol);
+  connect_to_server (server.first, server.second);
   if (Protocol::none == protocol)
     {
       // Binary framing first; a server that does not answer it is spoken to in text.
@@ -153,7 +153,7 @@ int HRDTransceiver::do_start ()
         {
           socket->close ();
           protocol = Protocol::text;
-          connect_to_server ();
+          connect_to_server (server.first, server.second);
           send_command (QStringLiteral ("get context"), false, false);
         }
     }

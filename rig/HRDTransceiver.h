@@ -20,6 +20,7 @@
 #include "RigParams.h"
 
 class QByteArray;
+class QHostAddress;
 class QTcpSocket;
 
 class HRDTransceiver
@@ -84,7 +85,7 @@ protected:
 private:
   enum class Protocol {none, text, binary};
 
-  void connect_to_server ();
+  void connect_to_server (QHostAddress const&, quint16 port);
   void check_ptt_rig ();
   void discover (class QTextStream&);
   Frequency read_frequency (bool quiet = false);

@@ -92,13 +92,15 @@ TEST(NetrigFuzz, TextParsersTakeAnyInput)
     QLocale const english{QLocale::English, QLocale::UnitedStates};
     for (int i = 0; i < 20000; ++i) {
         auto const t = g.text(24);
-        if (auto f = commander_text::string_to_frequency(t, english))
+        if (auto f = commander_text::string_to_frequency(t, english)) {
             EXPECT_LT(*f, std::numeric_limits<Radio::Frequency>::max());
+        }
         commander_text::reply_complete(t);
         commander_text::reply_value(t);
         auto const b = g.bytes(64);
-        if (auto h = hrd_framing::read_header(b))
+        if (auto h = hrd_framing::read_header(b)) {
             EXPECT_LE(hrd_framing::binary_text(b).size(), (b.size() - 16) / 2);
+        }
         auto const frame = hrd_framing::binary_frame(t);
         EXPECT_EQ(t.section(QChar{0}, 0, 0), hrd_framing::binary_text(frame));
         hrd_framing::binary_text(g.cut(frame));
