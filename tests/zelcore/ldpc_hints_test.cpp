@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <random>
+#include <set>
 #include <string>
 
 #include "zelcore/decoder/callsign_hints.hpp"
@@ -180,6 +182,48 @@ TEST(CallsignHints, EmptyMemoryStillSetsMyCall)
     EXPECT_TRUE(s.heard_calls.empty() && s.heard_call_dts.empty() && s.heard_call_masks.empty());
     EXPECT_TRUE(s.heard_texts.empty() && s.heard_text_dts.empty() && s.heard_text_masks.empty());
     EXPECT_TRUE(s.heard_frames.empty() && s.heard_frame_masks.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Frames from the air: random texts of any kind keep the memory's invariants.
+TEST(CallsignHints, RandomFramesKeepTheInvariants)
+{
+    static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
+    std::mt19937 rng(9);
+    CallsignHints hints;
+    const int submodes[] = {0, 1, 2, 4, 8, 3, -1, 99};
+    for (int n = 0; n < 3000; ++n) {
+        Decoded d;
+        const std::size_t length = (n % 50 == 0) ? rng() % 14 : 12 + rng() % 3;
+        for (std::size_t i = 0; i < length; ++i)
+            d.data += (n % 7 == 0) ? static_cast<char>(rng() % 256) : kAlphabet[rng() % 64];
+        if (n % 3 == 0) d.data = heartbeat(n % 2 ? "K1ABC" : "VE3/K1ABC").substr(0, 6) + d.data.substr(0, 6);
+        d.type = static_cast<int>(rng() % 8);
+        d.submode = submodes[rng() % 8];
+        d.dt = (n % 11 == 0) ? INFINITY : static_cast<float>(rng() % 100) / 10.0f;
+        hints.note(d, t0 + std::chrono::seconds(n), static_cast<std::int64_t>(rng() % 1000));
+    }
+    EXPECT_LE(hints.frames.size(), 600u);
+    EXPECT_FALSE(hints.heard.empty());
+    EXPECT_FALSE(hints.texts.empty());
+    EXPECT_FALSE(hints.frames.empty());
+    std::set<std::uint32_t> calls;
+    for (auto const& h : hints.heard) {
+        EXPECT_TRUE(calls.insert(h.call & ((1u << 28) - 1)).second);
+        EXPECT_GT(h.call & ((1u << 28) - 1), 0u);
+        EXPECT_LT(h.call & ((1u << 28) - 1), 262177560u);
+    }
+    std::set<std::string> frames;
+    for (auto const& f : hints.frames) EXPECT_TRUE(frames.insert(f.frame).second);
+    for (std::size_t i = 1; i < hints.heard.size(); ++i) EXPECT_GE(hints.heard[i - 1].when, hints.heard[i].when);
+    const auto s = filled(hints, t0 + 3000s);
+    EXPECT_LE(s.heard_calls.size(), 32u);
+    EXPECT_EQ(s.heard_calls.size(), s.heard_call_dts.size());
+    EXPECT_EQ(s.heard_texts.size(), s.heard_text_masks.size());
+    EXPECT_LE(s.heard_frames.size(), 150u);
 }
 
 } // namespace
