@@ -402,7 +402,69 @@ public:
         }
         search_pass(period, Round::weak_search, false);
 
+        if constexpr (kResubtract)
+            resubtract_round(period);
+
         return static_cast<std::uint64_t>(period.frames.size());
+    }
+
+    // ---- Re-subtraction round (Normal, Fast, Slow) -----------------------------------------
+    // Puts the strong removed signals back, removes them again with the shorter filter and
+    // tries new candidates near them; `samples` is restored afterwards.
+    static constexpr float RESUBTRACT_WINDOW = 8.0f * SPACING;
+    static constexpr int kResubtractAttempts = 50;
+
+    void resubtract_round(Period& period)
+    {
+        auto qualifies = [](Subtracted const& r) { return r.snr >= -10.0f; };
+        if (std::none_of(subtracted.begin(), subtracted.end(), qualifies))
+            return;
+        std::vector<float> saved(samples.begin(), samples.end());
+
+        for (auto const& r : subtracted)
+            if (qualifies(r))
+                for (std::size_t i = 0; i < r.waveform.size(); ++i)
+                    samples[r.start + i] += r.waveform[i];
+        for (auto const& r : subtracted)
+            if (qualifies(r)) {
+                const std::vector<cfloat> reference = make_reference(r.tones, r.freq);
+                subtract_reference(reference, r.dt, resubtract_filter, nullptr);
+            }
+
+        const DecodeState& state = *period.state;
+        std::vector<Candidate> candidates = find_candidates(state.low_frequency, state.high_frequency, 1.5f,
+                                                            std::numeric_limits<float>::infinity());
+        std::sort(candidates.begin(), candidates.end(),
+                  [](Candidate const& a, Candidate const& b) { return a.sync > b.sync; });
+        prepare_baseband();
+
+        const AttemptOptions options{Round::resubtract, 0, false, 0, 0.0f};
+        auto attempt = std::make_unique<Attempt>();
+        int attempts = 0;
+        for (Candidate const& c : candidates) {
+            if (attempts >= kResubtractAttempts)
+                break;
+            const bool near_signal = std::any_of(subtracted.begin(), subtracted.end(), [&](Subtracted const& r) {
+                return qualifies(r) && std::fabs(r.freq - c.freq) < RESUBTRACT_WINDOW;
+            });
+            if (!near_signal)
+                continue;
+            const bool near_report = std::any_of(reported.begin(), reported.end(), [&](Reported const& r) {
+                return std::fabs(r.freq - c.freq) <= 3.0f && std::fabs(r.dt - (c.dt + START_DELAY)) <= 0.1f;
+            });
+            if (near_report)
+                continue;
+            int budget = period.long_bp_budget;
+            attempt->reset(&options, state.sync_events, &budget, period.callback, c.freq, c.dt);
+            if (auto frame = run_steps(*attempt)) {
+                if (report(period, std::move(*frame), attempt->frequency, attempt->dt, attempt->errors, attempt->snr,
+                           false))
+                    learn_answered_station(attempt->bits);
+            }
+            ++attempts;
+        }
+
+        std::copy(saved.begin(), saved.end(), samples.begin());
     }
 
     void load_samples(DecodeState const& state, int start, int count)

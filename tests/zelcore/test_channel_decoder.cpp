@@ -817,3 +817,48 @@ TEST(ChannelRobustness, RandomAndExtremeAudioNeverBreaksADecode)
         run(decoder<zd::TurboDecoder>(), pattern);
     }
 }
+
+// ---- Re-subtraction round ------------------------------------------------------------------------
+
+TEST(ChannelResubtraction, RoundRestoresTheSamplesAndSkipsWeakRecords)
+{
+    using D = zd::FastDecoder;
+    auto& d = decoder<D>();
+    std::mt19937_64 rng(31);
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 100, 6);
+    const std::string strong = readable_text(rng, 0);
+    add_frame(ring, kFast, 0, Sent{strong, 0, 1000.0, 0.0}, amplitude_for_snr(15, 100), 0.0);
+    load(d, ring, 0);
+    d.find_candidates(0, 5000, 1.5f, INFINITY);
+    d.prepare_baseband();
+    d.subtracted.clear();
+    d.reported.clear();
+    AttemptRig<D> rig;
+    rig.options.subtract = true;
+    auto& a = rig.reset(1000.0f, 0.0f);
+    ASSERT_TRUE(d.run_steps(a).has_value());
+    ASSERT_EQ(d.subtracted.size(), 1u);
+    ASSERT_GE(d.subtracted[0].snr, -10.0f);
+
+    zelcore::DecodeState st;
+    st.low_frequency = 0;
+    st.high_frequency = 5000;
+    Recorder rec;
+    auto cb = rec.callback();
+    D::Period period;
+    period.state = &st;
+    period.callback = &cb;
+    const std::vector<float> before(d.samples.begin(), d.samples.end());
+    d.resubtract_round(period);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), d.samples.begin()));
+    EXPECT_EQ(d.subtracted.size(), 1u);
+    EXPECT_EQ(period.long_bp_budget, 32);
+
+    // Only records below -10 dB: no candidate search at all.
+    d.subtracted[0].snr = -10.5f;
+    d.spectra.fill(-1.0f);
+    d.resubtract_round(period);
+    EXPECT_EQ(d.spectra[100], -1.0f);
+    d.subtracted.clear();
+}
