@@ -3,6 +3,7 @@
 #include "Varicode.h"
 
 #include <QSignalSpy>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,4 +194,29 @@ TEST(MessageFraming, PreviewThread)
     EXPECT_EQ(spy.at(0).at(0).toString(), preview(frames));
     EXPECT_EQ(spy.at(0).at(1).toInt(), frames.size());
     EXPECT_EQ(spy.at(0).at(0).toString(), "HELLO WORLD HOW ARE YOU TODAY");
+}
+
+TEST(MessageFraming, RandomTextNeverBreaksTheFraming)
+{
+    std::mt19937 rng(1108);
+    const QString chars = QString::fromUtf8("ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789 /@?>:`,.'!-+\t\u00c0\u00c9\u00d6\u00df\u20ac");
+    std::uniform_int_distribution<int> pick(0, int(chars.size()) - 1);
+    std::uniform_int_distribution<int> len(0, 60);
+    const QString stations[] = {"Q1ABC", "VE3/Q1ABC", "@ALLCALL", ""};
+    const QString selected[] = {"", "0A9XYZ", "VE3/0A9XYZ", "@HB"};
+    for (int i = 0; i < 400; ++i) {
+        QString text;
+        for (int n = len(rng); n > 0; --n)
+            text += chars.at(pick(rng));
+        const int submode = (i % 2) ? Varicode::Normal : Varicode::Turbo;
+        Varicode::MessageInfo info;
+        const Frames f = Varicode::buildMessageFrames(stations[i % 4], "FN20", selected[(i / 4) % 4], text, i % 3 == 0,
+                                                      i % 5 == 0, submode, &info);
+        for (qsizetype k = 0; k < f.size(); ++k) {
+            ASSERT_EQ(f[k].first.size(), 12) << text.toStdString();
+            EXPECT_EQ((f[k].second & 1) != 0, k == 0);
+            EXPECT_EQ((f[k].second & 2) != 0, k == f.size() - 1);
+            (void)DecodedText(f[k].first, f[k].second, submode).messageWords();
+        }
+    }
 }
