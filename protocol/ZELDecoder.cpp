@@ -30,7 +30,7 @@ DecodePass currentPass()
 
 constexpr std::uint32_t kMaxStandardCall = 262177559; // below the reserved and group numbers
 
-// Application event for each core event; false for events that are dropped.
+// Turns each core event into the application's record and emits it; Spectrum is dropped.
 struct Converter
 {
     zelcore::DecodeState const& state;
