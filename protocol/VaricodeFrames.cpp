@@ -64,7 +64,9 @@ QString packHuffMessage(const QString &text, QList<bool> prefix, int *n)
     }
     QList<bool> bits = prefix;
     int count = 0;
-    for (const auto &pair : Varicode::huffEncode(huffTable(), text.toUpper())) {
+    // Every code of the table is one character of at least 2 bits, so no more than the first 71
+    // characters can reach the frame: encoding just those gives the same frame for long texts.
+    for (const auto &pair : Varicode::huffEncode(huffTable(), text.left(71).toUpper())) {
         if (bits.size() + pair.second.size() > 71)
             break;
         bits.append(pair.second);

@@ -221,6 +221,15 @@ TEST(VaricodeFrames, DataFrames)
     EXPECT_EQ(n, 23); // Huffman wins and the 24th letter waits for the next frame
     EXPECT_EQ(Varicode::unpackDataMessage(frame), e23);
 
+    // A long text gives the frame of its head, whatever follows within the code's characters.
+    const QString head = "ETAOIN SHRDLU ETAOIN SHRDLU ETAOIN SHRDLU";
+    int nLong = 0, nHead = 0;
+    EXPECT_EQ(VaricodeTables::packHuffMessage(head + QString(300, QChar('E')), {true, false}, &nLong),
+              VaricodeTables::packHuffMessage(head, {true, false}, &nHead));
+    EXPECT_EQ(nLong, nHead);
+    EXPECT_EQ(Varicode::unpackDataMessage(VaricodeTables::packHuffMessage(head, {true, false}, nullptr)),
+              head.left(nHead));
+
     // Lower-case text goes out upper-cased through Huffman.
     frame = VaricodeTables::packHuffMessage("cq dx", {true, false}, &n);
     EXPECT_EQ(n, 5);
