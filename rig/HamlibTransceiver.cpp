@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <clocale>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <QFile>
@@ -150,6 +152,15 @@ namespace
 #endif
   }
 
+  // Hamlib switches LC_NUMERIC to "C" around some calls and then restores the previous name
+  // through a pointer that switch has freed, unless the previous name was "C" already. Numbers in
+  // this program are formatted through QLocale, so the C library's numeric locale can stay "C".
+  void use_c_numeric_locale ()
+  {
+    static std::once_flag once;
+    std::call_once (once, [] {std::setlocale (LC_NUMERIC, "C");});
+  }
+
   Radio::Frequency rounded (freq_t f)
   {
     return f > 0 ? static_cast<Radio::Frequency> (std::llround (f)) : 0;
@@ -158,6 +169,7 @@ namespace
 
 void HamlibTransceiver::register_transceivers (QMap<QString, RigParams::Capabilities> * registry)
 {
+  use_c_numeric_locale ();
   rig_set_debug_callback (debug_callback, nullptr);
   rig_set_debug (hamlib_debug_level ());
   rig_load_all_backends ();
@@ -184,6 +196,7 @@ HamlibTransceiver::HamlibTransceiver (RigParams::PTTMethod ptt_type, QString con
   , rear_data_ptt_ {false}
   , dummy_rig_ {true}
 {
+  use_c_numeric_locale ();
   if (!rig_)
     {
       throw error {tr ("Hamlib initialisation error")};
@@ -213,6 +226,7 @@ HamlibTransceiver::HamlibTransceiver (int model_number, RigParams::ParameterPack
   , rear_data_ptt_ {RigParams::TX_audio_source_rear == params.audio_source}
   , dummy_rig_ {RIG_MODEL_DUMMY == model_number}
 {
+  use_c_numeric_locale ();
   if (!rig_)
     {
       throw error {tr ("Hamlib initialisation error")};

@@ -3,6 +3,8 @@
 
 #include "qt_print.h"
 
+#include <optional>
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QDebug>
@@ -144,8 +146,10 @@ namespace
   }
 
   // Every rig enumeration: names round-trip; a missing or unknown name reads as the first one.
+  // unnamed: a value of the enumeration's range that has no name (none for enumerations whose
+  // names fill their range).
   template<typename E>
-  void check_enum_stream (E first, std::initializer_list<E> values)
+  void check_enum_stream (E first, std::initializer_list<E> values, std::optional<int> unnamed = {})
   {
     for (auto v : values)
       {
@@ -155,16 +159,19 @@ namespace
       }
     EXPECT_EQ (first, read_back<E> (name_bytes ("no_such_name")));
     EXPECT_EQ (first, read_back<E> (QByteArray (4, '\0')));
-    EXPECT_EQ (QByteArray (4, '\0'), stream_bytes (static_cast<E> (99)));
-    EXPECT_EQ ("", enum_to_qstring (static_cast<E> (99)));
+    if (unnamed)
+      {
+        EXPECT_EQ (QByteArray (4, '\0'), stream_bytes (static_cast<E> (*unnamed)));
+        EXPECT_EQ ("", enum_to_qstring (static_cast<E> (*unnamed)));
+      }
   }
 
   TEST (RigParams, EnumerationStreamForms)
   {
     check_enum_stream (RigParams::seven_data_bits,
-                       {RigParams::seven_data_bits, RigParams::eight_data_bits, RigParams::default_data_bits});
+                       {RigParams::seven_data_bits, RigParams::eight_data_bits, RigParams::default_data_bits}, 0);
     check_enum_stream (RigParams::one_stop_bit,
-                       {RigParams::one_stop_bit, RigParams::two_stop_bits, RigParams::default_stop_bits});
+                       {RigParams::one_stop_bit, RigParams::two_stop_bits, RigParams::default_stop_bits}, 0);
     check_enum_stream (RigParams::handshake_default,
                        {RigParams::handshake_default, RigParams::handshake_none, RigParams::handshake_XonXoff,
                         RigParams::handshake_hardware});
@@ -174,7 +181,7 @@ namespace
     check_enum_stream (RigParams::TX_audio_source_front,
                        {RigParams::TX_audio_source_front, RigParams::TX_audio_source_rear});
     check_enum_stream (RigParams::split_mode_none,
-                       {RigParams::split_mode_none, RigParams::split_mode_rig, RigParams::split_mode_emulate});
+                       {RigParams::split_mode_none, RigParams::split_mode_rig, RigParams::split_mode_emulate}, 3);
     EXPECT_EQ ("eight_data_bits", enum_to_qstring (RigParams::eight_data_bits));
     EXPECT_EQ (7, RigParams::seven_data_bits);
     EXPECT_EQ (3, RigParams::default_stop_bits);
