@@ -247,6 +247,7 @@ public:
     };
 
     using Spot = std::pair<float, float>; // frequency Hz, time offset s
+    using Pattern = std::array<std::int8_t, 87>; // a-priori frame bits: 0, 1 or -1 (open)
 
     struct Period
     {
@@ -386,6 +387,7 @@ public:
         call_offsets.clear();
         hint_calls.clear();
         text_offsets.clear();
+        setup_hints(state);
         deep = state.deep;
 
         Period period;
@@ -404,6 +406,7 @@ public:
 
         if constexpr (kResubtract)
             resubtract_round(period);
+        retry_rounds(period);
 
         return static_cast<std::uint64_t>(period.frames.size());
     }
@@ -573,8 +576,197 @@ public:
         });
     }
 
-    // Answered-station learning belongs to the a-priori hints; nothing is learnt yet.
-    void learn_answered_station(MessageBits const&) {}
+    // ---- A-priori hints ---------------------------------------------------------------------
+    // A pattern directed from `from` to `to` (either 0 to leave that callsign open).
+    static Pattern directed_hint(std::uint32_t from, std::uint32_t to)
+    {
+        Pattern p;
+        p.fill(-1);
+        p[0] = 0;
+        p[1] = 1;
+        p[2] = 1;
+        p[72] = 0;
+        p[74] = 1;
+        if (from != 0) {
+            for (int i = 0; i < 28; ++i)
+                p[3 + i] = static_cast<std::int8_t>((from >> (27 - i)) & 1);
+            p[64] = static_cast<std::int8_t>((from >> 28) & 1);
+        }
+        if (to != 0) {
+            for (int i = 0; i < 28; ++i)
+                p[31 + i] = static_cast<std::int8_t>((to >> (27 - i)) & 1);
+            p[65] = static_cast<std::int8_t>((to >> 28) & 1);
+        }
+        return p;
+    }
+
+    static void set_heartbeat_answer(Pattern& p)
+    {
+        const std::int8_t code[5] = {1, 1, 1, 0, 1}; // " HEARTBEAT SNR"
+        for (int i = 0; i < 5; ++i)
+            p[59 + i] = code[i];
+        p[73] = 1;
+    }
+
+    // Patterns and known time offsets from the request's own and heard callsigns and texts.
+    void setup_hints(DecodeState const& state)
+    {
+        constexpr std::uint32_t k28 = 0x0FFFFFFFu, k29 = 0x1FFFFFFFu;
+        const std::uint32_t own28 = state.my_call & k28;
+        std::vector<std::uint32_t> seen;
+        for (std::size_t i = 0; i < state.heard_calls.size(); ++i) {
+            const std::uint32_t c28 = state.heard_calls[i] & k28;
+            if (c28 == 0 || c28 == own28 || std::find(seen.begin(), seen.end(), c28) != seen.end())
+                continue;
+            seen.push_back(c28);
+            const bool here = i >= state.heard_call_masks.size() || (state.heard_call_masks[i] & kHeardMask);
+            if (here) {
+                if (hint_calls.size() >= 32)
+                    continue;
+                hint_calls.push_back(state.heard_calls[i] & k29);
+            }
+            if (i < state.heard_call_dts.size() && std::isfinite(state.heard_call_dts[i]))
+                call_offsets.emplace_back(c28, state.heard_call_dts[i]);
+        }
+        const std::uint32_t own29 = state.my_call & k29;
+        if (own29 != 0) {
+            for (std::uint32_t c : hint_calls)
+                hint_patterns.push_back(directed_hint(c, own29));
+            hint_patterns.push_back(directed_hint(0, own29));
+        }
+        for (std::uint32_t c : hint_calls)
+            hint_patterns.push_back(directed_hint(c, 0));
+
+        constexpr std::uint64_t k50 = (std::uint64_t{1} << 50) - 1;
+        text_offsets.clear();
+        std::vector<std::uint64_t> seen_texts;
+        int compound = 0;
+        for (std::size_t i = 0; i < state.heard_texts.size(); ++i) {
+            const std::uint64_t v = state.heard_texts[i] & k50;
+            if (v == 0 || std::find(seen_texts.begin(), seen_texts.end(), v) != seen_texts.end())
+                continue;
+            seen_texts.push_back(v);
+            const bool here = i >= state.heard_text_masks.size() || (state.heard_text_masks[i] & kHeardMask);
+            if (here && compound == 32)
+                continue;
+            if (i < state.heard_text_dts.size() && std::isfinite(state.heard_text_dts[i]))
+                text_offsets.emplace_back(v, state.heard_text_dts[i]);
+            if (here) {
+                Pattern p;
+                p.fill(-1);
+                p[0] = 0;
+                p[1] = 0;
+                for (int b = 0; b < 50; ++b)
+                    p[3 + b] = static_cast<std::int8_t>((v >> (49 - b)) & 1);
+                p[72] = 0;
+                p[74] = 1;
+                hint_patterns.push_back(p);
+                ++compound;
+            }
+        }
+    }
+
+    // Records the station answered by a decoded " HEARTBEAT SNR" frame.
+    void learn_answered_station(MessageBits const& decoded)
+    {
+        if (field(decoded, 0, 3) != 3 || field(decoded, 59, 5) != 29)
+            return;
+        const auto to28 = static_cast<std::uint32_t>(field(decoded, 31, 28));
+        if (to28 == 0 || std::find(answered_calls.begin(), answered_calls.end(), to28) != answered_calls.end())
+            return;
+        answered_calls.push_back(to28);
+        Pattern p = directed_hint(0, to28);
+        set_heartbeat_answer(p);
+        p[64] = 0;
+        answered_patterns.push_back(p);
+    }
+
+    // ---- Hinted retries --------------------------------------------------------------------
+    void retry_spots(Period& period, std::vector<Spot> const& spots, Round round)
+    {
+        std::vector<Spot> tried;
+        int budget = 4;
+        const AttemptOptions options{round, 0, false, 0, 0.0f};
+        auto attempt = std::make_unique<Attempt>();
+        for (Spot const& s : spots) {
+            const bool repeat = std::any_of(tried.begin(), tried.end(), [&](Spot const& t) {
+                return std::fabs(t.first - s.first) < 0.5f && std::fabs(t.second - s.second) < 0.01f;
+            });
+            if (repeat)
+                continue;
+            tried.push_back(s);
+            int no_long_tries = 0;
+            attempt->reset(&options, period.state->sync_events, &no_long_tries, period.callback, s.first, s.second);
+            if (auto frame = run_steps(*attempt)) {
+                const bool fresh = report(period, std::move(*frame), attempt->frequency, attempt->dt, attempt->errors,
+                                          attempt->snr, false);
+                if (round == Round::hinted_spots && fresh)
+                    learn_answered_station(attempt->bits);
+            }
+            if (round == Round::hinted_spots && attempt->likelihood_tried && --budget <= 0)
+                break;
+        }
+    }
+
+    void retry_rounds(Period& period)
+    {
+        const DecodeState& state = *period.state;
+        if (!period.strong_spots.empty()) {
+            prepare_baseband();
+            retry_spots(period, period.strong_spots, Round::hinted_spots);
+        }
+        if (!answered_patterns.empty() && !period.strong_spots.empty()) {
+            prepare_baseband();
+            retry_spots(period, period.strong_spots, Round::answered_spots);
+        }
+        if (!answered_calls.empty() && !period.weak_spots.empty()) {
+            answer_patterns.clear();
+            for (std::uint32_t c : hint_calls)
+                for (std::uint32_t a28 : answered_calls) {
+                    if (a28 == (c & 0x0FFFFFFFu))
+                        continue;
+                    Pattern p = directed_hint(c, a28);
+                    set_heartbeat_answer(p);
+                    p[64] = static_cast<std::int8_t>((c >> 28) & 1);
+                    answer_patterns.push_back(p);
+                }
+            if (!answer_patterns.empty()) {
+                prepare_baseband();
+                retry_spots(period, period.weak_spots, Round::answer_spots);
+            }
+        }
+        if (!state.heard_frames.empty() && !period.weak_spots.empty()) {
+            heard_codewords.clear();
+            for (std::size_t i = 0; i < state.heard_frames.size() && heard_codewords.size() < 150; ++i) {
+                std::string const& text = state.heard_frames[i];
+                // Entries that are not 12 frame characters are skipped (the encoder would throw
+                // for a character outside the frame alphabet and end the whole decode).
+                if (text.size() != 12 || !in_frame_alphabet(text))
+                    continue;
+                if (i < state.heard_frame_masks.size() && !(state.heard_frame_masks[i] & kHeardMask))
+                    continue;
+                std::array<int, 79> tones{};
+                legacy_encode(3, *kCostas, text.c_str(), tones.data());
+                std::array<float, 174> cw{};
+                for (int m = 0; m < 58; ++m) {
+                    const int tone = tones[data_symbol(m)];
+                    for (int b = 0; b < 3; ++b)
+                        cw[3 * m + b] = ((tone >> (2 - b)) & 1) ? 1.0f : -1.0f;
+                }
+                heard_codewords.push_back(cw);
+            }
+            if (!heard_codewords.empty()) {
+                prepare_baseband();
+                retry_spots(period, period.weak_spots, Round::heard_spots);
+            }
+        }
+    }
+
+    static bool in_frame_alphabet(std::string const& text)
+    {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return decoder::kFrameAlphabet.find(c) != std::string_view::npos; });
+    }
 
     // ---- Reports ---------------------------------------------------------------------------
     bool report(Period& period, Frame&& frame, float frequency, float dt, int errors, float snr,
@@ -1277,9 +1469,13 @@ public:
     {
         const Round round = a.options->round;
         const int step = a.options->step;
-        if (round == Round::hinted_spots || round == Round::answered_spots || round == Round::answer_spots
-            || round == Round::heard_spots)
-            return std::nullopt; // hint-driven rounds are not run
+        switch (round) {
+        case Round::hinted_spots: return likelihood_decode(a);
+        case Round::heard_spots: return codeword_match(a);
+        case Round::answered_spots:
+        case Round::answer_spots: return apriori_pass(a);
+        default: break;
+        }
 
         for (int trial = 0; trial <= 5; ++trial) {
             if (trial == 5 && step == 3)
@@ -1377,7 +1573,246 @@ public:
             }
         }
 
-        // The a-priori pass needs hint patterns; none are built yet.
+        return apriori_pass(a);
+    }
+
+    // ---- Likelihood metrics and decode (round hinted_spots) --------------------------------
+    // Exact per-tone log-likelihoods under a Gaussian signal in Gaussian noise, with per-tone
+    // noise powers and a per-symbol noise factor. Returns false when a gate fails.
+    bool likelihood_metrics(Attempt const& a, Llr& out) const
+    {
+        if (a.costas_count < 9)
+            return false;
+        double P[8][79];
+        for (int t = 0; t < 8; ++t)
+            for (int n = 0; n < 79; ++n) {
+                const double x = a.tone_bin[t][n].real(), y = a.tone_bin[t][n].imag();
+                P[t][n] = x * x + y * y;
+                if (!std::isfinite(P[t][n]))
+                    return false;
+            }
+        const auto& cs = *kCostas;
+        auto costas_tone = [&](int n) -> int {
+            for (int j = 0; j < 3; ++j)
+                if (n >= 36 * j && n < 36 * j + 7)
+                    return cs[j][n - 36 * j];
+            return -1;
+        };
+        auto rank = [](std::vector<double>& v, std::size_t r) {
+            std::nth_element(v.begin(), v.begin() + r, v.end());
+            return v[r];
+        };
+        double N[8];
+        std::vector<double> list;
+        list.reserve(79);
+        for (int t = 0; t < 8; ++t) {
+            list.clear();
+            for (int n = 0; n < 79; ++n)
+                if (costas_tone(n) != t)
+                    list.push_back(P[t][n]);
+            N[t] = rank(list, list.size() / 2) / 0.6931471805599453;
+        }
+        std::vector<double> tones(N, N + 8);
+        const double N0 = rank(tones, 4);
+        if (!(N0 > 2.2250738585072014e-308) || !std::isfinite(N0))
+            return false;
+        for (double& v : N) {
+            const double u = 0.85 * v + 0.15 * N0;
+            v = u < 0.25 * N0 ? 0.25 * N0 : std::min(u, 64.0 * N0);
+        }
+        list.clear();
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 7; ++i) {
+                const int n = 36 * j + i, c = cs[j][i];
+                list.push_back(std::max(0.0, P[c][n] - N[c]));
+            }
+        const double S = rank(list, 10);
+        if (!(S > 0.0) || !std::isfinite(S))
+            return false;
+        double g[79];
+        for (int n = 0; n < 79; ++n) {
+            const int c = costas_tone(n);
+            list.clear();
+            for (int t = 0; t < 8; ++t)
+                if (t != c)
+                    list.push_back(P[t][n] / N[t]);
+            const double div = list.size() == 7 ? 0.7595238095238095 : 0.6345238095238095;
+            g[n] = rank(list, 3) / div;
+        }
+        std::vector<double> gs(g, g + 79);
+        const double G = rank(gs, 39);
+        if (!(G > 0.0) || !std::isfinite(G))
+            return false;
+        double f[79];
+        bool impulsive = false;
+        for (int n = 0; n < 79; ++n) {
+            double r = g[n] / G - 2.0;
+            r = r > 0.0 ? 0.75 * r : 0.0;
+            f[n] = r < 31.0 ? r + 1.0 : 32.0;
+            if (costas_tone(n) < 0 && f[n] >= 2.0)
+                impulsive = true;
+        }
+        if (!impulsive) {
+            const double hi = *std::max_element(N, N + 8), lo = *std::min_element(N, N + 8);
+            if (!(hi >= 2.5 * lo))
+                return false;
+        }
+        out.fill(0.0f);
+        for (int k = 0; k < 58; ++k) {
+            const int n = data_symbol(k);
+            std::array<double, 8> m{};
+            for (int t = 0; t < 8; ++t) {
+                const double sigma2 = f[n] * N[t];
+                m[t] = (S / (S + sigma2)) * (P[t][n] / sigma2) - std::log1p(S / sigma2);
+            }
+            soft_bit_metrics(m, *std::max_element(m.begin(), m.end()), out, k);
+        }
+        return true;
+    }
+
+    std::optional<Frame> likelihood_decode(Attempt& a)
+    {
+        Llr llr{};
+        if (!likelihood_metrics(a, llr))
+            return std::nullopt;
+        a.likelihood_tried = true;
+        const int r = decoder::belief_propagation(llr, a.bits, a.codeword, 60, true, nullptr);
+        a.errors = r;
+        if (r >= 0 && r <= 59 && (r <= 35 || a.fine_sync >= 2.0f) && accept_bits(a))
+            return finish(a);
+        a.errors = -1;
+        return std::nullopt;
+    }
+
+    // ---- A-priori pass and codeword match --------------------------------------------------
+    std::optional<Frame> apriori_pass(Attempt& a)
+    {
+        const Round round = a.options->round;
+        if (a.options->step == 3 || a.frequency > 2500.0f)
+            return std::nullopt;
+        const auto& list = round == Round::answer_spots     ? answer_patterns
+                           : round == Round::answered_spots ? answered_patterns
+                                                            : hint_patterns;
+        if (list.empty() || a.costas_count <= 8)
+            return std::nullopt;
+        const bool retry = round == Round::answered_spots || round == Round::answer_spots;
+        if (retry)
+            build_block_llr(a, 3, a.block3_llr);
+        const bool bp_only = retry && !deep;
+
+        for (const Llr* X : {&a.base_llr, &a.block3_llr}) {
+            float S = 0.0f, M = 0.0f;
+            for (float v : *X) {
+                S += std::fabs(v);
+                M = std::max(M, std::fabs(v));
+            }
+            if (!(S > 0.0f))
+                continue;
+            const float A = 4.0f * M + 10.0f;
+            for (Pattern const& p : list) {
+                Llr imposed = *X;
+                for (int i = 0; i < 87; ++i) {
+                    if (p[i] == 1)
+                        imposed[87 + i] = A;
+                    else if (p[i] == 0)
+                        imposed[87 + i] = -A;
+                }
+                if (X == &a.base_llr || bp_only) {
+                    const int r = decoder::belief_propagation(imposed, a.bits, a.codeword, 60, true, nullptr);
+                    if (r >= 0 && apriori_checks(a, p, *X, S))
+                        return finish(a);
+                }
+                if (!bp_only) {
+                    float d = 0.0f;
+                    const int r = decoder::ordered_statistics_decode(imposed, a.bits, a.codeword, 2, &d, false,
+                                                                     nullptr, nullptr);
+                    if (r >= 0 && apriori_checks(a, p, *X, S))
+                        return finish(a);
+                }
+            }
+        }
+        a.errors = -1;
+        return std::nullopt;
+    }
+
+    // Checks of an a-priori decode; sets `errors` from the metrics as measured.
+    bool apriori_checks(Attempt& a, Pattern const& p, Llr const& X, float S) const
+    {
+        for (int i = 0; i < 87; ++i)
+            if (p[i] >= 0 && a.bits[i] != p[i])
+                return false;
+        if (field(a.bits, 0, 3) == 3) {
+            const auto command = field(a.bits, 59, 5);
+            if (command != 25 && command != 29 && field(a.bits, 66, 6) != 0)
+                return false;
+        }
+        if (!decoder::crc_ok(a.bits) || !frame_readable(a.bits))
+            return false;
+        int errors = 0;
+        float D = 0.0f;
+        for (int i = 0; i < 174; ++i) {
+            if ((a.codeword[i] != 0) != (X[i] > 0.0f)) {
+                ++errors;
+                D += std::fabs(X[i]);
+            }
+        }
+        a.errors = errors;
+        if (!(D <= 0.12f * S))
+            return false;
+        return sender_time_ok(a.bits, a.dt);
+    }
+
+    static std::uint64_t field(MessageBits const& bits, int from, int count)
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < count; ++i)
+            v = (v << 1) | (bits[from + i] ? 1u : 0u);
+        return v;
+    }
+
+    std::optional<Frame> codeword_match(Attempt& a)
+    {
+        if (a.costas_count < 7 || heard_codewords.empty() || a.frequency > 2500.0f)
+            return std::nullopt;
+        build_block_llr(a, 3, a.block3_llr);
+        float S1 = 0.0f, S3 = 0.0f;
+        for (int i = 0; i < 174; ++i) {
+            S1 += std::fabs(a.base_llr[i]);
+            S3 += std::fabs(a.block3_llr[i]);
+        }
+        if (!(S1 > 0.0f) || !(S3 > 0.0f))
+            return std::nullopt;
+        float best = 3.0f, second = 3.0f;
+        const std::array<float, 174>* chosen = nullptr;
+        for (auto const& c : heard_codewords) {
+            float dot1 = 0.0f, dot3 = 0.0f;
+            for (int i = 0; i < 174; ++i) {
+                dot3 += c[i] * a.block3_llr[i];
+                dot1 += c[i] * a.base_llr[i];
+            }
+            const float d = std::min((S3 - dot3) * 0.5f / S3, (S1 - dot1) * 0.5f / S1);
+            if (d < best) {
+                second = best;
+                best = d;
+                chosen = &c;
+            } else if (d < second) {
+                second = d;
+            }
+        }
+        if (!chosen || best > 0.16f || 1.5f * best > second)
+            return std::nullopt;
+        int errors = 0;
+        for (int i = 0; i < 174; ++i) {
+            a.codeword[i] = (*chosen)[i] > 0.0f ? 1 : 0;
+            if ((a.codeword[i] != 0) != (a.base_llr[i] > 0.0f))
+                ++errors;
+        }
+        a.errors = errors;
+        for (int i = 0; i < 87; ++i)
+            a.bits[i] = a.codeword[87 + i];
+        if (decoder::crc_ok(a.bits) && frame_readable(a.bits) && sender_time_ok(a.bits, a.dt))
+            return finish(a);
+        a.errors = -1;
         return std::nullopt;
     }
 

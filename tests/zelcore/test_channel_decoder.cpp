@@ -862,3 +862,124 @@ TEST(ChannelResubtraction, RoundRestoresTheSamplesAndSkipsWeakRecords)
     EXPECT_EQ(d.spectra[100], -1.0f);
     d.subtracted.clear();
 }
+
+// ---- A-priori hints --------------------------------------------------------------------------------
+
+#include "zelcore/protocol/varicode.hpp"
+
+namespace {
+std::uint32_t call_number(const char* call)
+{
+    bool portable = false;
+    return zelcore::protocol::varicode::pack_callsign(call, &portable) | (portable ? (1u << 28) : 0u);
+}
+} // namespace
+
+TEST(ChannelHints, PatternsFollowTheOwnAndHeardCallsigns)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    const std::uint32_t own = call_number("W2XYZ"), A = call_number("K1ABC"), B = call_number("G4DEF"),
+                        C = call_number("JA1GHI");
+    zelcore::DecodeState st;
+    st.my_call = own;
+    st.heard_calls = {A, own | (1u << 28), B, A | (1u << 28), C, 0};
+    st.heard_call_dts = {0.3f, 0.1f, NAN, 0.2f, 0.4f};
+    st.heard_call_masks = {1, 1, 1, 1, 2}; // C heard in Fast only
+    st.heard_texts = {0x123456789ull | (1ull << 55), 0x123456789ull, 77};
+    st.heard_text_dts = {0.5f};
+    d.hint_patterns.clear();
+    d.hint_calls.clear();
+    d.call_offsets.clear();
+    d.setup_hints(st);
+    ASSERT_EQ(d.hint_calls, (std::vector<std::uint32_t>{A, B}));
+    ASSERT_EQ(d.call_offsets.size(), 2u); // A (0.3) and C (0.4); B has no finite offset
+    EXPECT_EQ(d.call_offsets[0].first, A);
+    EXPECT_EQ(d.call_offsets[1].first, C);
+    ASSERT_EQ(d.hint_patterns.size(), 7u); // A>own, B>own, any>own, A>any, B>any, two compound values
+    EXPECT_EQ(d.hint_patterns[0], D::directed_hint(A, own));
+    EXPECT_EQ(d.hint_patterns[1], D::directed_hint(B, own));
+    EXPECT_EQ(d.hint_patterns[2], D::directed_hint(0, own));
+    EXPECT_EQ(d.hint_patterns[3], D::directed_hint(A, 0));
+    EXPECT_EQ(d.hint_patterns[4], D::directed_hint(B, 0));
+    ASSERT_EQ(d.text_offsets.size(), 1u);
+    EXPECT_EQ(d.text_offsets[0].first, 0x123456789ull);
+
+    const auto open = D::directed_hint(0, 0);
+    for (int i = 0; i < 87; ++i) {
+        const bool fixed = i <= 2 || i == 72 || i == 74;
+        EXPECT_EQ(open[i] >= 0, fixed) << i;
+    }
+
+    // Ultra counts an entry heard in Ultra by mask bit 256, not 16.
+    auto& u = decoder<zd::UltraDecoder>();
+    zelcore::DecodeState su;
+    su.heard_calls = {A, B};
+    su.heard_call_masks = {16, 256};
+    u.hint_patterns.clear();
+    u.hint_calls.clear();
+    u.call_offsets.clear();
+    u.setup_hints(su);
+    EXPECT_EQ(u.hint_calls, (std::vector<std::uint32_t>{B}));
+    d.hint_patterns.clear();
+    d.hint_calls.clear();
+    d.call_offsets.clear();
+    d.text_offsets.clear();
+}
+
+TEST(ChannelHints, AnsweredStationsAreLearntOnceFromHeartbeatAnswers)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    d.answered_calls.clear();
+    d.answered_patterns.clear();
+    const std::uint32_t Y = call_number("W2XYZ") & 0x0FFFFFFF;
+    auto bits_of = [](std::string const& text) { return frame_bits(encode(kNormal, text, 3)); };
+    d.learn_answered_station(bits_of(directed_text(call_number("K1ABC"), Y, 29, 12)));
+    d.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), Y, 29, 20)));
+    d.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), call_number("K1ABC"), 25, 20)));
+    ASSERT_EQ(d.answered_calls, (std::vector<std::uint32_t>{Y}));
+    ASSERT_EQ(d.answered_patterns.size(), 1u);
+    const auto& p = d.answered_patterns[0];
+    EXPECT_EQ(p[59], 1);
+    EXPECT_EQ(p[62], 0);
+    EXPECT_EQ(p[63], 1);
+    EXPECT_EQ(p[64], 0);
+    EXPECT_EQ(p[73], 1);
+    EXPECT_EQ(p[3], -1); // sender open
+    d.answered_calls.clear();
+    d.answered_patterns.clear();
+}
+
+TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    const std::uint32_t from = call_number("K1ABC"), to = call_number("W2XYZ");
+    struct Case
+    {
+        int command, number;
+        bool accepted;
+    };
+    for (Case c : {Case{25, 9, true}, Case{29, 9, true}, Case{3, 0, true}, Case{3, 9, false}}) {
+        const auto tones = encode(kNormal, directed_text(from, to, c.command, c.number), 3);
+        AttemptRig<D> rig;
+        auto& a = rig.reset(1000.0f, 0.5f);
+        a.bits = frame_bits(tones);
+        zd::Llr X{};
+        for (int m = 0; m < 58; ++m)
+            for (int b = 0; b < 3; ++b) {
+                const bool one = (tones[zd::NormalDecoder::data_symbol(m)] >> (2 - b)) & 1;
+                a.codeword[3 * m + b] = one;
+                X[3 * m + b] = one ? 3.0f : -3.0f;
+            }
+        const float S = 174 * 3.0f;
+        ASSERT_TRUE(zelcore::decoder::crc_ok(a.bits));
+        const auto pattern = D::directed_hint(from, to);
+        EXPECT_EQ(d.apriori_checks(a, pattern, X, S), c.accepted) << c.command << " " << c.number;
+        // One imposed bit that came back different refuses the decode.
+        auto wrong = pattern;
+        wrong[10] = static_cast<std::int8_t>(1 - a.bits[10]);
+        EXPECT_FALSE(d.apriori_checks(a, wrong, X, S));
+    }
+}

@@ -177,3 +177,48 @@ TEST(ChannelSmoke, OnePassOverAllFiveSubmodesThroughTheDecodeDriver)
         }
     EXPECT_EQ(order, (std::vector<int>{8, 4, 2, 1, 0}));
 }
+
+#include "zelcore/protocol/varicode.hpp"
+
+TEST(ChannelSmoke, HeardCallsignsHelpWeakDirectedFramesDecode)
+{
+    // Weak directed frames from heard stations to this station: the a-priori patterns of the
+    // own and heard callsigns decode clearly more of them than the plain ladder does.
+    const char* calls[] = {"K1ABC", "G4DEF", "JA1GHI", "DL2JKL", "F5MNO", "VK3PQR", "PY2STU", "EA4VWX"};
+    bool portable = false;
+    const std::uint32_t own = zelcore::protocol::varicode::pack_callsign("W2XYZ", &portable);
+    std::vector<std::uint32_t> heard;
+    for (auto c : calls)
+        heard.push_back(zelcore::protocol::varicode::pack_callsign(c, &portable));
+    int plain = 0, hinted = 0;
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int period = 0; period < 3; ++period) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300, 900 + period);
+        std::vector<Sent> sent;
+        for (int i = 0; i < 8; ++i) {
+            Sent s{directed_text(heard[i], own, 25, static_cast<int>(rng() % 60)), 3, 300.0 + 250.0 * i + 100 * u(rng),
+                   0.4 * u(rng) - 0.2};
+            add_frame(ring, kNormal, 0, s, amplitude_for_snr(-21.5, 300), 6.0 * u(rng));
+            sent.push_back(s);
+        }
+        for (bool hints : {false, true}) {
+            auto st = make_state(to_int16(ring), kNormal, 0);
+            if (hints) {
+                st.my_call = own;
+                st.heard_calls = heard;
+            }
+            static auto dec = std::make_unique<zd::NormalDecoder>();
+            Recorder rec;
+            decode_period_of(*dec, st, kNormal, rec);
+            int n = 0;
+            for (auto const& s : sent)
+                n += find_decode(rec.decoded, s, 6.25) >= 0;
+            EXPECT_EQ(rec.decoded.size(), static_cast<std::size_t>(n)) << "false decodes";
+            (hints ? hinted : plain) += n;
+        }
+    }
+    std::printf("directed frames at -21.5 dB: %d/24 plain, %d/24 with hints\n", plain, hinted);
+    EXPECT_GE(hinted, plain + 4);
+}

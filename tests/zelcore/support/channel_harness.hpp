@@ -108,3 +108,33 @@ struct Recorder
 };
 
 } // namespace zeltest
+
+namespace zeltest {
+
+// The text of a directed frame: sender and recipient 28-bit callsigns, command code, number.
+inline std::string directed_text(std::uint32_t from, std::uint32_t to, int command, int number)
+{
+    std::array<int, 72> bits{};
+    auto put = [&](int at, int count, std::uint64_t v) {
+        for (int i = 0; i < count; ++i)
+            bits[at + i] = static_cast<int>((v >> (count - 1 - i)) & 1);
+    };
+    put(0, 3, 3);
+    put(3, 28, from & 0x0FFFFFFF);
+    put(31, 28, to & 0x0FFFFFFF);
+    put(59, 5, static_cast<std::uint64_t>(command));
+    put(64, 1, (from >> 28) & 1);
+    put(65, 1, (to >> 28) & 1);
+    put(66, 6, static_cast<std::uint64_t>(number));
+    static const char* alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
+    std::string text;
+    for (int c = 0; c < 12; ++c) {
+        int v = 0;
+        for (int b = 0; b < 6; ++b)
+            v = 2 * v + bits[6 * c + b];
+        text.push_back(alphabet[v]);
+    }
+    return text;
+}
+
+} // namespace zeltest
