@@ -25,7 +25,6 @@ public:
     bool isTuning() const { return tuning; }
     double frequency() const { return audioFrequency; }
 
-    bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 8000; }
     void close() override;
 

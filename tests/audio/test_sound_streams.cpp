@@ -223,6 +223,16 @@ TEST(SoundDevicesTest, TwoChannelCaptureFeedsTheDetectorAndResumeClearsTheBuffer
     EXPECT_FALSE(detector.isOpen());
 }
 
+TEST(SoundDevicesTest, InputWithoutASinkReportsIt)
+{
+    QV_REQUIRE_PULSE(outDev, inDev);
+    SoundInput in;
+    QSignalSpy errors(&in, &SoundInput::error);
+    in.start(inDev, 1200, nullptr, AudioDevice::Mono);
+    EXPECT_EQ(texts(errors), QStringList{"Failed to initialize audio sink device"});
+    in.stop();
+}
+
 // A frame's tones through the modulator, the null sink, its monitor, the capture stream and
 // the detector come back into the decode buffer on schedule and symbol by symbol, and the
 // decoder core decodes the frame from there. The audio objects run on their own thread and are
