@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -276,6 +277,36 @@ TEST_F(BWFFileTest, WrittenFileHasDataThenExtensionThenInfo)
     EXPECT_EQ(r.bext_coding_history(), "A=PCM,F=12000");
     EXPECT_EQ(r.list_info()[id("ICMT")], QByteArray("abc\0", 4)) << "stored bytes kept";
     EXPECT_EQ(r.list_info()[id("IX  ")], QByteArray("short id\0", 9));
+}
+
+TEST_F(BWFFileTest, FirstExtensionSetterCreatesTheStandardFixedPart)
+{
+    QAudioFormat fmt;
+    fmt.setSampleRate(8000);
+    fmt.setChannelCount(1);
+    fmt.setSampleFormat(QAudioFormat::UInt8);
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    {
+        BWFFile f(fmt, path("e.wav"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("abcd");
+        EXPECT_FALSE(f.bext_origination_date_time().isValid()) << "no extension yet";
+        f.bext_loudness_range(5);
+        f.close();
+    }
+    const QByteArray bytes = load(path("e.wav"));
+    EXPECT_EQ(bytes.mid(48, 4), "bext");
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 52), 602u);
+    BWFFile r(QAudioFormat{}, path("e.wav"));
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.bext_loudness_range(), 5);
+    EXPECT_EQ(r.bext_version(), BWFFile::BextVersion::v_0);
+    EXPECT_LE(std::abs(r.bext_origination_date_time().date().daysTo(today)), 1);
+    const auto umid = r.bext_umid();
+    EXPECT_TRUE(std::all_of(umid.begin(), umid.begin() + 16, [](unsigned char c) { return c == 0; }));
+    EXPECT_FALSE(std::all_of(umid.begin() + 16, umid.begin() + 32, [](unsigned char c) { return c == 0; }))
+        << "material number from a fresh UUID";
+    EXPECT_EQ(r.bext_description(), "");
 }
 
 TEST_F(BWFFileTest, RewritingKeepsEarlierChunksAndAppendsTheDictionaryAgain)
