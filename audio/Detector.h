@@ -38,6 +38,8 @@ public:
     bool reset() override;
 
 signals:
+    // Emitted with the lock held: listeners on other threads get it queued and must not wait
+    // for the lock in a direct connection.
     void framesWritten(qint64 kin);
 
 public slots:
