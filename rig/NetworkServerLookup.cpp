@@ -53,8 +53,17 @@ network_server_lookup (QString query, quint16 default_service_port,
       return {default_host_address, port};
     }
 
-  auto const info = QHostInfo::fromName (host_name);
-  auto const addresses = info.addresses ();
+  QList<QHostAddress> addresses;
+  QHostAddress literal;
+  if (literal.setAddress (host_name))
+    {
+      // an address literal is its own address; no name service is asked
+      addresses << literal;
+    }
+  else
+    {
+      addresses = QHostInfo::fromName (host_name).addresses ();
+    }
   if (addresses.isEmpty ())
     {
       throw std::runtime_error {"network server lookup error: host name lookup failed"};

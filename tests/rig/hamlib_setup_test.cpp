@@ -4,6 +4,7 @@
 #include "qt_print.h"
 
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include <QCoreApplication>
@@ -390,5 +391,41 @@ namespace
     EXPECT_TRUE (named_file);
     EXPECT_TRUE (dump.contains ("\"password\"")) << dump.toStdString ();
     EXPECT_TRUE (dump.contains ("4800")) << dump.toStdString ();
+  }
+
+  TEST_F (HamlibSettingsFile, DamagedFilesFailCleanly)
+  {
+    // the operator's own file, damaged at random: either it is used or construction fails with
+    // a rig error; nothing else happens
+    QByteArray const good {R"({"config": {"post_write_delay": 12, "write_delay": "3", "timeout": 1500,)"
+                           R"( "retry": 2, "no_such_item": [1, {"a": null}]}, "comment": "rig in the shack"})"};
+    std::mt19937 rng {1296};
+    std::uniform_int_distribution<int> byte {0, 255};
+    int used {0}, refused {0};
+    for (int i = 0; i < 300; ++i)
+      {
+        auto damaged = good;
+        std::uniform_int_distribution<qsizetype> where {0, damaged.size () - 1};
+        switch (i % 3)
+          {
+          case 0: damaged[where (rng)] = static_cast<char> (byte (rng)); break;
+          case 1: damaged.truncate (where (rng)); break;
+          case 2: damaged.insert (where (rng), static_cast<char> (byte (rng))); break;
+          }
+        write (damaged);
+        try
+          {
+            HamlibTransceiver rig {RIG_MODEL_IC7300, serial_params ()};
+            EXPECT_EQ ("19200", conf (rig, "serial_speed"));
+            ++used;
+          }
+        catch (TransceiverBase::error const& e)
+          {
+            EXPECT_EQ (0u, std::string {e.what ()}.find ("Hamlib ")) << e.what ();
+            ++refused;
+          }
+      }
+    EXPECT_GT (used, 0);
+    EXPECT_GT (refused, 0);
   }
 }
