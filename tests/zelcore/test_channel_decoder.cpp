@@ -983,3 +983,39 @@ TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
         EXPECT_FALSE(d.apriori_checks(a, wrong, X, S));
     }
 }
+
+TEST(ChannelHints, LikelihoodMetricsOnlyForUnevenOrBurstyNoise)
+{
+    using D = zd::FastDecoder;
+    auto& d = decoder<D>();
+    AttemptRig<D> rig;
+    auto fill = [&](typename D::Attempt& a, double tone3_gain, int burst_symbol) {
+        std::mt19937_64 rng(12);
+        std::normal_distribution<float> g(0.0f, 1.0f);
+        const auto& cs = *D::kCostas;
+        for (int n = 0; n < 79; ++n)
+            for (int t = 0; t < 8; ++t) {
+                float s = (t == 3 ? static_cast<float>(std::sqrt(tone3_gain)) : 1.0f) * (n == burst_symbol ? 4.0f : 1.0f);
+                a.tone_bin[t][n] = zd::cfloat(s * g(rng), s * g(rng));
+            }
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 7; ++i)
+                a.tone_bin[cs[j][i]][36 * j + i] += zd::cfloat(3.0f, 0.0f);
+        a.costas_count = 21;
+    };
+    zd::Llr out{};
+    auto& even = rig.reset(1000.0f, 0.0f);
+    fill(even, 1.0, -1);
+    EXPECT_FALSE(d.likelihood_metrics(even, out)) << "even white noise";
+    auto& uneven = rig.reset(1000.0f, 0.0f);
+    fill(uneven, 10.0, -1);
+    EXPECT_TRUE(d.likelihood_metrics(uneven, out)) << "one noisy tone";
+    auto& burst = rig.reset(1000.0f, 0.0f);
+    fill(burst, 1.0, 20);
+    EXPECT_TRUE(d.likelihood_metrics(burst, out)) << "impulsive data symbol";
+    auto& costas_burst = rig.reset(1000.0f, 0.0f);
+    fill(costas_burst, 1.0, 37);
+    EXPECT_FALSE(d.likelihood_metrics(costas_burst, out)) << "a burst on a Costas symbol is not impulsive";
+    burst.costas_count = 8;
+    EXPECT_FALSE(d.likelihood_metrics(burst, out));
+}
