@@ -102,6 +102,8 @@ namespace
     // names that cannot be valid host names fail without asking any server
     EXPECT_EQ ("network server lookup error: host name lookup failed", lookup_error ("bad..name"));
     // a bare IPv6 address is split at its last colon, so it must be written in brackets
-    EXPECT_NE ("no error", lookup_error ("::1"));
+    auto const [address, port] = network_server_lookup ("::1:7810", 7809, loopback4, QAbstractSocket::AnyIPProtocol);
+    EXPECT_EQ (loopback6, address);
+    EXPECT_EQ (7810, port);
   }
 }
