@@ -40,10 +40,16 @@ namespace
         bool ok {false};
         auto const f = Radio::frequency (text, s, &ok, locale);
         EXPECT_EQ (f, Radio::frequency (text, s, nullptr, locale));   // the same with or without ok
-        if (!ok) EXPECT_EQ (0u, f);
+        if (!ok)
+          {
+            EXPECT_EQ (0u, f);
+          }
         bool parsed {false};
         auto const value = locale.toDouble (text, &parsed);
-        if (!parsed || value < 0) EXPECT_FALSE (ok && f) << f;
+        if (!parsed || value < 0)
+          {
+            EXPECT_FALSE (ok && f) << f;
+          }
         if (ok && parsed)
           {
             auto const expected = value * std::pow (10., s);
@@ -52,8 +58,14 @@ namespace
 
         bool delta_ok {false};
         auto const d = Radio::frequency_delta (text, s, &delta_ok, locale);
-        if (!delta_ok) EXPECT_EQ (0, d);
-        if (delta_ok && parsed) EXPECT_FALSE (value > 0.5 && d < 0) << d;
+        if (!delta_ok)
+          {
+            EXPECT_EQ (0, d);
+          }
+        if (delta_ok && parsed)
+          {
+            EXPECT_FALSE (value > 0.5 && d < 0) << d;
+          }
       }
   }
 
