@@ -7,8 +7,9 @@
 //
 //   class TransceiverFactory : public QObject, public RigParams { Q_OBJECT ... };
 //
-// The enumerations are stored in settings by enumerator name, never by number; their meta-types
-// are also known under the names "TransceiverFactory::DataBits" etc. (register_types ()).
+// The enumerations are stored in settings by enumerator name, never by number. Their meta-types
+// are also registered under the names "TransceiverFactory::DataBits" etc. (register_types ()),
+// which are the type names that settings files written through QSettings carry.
 
 #include <QDataStream>
 #include <QMetaType>
