@@ -307,10 +307,16 @@ namespace
     EXPECT_EQ ("1", daemon.one ("t"));
     run.tick ();
     EXPECT_TRUE (run.actual ().ptt);
+    // transmitting in split: a poll does not read the receive frequency
+    daemon.ask ("F 14071000", 1);
+    QThread::msleep (1100);              // past Hamlib's cache of the last reading
+    run.tick ();
+    EXPECT_EQ (14074000u, run.actual ().rx_frequency);
     run.set (request (14074000, 14076500), 6);
     ASSERT_TRUE (run.wait_update (6));
     EXPECT_FALSE (run.reported (6).ptt);
     EXPECT_EQ ("0", daemon.one ("t"));
+    EXPECT_EQ ("14074000", daemon.one ("f"));   // releasing sends the receive frequency again
     run.tick ();
     EXPECT_FALSE (run.actual ().ptt);
 
