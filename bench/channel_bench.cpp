@@ -6,7 +6,9 @@
 // audio frequency and fractional time offsets; white Gaussian noise; SNR in 2500 Hz.
 //
 // Usage: channel_bench [--quick] [--seed N] [--submode normal|fast|turbo|slow|ultra]
-//                      [--false-periods N] [--frames N] [--no-sweeps]
+//                      [--false-periods N] [--frames N] [--no-sweeps] [--hints]
+// With --hints every frame is a directed frame from one of 32 heard stations to this station,
+// and the decode requests carry the own and heard callsigns as the hint memory fills them.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "protocol/ZELEncoder.h"
 #include "support/zel_signal.hpp"
 #include "zelcore/legacy_decoder.hpp"
+#include "zelcore/protocol/varicode.hpp"
 
 using namespace zeltest;
 
@@ -56,10 +59,34 @@ struct Frame
 class FramePool
 {
 public:
-    explicit FramePool(std::uint64_t seed) : rng_(seed) {}
+    explicit FramePool(std::uint64_t seed, bool hinted = false) : rng_(seed), hinted_(hinted)
+    {
+        if (hinted_)
+            while (roster_.size() < 32) {
+                const QString c = call();
+                if (!roster_.contains(c) && c != kOwn)
+                    roster_.append(c);
+            }
+    }
+
+    static constexpr const char* kOwn = "W2XYZ";
+    QStringList const& roster() const { return roster_; }
 
     Frame next()
     {
+        if (hinted_) {
+            static const char* cmds[] = {" SNR -12", " HEARTBEAT SNR -5", " ACK", " SNR -20", " HEARING?"};
+            for (;;) {
+                QString to, cmd, num;
+                bool tc = false;
+                int n = 0;
+                const QString f = Varicode::packDirectedMessage(QString(kOwn) + cmds[rng_() % 5],
+                                                                roster_[static_cast<int>(rng_() % 32)], &to, &tc, &cmd,
+                                                                &num, &n);
+                if (f.size() == 12)
+                    return Frame{f.toStdString(), 3};
+            }
+        }
         for (;;) {
             const int kind = static_cast<int>(rng_() % 4);
             QString f;
@@ -123,7 +150,19 @@ private:
         return s;
     }
     std::mt19937_64 rng_;
+    bool hinted_ = false;
+    QStringList roster_;
 };
+
+// The request fields that the hint memory fills: own callsign and the heard stations.
+struct Hints
+{
+    bool on = false;
+    std::uint32_t own = 0;
+    std::vector<std::uint32_t> calls;
+};
+
+Hints g_hints;
 
 struct Signal
 {
@@ -181,6 +220,12 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
     st.sizes[m.index] = nmax;
     st.nsubmodes = 1 << m.index;
     st.deep = false;
+    if (g_hints.on) {
+        st.my_call = g_hints.own;
+        st.heard_calls = g_hints.calls;
+        st.heard_call_dts.assign(g_hints.calls.size(), NAN);
+        st.heard_call_masks.assign(g_hints.calls.size(), 0x117u);
+    }
 
     std::vector<zelcore::events::Decoded> got;
     auto t0 = std::chrono::steady_clock::now();
@@ -277,12 +322,25 @@ struct Options
     int frames = 100;        // frames per SNR point
     int false_periods = 1000;
     bool sweeps = true;
+    bool hints = false;
     std::string only;
 };
 
 void bench_mode(Mode const& m, Options const& o)
 {
-    FramePool pool(o.seed * 7919 + m.submode);
+    FramePool pool(o.seed * 7919 + m.submode, o.hints);
+    g_hints = Hints{};
+    if (o.hints) {
+        auto pack = [](QString const& c) {
+            bool portable = false;
+            const std::uint32_t v = zelcore::protocol::varicode::pack_callsign(c.toStdString(), &portable);
+            return v | (portable ? (1u << 28) : 0u);
+        };
+        g_hints.on = true;
+        g_hints.own = pack(FramePool::kOwn);
+        for (auto const& c : pool.roster())
+            g_hints.calls.push_back(pack(c));
+    }
     std::mt19937_64 rng(o.seed * 104729 + m.submode);
     std::uint64_t seed = o.seed * 1000003ull + m.submode * 100000ull;
     bool wrap = false;
@@ -374,8 +432,8 @@ void bench_mode(Mode const& m, Options const& o)
         }
     }
 
-    std::printf("result submode=%s hints=off snr50=%.1f snr90=%.1f false=%d/%d snr_bias=%.1f ms_p50=%.0f ms_p95=%.0f\n",
-                m.name, snr50, snr90, noise.false_decodes, o.false_periods, mean(all.bias), percentile(busy.ms, 0.5),
+    std::printf("result submode=%s hints=%s snr50=%.1f snr90=%.1f false=%d/%d snr_bias=%.1f ms_p50=%.0f ms_p95=%.0f\n",
+                m.name, o.hints ? "on" : "off", snr50, snr90, noise.false_decodes, o.false_periods, mean(all.bias), percentile(busy.ms, 0.5),
                 percentile(busy.ms, 0.95));
     if (all.false_decodes || all.misplaced)
         std::printf("info submode=%s false_with_signals=%d misplaced=%d\n", m.name, all.false_decodes, all.misplaced);
@@ -406,10 +464,12 @@ int main(int argc, char** argv)
             o.false_periods = std::stoi(value());
         else if (a == "--no-sweeps")
             o.sweeps = false;
+        else if (a == "--hints")
+            o.hints = true;
         else if (a == "--submode")
             o.only = value();
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps]\n",
+            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] [--hints]\n",
                          argv[0]);
             return 2;
         }
