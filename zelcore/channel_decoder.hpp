@@ -102,6 +102,8 @@ public:
     static constexpr int NBASE = NDD * P6;
     static constexpr bool kFitCandidate = SUBMODE == 0 || SUBMODE == 4; // Normal, Slow
     static constexpr bool kResubtract = SUBMODE == 0 || SUBMODE == 1 || SUBMODE == 4;
+    // Baseband samples the correlation, correction and symbol spectra may use. Ultra and Slow
+    // use one frame length; ZELCORE_FULL_BASEBAND (a benchmark variant) lets them use it all.
 #ifdef ZELCORE_FULL_BASEBAND
     static constexpr int NUSE = SUBMODE == 0 ? 2812 : NBASE;
 #else
