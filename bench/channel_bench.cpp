@@ -273,7 +273,12 @@ std::vector<Signal> layout(Mode const& m, FramePool& pool, std::mt19937_64& rng,
     for (int i = 0; i < count; ++i) {
         const double room = std::max(0.0, slot - bw - 10.0);
         Signal s;
-        s.frame = pool.next();
+        // Frames within a buffer are distinct: a repeat is reported once by design.
+        do
+            s.frame = pool.next();
+        while (std::any_of(v.begin(), v.end(), [&](Signal const& o) {
+            return o.frame.text == s.frame.text && o.frame.type == s.frame.type;
+        }));
         s.frequency = 200.0 + slot * i + room * u(rng) + 0.37;
         s.dt = dt_lo + (dt_hi - dt_lo) * u(rng);
         s.snr = snr;
@@ -425,6 +430,8 @@ void bench_mode(Mode const& m, Options const& o)
                 std::uniform_real_distribution<double> u(0.0, 1.0);
                 pair[0] = Signal{pool.next(), 800.0 + 400.0 * u(rng), -0.2 + 0.4 * u(rng), fixed};
                 pair[1] = Signal{pool.next(), pair[0].frequency + sep * bw, -0.2 + 0.4 * u(rng), fixed};
+                while (pair[1].frame.text == pair[0].frame.text)
+                    pair[1].frame = pool.next();
                 run_period(m, pair, seed++, (wrap = !wrap), out);
             }
             std::printf("sweep submode=%s kind=overlap snr=%.1f value=%.2f decoded=%d/%d false=%d\n", m.name, fixed, sep,
