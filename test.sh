@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (normal and sanitizer builds), starts the local services the
+# Installs what is missing, builds (normal and ASan+UBSan builds), starts the local services the
 # tests need and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,7 +10,7 @@ qv_install_deps
 jobs=$(qv_jobs)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_CORE_ONLY=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 
 trap qv_stop_services EXIT
@@ -20,6 +20,7 @@ export QT_QPA_PLATFORM=offscreen
 export QV_TEST_ARTIFACTS="$PWD/build/test-artifacts"
 mkdir -p "$QV_TEST_ARTIFACTS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0

@@ -11,16 +11,14 @@
 
 namespace wftest {
 // Runs action on the next modal dialog once it is up.
-inline void whenModal(std::function<void(QWidget *)> action)
+inline void whenModal(std::function<void(QWidget *)> action, int delayMs = 0)
 {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [action, attempt] {
+    QTimer::singleShot(delayMs, [action = std::move(action)]() mutable {
         if (auto *w = QApplication::activeModalWidget())
             action(w);
         else
-            QTimer::singleShot(10, *attempt);
-    };
-    QTimer::singleShot(0, *attempt);
+            whenModal(std::move(action), 10);
+    });
 }
 
 // Folder for screenshots: $QV_TEST_ARTIFACTS, or a temporary folder when unset.
