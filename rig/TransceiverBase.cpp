@@ -15,6 +15,25 @@ namespace
     auto const text = e.what () ? QString::fromUtf8 (e.what ()) : QString {};
     return text.isEmpty () ? TransceiverBase::unexpected_error_text () : text;
   }
+
+  // Runs body and returns the reason of what it threw, or a null text when it threw nothing.
+  template<typename Body>
+  QString failure_of (Body&& body)
+  {
+    try
+      {
+        body ();
+      }
+    catch (std::exception const& e)
+      {
+        return reason_of (e);
+      }
+    catch (...)
+      {
+        return TransceiverBase::unexpected_error_text ();
+      }
+    return {};
+  }
 }
 
 QString TransceiverBase::unexpected_error_text ()
@@ -55,22 +74,12 @@ private:
 
 void TransceiverBase::start (unsigned sequence_number) noexcept
 {
-  QString message;
-  try
-    {
+  auto const message = failure_of ([&] {
       may_update u {this, true};
       shutdown ();
       startup ();
       last_sequence_number = sequence_number;
-    }
-  catch (std::exception const& e)
-    {
-      message = reason_of (e);
-    }
-  catch (...)
-    {
-      message = unexpected_error_text ();
-    }
+    });
   if (!message.isNull ())
     {
       offline (message);
@@ -81,9 +90,7 @@ void TransceiverBase::set (TransceiverState const& s, unsigned sequence_number) 
 {
   qCDebug (transceiverbase_zel).noquote () << QString {"%1::%2:"}.arg ("TransceiverBase").arg ("set")
                                            << "#:" << sequence_number << s;
-  QString message;
-  try
-    {
+  auto const message = failure_of ([&] {
       may_update u {this, true};
       bool go_on {true};
       if (requested.online && !s.online)
@@ -151,15 +158,7 @@ void TransceiverBase::set (TransceiverState const& s, unsigned sequence_number) 
           requested.ptt = actual.ptt;
         }
       last_sequence_number = sequence_number;
-    }
-  catch (std::exception const& e)
-    {
-      message = reason_of (e);
-    }
-  catch (...)
-    {
-      message = unexpected_error_text ();
-    }
+    });
   if (!message.isNull ())
     {
       offline (message);
@@ -168,19 +167,7 @@ void TransceiverBase::set (TransceiverState const& s, unsigned sequence_number) 
 
 void TransceiverBase::stop () noexcept
 {
-  QString message;
-  try
-    {
-      shutdown ();
-    }
-  catch (std::exception const& e)
-    {
-      message = reason_of (e);
-    }
-  catch (...)
-    {
-      message = unexpected_error_text ();
-    }
+  auto const message = failure_of ([this] {shutdown ();});
   if (message.isNull ())
     {
       Q_EMIT finished ();
