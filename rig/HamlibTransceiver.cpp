@@ -821,16 +821,9 @@ void HamlibTransceiver::do_frequency (Frequency f, MODE m, bool no_ignore)
 
   if (UNK != m && can_read_mode_)
     {
-      rmode_t current;
-      pbwidth_t width;
-      error_check (rig_get_mode (rig_.get (), RIG_VFO_CURR, &current, &width), tr ("getting current VFO mode"));
-      CAT_TRACE ("rig_get_mode mode = " << rig_strrmode (current) << "bw =" << width);
       auto const wanted = map_mode (m);
-      if (wanted != current)
+      if (set_current_mode (wanted))
         {
-          CAT_TRACE ("rig_set_mode mode = " << rig_strrmode (wanted));
-          error_check (rig_set_mode (rig_.get (), RIG_VFO_CURR, wanted, RIG_PASSBAND_NOCHANGE),
-                       tr ("setting current VFO mode"));
           // some rigs move the frequency when the mode changes
           error_check (rig_set_freq (rig_.get (), RIG_VFO_CURR, f), tr ("setting frequency"));
           CAT_TRACE ("rig_set_mode mode = " << rig_strrmode (wanted));
@@ -839,6 +832,21 @@ void HamlibTransceiver::do_frequency (Frequency f, MODE m, bool no_ignore)
         }
       update_mode (m);
     }
+}
+
+bool HamlibTransceiver::set_current_mode (rmode_t wanted)
+{
+  rmode_t current;
+  pbwidth_t width;
+  error_check (rig_get_mode (rig_.get (), RIG_VFO_CURR, &current, &width), tr ("getting current VFO mode"));
+  CAT_TRACE ("rig_get_mode mode = " << rig_strrmode (current) << "bw =" << width);
+  if (wanted == current)
+    {
+      return false;
+    }
+  CAT_TRACE ("rig_set_mode mode = " << rig_strrmode (wanted));
+  error_check (rig_set_mode (rig_.get (), RIG_VFO_CURR, wanted, RIG_PASSBAND_NOCHANGE), tr ("setting current VFO mode"));
+  return true;
 }
 
 void HamlibTransceiver::hamlib_bug_bandaid (TransceiverState const& s)
@@ -892,18 +900,7 @@ void HamlibTransceiver::do_tx_frequency (Frequency tx, MODE m, bool no_ignore)
       error_check (rig_set_freq (rig_.get (), RIG_VFO_CURR, tx), tr ("setting frequency"));
       if (UNK != m && can_read_mode_)
         {
-          rmode_t current;
-          pbwidth_t width;
-          error_check (rig_get_mode (rig_.get (), RIG_VFO_CURR, &current, &width),
-                       tr ("getting current VFO mode"));
-          CAT_TRACE ("rig_get_mode mode = " << rig_strrmode (current) << "bw =" << width);
-          auto const wanted = map_mode (m);
-          if (wanted != current)
-            {
-              CAT_TRACE ("rig_set_mode mode = " << rig_strrmode (wanted));
-              error_check (rig_set_mode (rig_.get (), RIG_VFO_CURR, wanted, RIG_PASSBAND_NOCHANGE),
-                           tr ("setting current VFO mode"));
-            }
+          set_current_mode (map_mode (m));
         }
       update_other_frequency (tx);
       return;
@@ -942,20 +939,13 @@ void HamlibTransceiver::do_mode (MODE m)
   auto const vfos = get_vfos (split_on);
   auto const tx_vfo = vfos.second;
 
-  rmode_t current;
-  pbwidth_t width;
-  error_check (rig_get_mode (rig_.get (), RIG_VFO_CURR, &current, &width), tr ("getting current VFO mode"));
-  CAT_TRACE ("rig_get_mode mode = " << rig_strrmode (current) << "bw =" << width);
   auto const wanted = map_mode (m);
-  if (wanted != current)
-    {
-      CAT_TRACE ("rig_set_mode mode = " << rig_strrmode (wanted));
-      error_check (rig_set_mode (rig_.get (), RIG_VFO_CURR, wanted, RIG_PASSBAND_NOCHANGE),
-                   tr ("setting current VFO mode"));
-    }
+  set_current_mode (wanted);
 
   if (split_on && !ab_vfo_only_)
     {
+      rmode_t current;
+      pbwidth_t width;
       error_check (rig_get_split_mode (rig_.get (), RIG_VFO_CURR, &current, &width),
                    tr ("getting split TX VFO mode"));
       CAT_TRACE ("rig_get_split_mode mode = " << rig_strrmode (current) << "bw =" << width);

@@ -69,6 +69,8 @@ private:
   vfo_t first_vfo () const;
   vfo_t second_vfo () const;
   Frequency read_frequency (vfo_t, QString const& doing);
+  // Reads the current VFO's mode and sets it to wanted where it differs; true when it was set.
+  bool set_current_mode (rmode_t wanted);
   // Runs a split call with Hamlib's transmit-VFO record set to tx_vfo, putting it back afterwards.
   template<typename F> int with_tx_vfo (vfo_t tx_vfo, F&& call);
 
