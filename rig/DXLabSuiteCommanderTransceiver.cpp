@@ -118,26 +118,9 @@ DXLabSuiteCommanderTransceiver::DXLabSuiteCommanderTransceiver (std::unique_ptr<
   , cat_ptt {use_cat_ptt}
   , server_text {server}
 {
-  if (ptt_rig)
-    {
-      // Both objects live on the same thread; the reason is looked at right after each call.
-      connect (ptt_rig.get (), &Transceiver::failure, this, [this] (QString const& reason) {
-          ptt_rig_failure = reason;
-        }, Qt::DirectConnection);
-    }
 }
 
 DXLabSuiteCommanderTransceiver::~DXLabSuiteCommanderTransceiver () = default;
-
-void DXLabSuiteCommanderTransceiver::check_ptt_rig ()
-{
-  if (!ptt_rig_failure.isEmpty ())
-    {
-      auto const reason = ptt_rig_failure;
-      ptt_rig_failure.clear ();
-      throw error {reason};
-    }
-}
 
 void DXLabSuiteCommanderTransceiver::connect_to_server ()
 {
@@ -159,12 +142,7 @@ void DXLabSuiteCommanderTransceiver::connect_to_server ()
 int DXLabSuiteCommanderTransceiver::do_start ()
 {
   CAT_TRACE ("do_start") << "starting";
-  if (ptt_rig)
-    {
-      ptt_rig_failure.clear ();
-      ptt_rig->start (0);
-      check_ptt_rig ();
-    }
+  ptt_rig.start ();
   connect_to_server ();
 
   auto reply = command_with_reply (get_freq);
@@ -219,10 +197,7 @@ void DXLabSuiteCommanderTransceiver::do_stop ()
       delete socket;
       socket = nullptr;
     }
-  if (ptt_rig)
-    {
-      ptt_rig->stop ();
-    }
+  ptt_rig.stop ();
   CAT_TRACE ("do_stop") << "stopped";
 }
 
@@ -280,14 +255,7 @@ void DXLabSuiteCommanderTransceiver::do_ptt (bool on)
   CAT_TRACE ("do_ptt") << (on ? "true" : "false") << state ();
   if (!cat_ptt)
     {
-      if (ptt_rig)
-        {
-          auto s = ptt_rig->state ();
-          s.ptt = on;
-          ptt_rig_failure.clear ();
-          ptt_rig->set (s, 0);
-          check_ptt_rig ();
-        }
+      ptt_rig.set_ptt (on);
       update_PTT (on);
       return;
     }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "PollingTransceiver.h"
+#include "PttOnlyRig.h"
 #include "RigParams.h"
 
 class QTcpSocket;
@@ -62,14 +63,12 @@ protected:
 
 private:
   void connect_to_server ();
-  void check_ptt_rig ();
 
-  std::unique_ptr<TransceiverBase> ptt_rig;
+  PttOnlyRig ptt_rig;
   bool cat_ptt;
   QString server_text;
   QTcpSocket * socket {nullptr};
   QLocale group_locale;
-  QString ptt_rig_failure;   // the last failure the PTT-only rig reported
 };
 
 #endif

@@ -89,26 +89,9 @@ HRDTransceiver::HRDTransceiver (std::unique_ptr<TransceiverBase> ptt, QString co
   , audio_source {source}
   , server_text {server}
 {
-  if (ptt_rig)
-    {
-      // Both objects live on the same thread; the reason is looked at right after each call.
-      connect (ptt_rig.get (), &Transceiver::failure, this, [this] (QString const& reason) {
-          ptt_rig_failure = reason;
-        }, Qt::DirectConnection);
-    }
 }
 
 HRDTransceiver::~HRDTransceiver () = default;
-
-void HRDTransceiver::check_ptt_rig ()
-{
-  if (!ptt_rig_failure.isEmpty ())
-    {
-      auto const reason = ptt_rig_failure;
-      ptt_rig_failure.clear ();
-      throw error {reason};
-    }
-}
 
 void HRDTransceiver::connect_to_server (QHostAddress const& address, quint16 port)
 {
@@ -127,12 +110,7 @@ void HRDTransceiver::connect_to_server (QHostAddress const& address, quint16 por
 int HRDTransceiver::do_start ()
 {
   HRD_TRACE ("do_start") << "starting";
-  if (ptt_rig)
-    {
-      ptt_rig_failure.clear ();
-      ptt_rig->start (0);
-      check_ptt_rig ();
-    }
+  ptt_rig.start ();
 
   auto const server = network_server_lookup (server_text, 7809u, QHostAddress {QHostAddress::LocalHost},
                                              QAbstractSocket::AnyIPProtocol);
@@ -398,10 +376,7 @@ void HRDTransceiver::do_stop ()
     {
       socket->close ();
     }
-  if (ptt_rig)
-    {
-      ptt_rig->stop ();
-    }
+  ptt_rig.stop ();
   HRD_TRACE ("do_stop") << "stopped" << state () << "reversed" << reversed;
 }
 
@@ -836,13 +811,9 @@ void HRDTransceiver::do_ptt (bool on)
           throw error {tr ("Ham Radio Deluxe: button not available")};
         }
     }
-  else if (ptt_rig)
+  else
     {
-      auto s = ptt_rig->state ();
-      s.ptt = on;
-      ptt_rig_failure.clear ();
-      ptt_rig->set (s, 0);
-      check_ptt_rig ();
+      ptt_rig.set_ptt (on);
     }
   update_PTT (on);
 }

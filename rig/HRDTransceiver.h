@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include "PollingTransceiver.h"
+#include "PttOnlyRig.h"
 #include "RigParams.h"
 
 class QByteArray;
@@ -86,7 +87,6 @@ private:
   enum class Protocol {none, text, binary};
 
   void connect_to_server (QHostAddress const&, quint16 port);
-  void check_ptt_rig ();
   void discover (class QTextStream&);
   Frequency read_frequency (bool quiet = false);
   QPair<Frequency, Frequency> read_frequencies (bool quiet = false);
@@ -97,7 +97,7 @@ private:
   void select_receive_side ();
   void poll_dump ();
 
-  std::unique_ptr<TransceiverBase> ptt_rig;
+  PttOnlyRig ptt_rig;
   bool cat_ptt;
   RigParams::TXAudioSource audio_source;
   QString server_text;
@@ -142,7 +142,6 @@ private:
 
   bool reversed {false};
   bool split_dropdown_unreadable {false};
-  QString ptt_rig_failure;   // the last failure the PTT-only rig reported
 };
 
 #endif

@@ -8,6 +8,8 @@ target_sources(qvrig PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HRDFraming.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HRDTransceiver.h
   ${CMAKE_CURRENT_LIST_DIR}/HRDTransceiver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PttOnlyRig.h
+  ${CMAKE_CURRENT_LIST_DIR}/PttOnlyRig.cpp
 )
 target_sources(qvrig PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TransceiverFactory.h
