@@ -7,26 +7,15 @@
 
 #include "qt_wait.h"
 #include "recording_rig.h"
+#include "rig_request.h"
 
 using rigtest::MachineRig;
+using rigtest::request;
 using rigtest::Throw;
 using State = Transceiver::TransceiverState;
 
 namespace
 {
-  State request (Radio::Frequency rx, Radio::Frequency tx = 0, Transceiver::MODE mode = Transceiver::UNK,
-                 bool ptt = false, bool online = true)
-  {
-    State s;
-    s.online = online;
-    s.rx_frequency = rx;
-    s.tx_frequency = tx;
-    s.mode = mode;
-    s.split = tx ? State::on : State::off;
-    s.ptt = ptt;
-    return s;
-  }
-
   // A rig that has been started with sequence number 1 and whose records are then cleared.
   struct StartedRig
     : MachineRig

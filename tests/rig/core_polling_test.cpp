@@ -5,26 +5,14 @@
 
 #include "qt_wait.h"
 #include "recording_rig.h"
+#include "rig_request.h"
 
 using rigtest::PollingRig;
+using rigtest::request;
 using rigtest::Throw;
-using State = Transceiver::TransceiverState;
 
 namespace
 {
-  State request (Radio::Frequency rx, Radio::Frequency tx = 0, Transceiver::MODE mode = Transceiver::UNK,
-                 bool ptt = false)
-  {
-    State s;
-    s.online = true;
-    s.rx_frequency = rx;
-    s.tx_frequency = tx;
-    s.mode = mode;
-    s.split = tx ? State::on : State::off;
-    s.ptt = ptt;
-    return s;
-  }
-
   // Started with number 1 and settled: the first start arms the settle counter, and a state
   // that differs from the (default) expectation is reported at the third poll.
   struct SettledRig

@@ -15,9 +15,11 @@
 #include <hamlib/rig.h>
 
 #include "HamlibTransceiver.h"
+#include "rig_request.h"
 #include "rig_runner.h"
 
 using rigtest::RigRunner;
+using rigtest::request;
 using State = Transceiver::TransceiverState;
 using Params = RigParams::ParameterPack;
 
@@ -31,19 +33,6 @@ namespace
       return true;
     } ();
     Q_UNUSED (done);
-  }
-
-  State request (Radio::Frequency rx, Radio::Frequency tx = 0, Transceiver::MODE mode = Transceiver::UNK,
-                 bool ptt = false)
-  {
-    State s;
-    s.online = true;
-    s.rx_frequency = rx;
-    s.tx_frequency = tx;
-    s.mode = mode;
-    s.split = tx ? State::on : State::off;
-    s.ptt = ptt;
-    return s;
   }
 
   // A plain client of the rig daemon, to see what it reports independently of the rig object.
