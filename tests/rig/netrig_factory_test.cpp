@@ -148,23 +148,47 @@ struct QueuedRecorder : QObject
     }
 };
 
+// A chain made by the factory on a thread of its own, its signals received on the test thread.
+// At the end of the scope the thread is stopped and then the chain deleted.
+struct ChainOnThread
+{
+    ChainOnThread(TransceiverFactory &factory, RigParams::ParameterPack const &p)
+    {
+        thread.start();
+        rig = factory.create(p, &thread);
+        rec.attach(rig.get());
+    }
+    ~ChainOnThread()
+    {
+        thread.quit();
+        thread.wait();
+        rig.reset();
+    }
+    // An update or a failure has come within 5 s.
+    bool answered()
+    {
+        return waitFor([&] { return !rec.updates.empty() || !rec.failures.empty(); }, 5000);
+    }
+
+    QThread thread;
+    std::unique_ptr<Transceiver> rig;
+    QueuedRecorder rec;
+};
+
 TEST_F(FactoryTest, CommanderChainWorksOnTheRigThread)
 {
     use_english_numbers();
     DXLabSuiteCommanderTransceiver::set_timing({2000, 1000, 10});
     FakeCommander fake;
     ASSERT_NE(0, fake.start());
-    QThread rig_thread;
-    rig_thread.start();
     auto p = params("DX Lab Suite Commander", RigParams::PTT_method_VOX, RigParams::split_mode_emulate);
     p.network_port = fake.server_text();
-    auto rig = factory->create(p, &rig_thread);
-    QueuedRecorder rec;
-    rec.attach(rig.get());
-    auto *r = rig.get();
+    ChainOnThread chain{*factory, p};
+    auto &rec = chain.rec;
+    auto *r = chain.rig.get();
 
     QMetaObject::invokeMethod(r, [r] { r->start(1); });
-    ASSERT_TRUE(waitFor([&] { return !rec.updates.empty() || !rec.failures.empty(); }, 5000));
+    ASSERT_TRUE(chain.answered());
     ASSERT_TRUE(rec.failures.empty()) << rec.failures.front().toStdString();
     EXPECT_TRUE(rec.updates.back().online);
     EXPECT_EQ(QThread::currentThread(), rec.update_thread);
@@ -174,7 +198,7 @@ TEST_F(FactoryTest, CommanderChainWorksOnTheRigThread)
     request.split = Transceiver::TransceiverState::on;
     rec.updates.clear();
     QMetaObject::invokeMethod(r, [r, request] { r->set(request, 2); });
-    ASSERT_TRUE(waitFor([&] { return !rec.updates.empty() || !rec.failures.empty(); }, 5000));
+    ASSERT_TRUE(chain.answered());
     ASSERT_TRUE(rec.failures.empty()) << rec.failures.front().toStdString();
     EXPECT_EQ(14075500u, fake.state().rx_frequency);
     EXPECT_FALSE(fake.state().split);
@@ -185,9 +209,6 @@ TEST_F(FactoryTest, CommanderChainWorksOnTheRigThread)
 
     QMetaObject::invokeMethod(r, [r] { r->stop(); });
     ASSERT_TRUE(waitFor([&] { return rec.finished > 0; }, 5000));
-    rig_thread.quit();
-    rig_thread.wait();
-    rig.reset();
     DXLabSuiteCommanderTransceiver::set_timing({});
 }
 
@@ -198,29 +219,23 @@ TEST_F(FactoryTest, HrdChainWorksOnTheRigThread)
     HRDTransceiver::set_timing({2000, 1000});
     FakeHrd fake;
     ASSERT_NE(0, fake.start());
-    QThread rig_thread;
-    rig_thread.start();
     auto p = params("Ham Radio Deluxe", RigParams::PTT_method_CAT, RigParams::split_mode_rig);
     p.network_port = fake.server_text();
-    auto rig = factory->create(p, &rig_thread);
-    QueuedRecorder rec;
-    rec.attach(rig.get());
-    auto *r = rig.get();
+    ChainOnThread chain{*factory, p};
+    auto &rec = chain.rec;
+    auto *r = chain.rig.get();
     QMetaObject::invokeMethod(r, [r] { r->start(1); });
-    ASSERT_TRUE(waitFor([&] { return !rec.updates.empty() || !rec.failures.empty(); }, 5000));
+    ASSERT_TRUE(chain.answered());
     ASSERT_TRUE(rec.failures.empty()) << rec.failures.front().toStdString();
     rec.updates.clear();
     QMetaObject::invokeMethod(r, [r] { r->set(rig_request(7074000, 0, Transceiver::UNK, true), 2); });
-    ASSERT_TRUE(waitFor([&] { return !rec.updates.empty() || !rec.failures.empty(); }, 5000));
+    ASSERT_TRUE(chain.answered());
     EXPECT_TRUE(rec.failures.empty());
     EXPECT_TRUE(fake.button("TX"));
     EXPECT_EQ(7074000u, fake.panel().vfo_a);
     QMetaObject::invokeMethod(r, [r] { r->stop(); });
     ASSERT_TRUE(waitFor([&] { return rec.finished > 0; }, 5000));
     EXPECT_FALSE(fake.button("TX"));
-    rig_thread.quit();
-    rig_thread.wait();
-    rig.reset();
     HRDTransceiver::set_timing({});
 }
 
