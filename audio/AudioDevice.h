@@ -1,6 +1,8 @@
 #pragma once
 // Base of the audio devices that the sound streams push into (Detector) or pull from
 // (Modulator): 16-bit samples, one channel or two interleaved ones.
+#include <QAudioDevice>
+#include <QAudioFormat>
 #include <QIODevice>
 
 class AudioDevice : public QIODevice
@@ -18,6 +20,9 @@ public:
     Channel channel() const { return m_channel; }
     // Bytes of one frame: one 16-bit sample for Mono, two otherwise.
     static qint64 bytesPerFrame(Channel channel) { return channel == Mono ? 2 : 4; }
+    // The format of the sound streams on a device: 48 kHz signed 16-bit samples in the given
+    // number of channels, the rest as the device prefers.
+    static QAudioFormat streamFormat(QAudioDevice const &device, int channels);
 
 protected:
     explicit AudioDevice(QObject *parent = nullptr) : QIODevice(parent) {}

@@ -44,11 +44,7 @@ void SoundInput::start(QAudioDevice const &device, int framesPerBuffer, AudioDev
         sink->close();
     sink = newSink;
 
-    QAudioFormat format(device.preferredFormat());
-    format.setSampleFormat(QAudioFormat::Int16);
-    format.setChannelConfig(QAudioFormat::ChannelConfigUnknown);
-    format.setSampleRate(48000);
-    format.setChannelCount(channel == AudioDevice::Mono ? 1 : 2);
+    const QAudioFormat format = AudioDevice::streamFormat(device, channel == AudioDevice::Mono ? 1 : 2);
     if (device.isNull() || !device.isFormatSupported(format)) {
         emit error(tr("Requested input audio format is not supported on device."));
         return;

@@ -1,5 +1,7 @@
 #include "SoundOutput.h"
 
+#include "AudioDevice.h"
+
 #include <QAudioSink>
 #include <QLoggingCategory>
 #include <cmath>
@@ -46,12 +48,7 @@ bool SoundOutput::checkStream() const
 
 void SoundOutput::setFormat(QAudioDevice const &newDevice, unsigned channels, unsigned ms)
 {
-    QAudioFormat fmt(newDevice.preferredFormat());
-    fmt.setSampleFormat(QAudioFormat::Int16);
-    fmt.setChannelConfig(QAudioFormat::ChannelConfigUnknown);
-    fmt.setSampleRate(48000);
-    fmt.setChannelCount(int(channels));
-    setDeviceFormat(newDevice, fmt, ms);
+    setDeviceFormat(newDevice, AudioDevice::streamFormat(newDevice, int(channels)), ms);
 }
 
 void SoundOutput::setDeviceFormat(QAudioDevice const &newDevice, QAudioFormat const &fmt, unsigned ms)
