@@ -9,7 +9,13 @@
 //                      [--false-periods N] [--frames N] [--no-sweeps] [--hints]
 // With --hints every frame is a directed frame from one of 32 heard stations to this station,
 // and the decode requests carry the own and heard callsigns as the hint memory fills them.
+// Further measurements instead of the sensitivity runs:
+//   --false-hints      noise-only periods (--false-periods N, --threads N up to 8) with the own
+//                      callsign, 32 unrelated heard callsigns and 150 unrelated heard frames
+//   --weak-strong N    N Normal periods with a 0 dB and a -18 dB signal 10 to 20 Hz apart
+//   --capacity         Normal periods with 5, 10, 20 and 40 signals at -10 and -18 dB
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +23,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QString>
@@ -160,6 +167,8 @@ struct Hints
     bool on = false;
     std::uint32_t own = 0;
     std::vector<std::uint32_t> calls;
+    float call_dt = NAN;             // the heard stations' known time offset, NaN when unknown
+    std::vector<std::string> frames; // heard frames
 };
 
 Hints g_hints;
@@ -187,7 +196,7 @@ struct Impairment
 
 // Builds one period holding `sigs`, decodes it through legacy_decode and scores it.
 void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t seed, bool wrap, Outcome& out,
-                Impairment const& imp = {})
+                Impairment const& imp = {}, std::vector<char>* which = nullptr)
 {
     const int nmax = m.period * kRate;
     const long start = wrap ? kRing - nmax / 3 : 240000;
@@ -223,8 +232,9 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
     if (g_hints.on) {
         st.my_call = g_hints.own;
         st.heard_calls = g_hints.calls;
-        st.heard_call_dts.assign(g_hints.calls.size(), NAN);
+        st.heard_call_dts.assign(g_hints.calls.size(), g_hints.call_dt);
         st.heard_call_masks.assign(g_hints.calls.size(), 0x117u);
+        st.heard_frames = g_hints.frames;
     }
 
     std::vector<zelcore::events::Decoded> got;
@@ -260,6 +270,8 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
             ++out.false_decodes;
     }
     out.sent += static_cast<int>(sigs.size());
+    if (which)
+        *which = matched;
 }
 
 // Signals spread over 200..2400 Hz, spaced by more than two bandwidths.
@@ -329,22 +341,29 @@ struct Options
     bool sweeps = true;
     bool hints = false;
     std::string only;
+    bool false_hints = false; // noise-only periods with unrelated hints
+    int weak_strong = 0;      // trials of a weak signal beside a strong one
+    bool capacity = false;    // busy Normal periods
+    int threads = 8;
 };
+
+std::uint32_t pack_call(QString const& c)
+{
+    bool portable = false;
+    const std::uint32_t v = zelcore::protocol::varicode::pack_callsign(c.toStdString(), &portable);
+    return v | (portable ? (1u << 28) : 0u);
+}
 
 void bench_mode(Mode const& m, Options const& o)
 {
     FramePool pool(o.seed * 7919 + m.submode, o.hints);
     g_hints = Hints{};
     if (o.hints) {
-        auto pack = [](QString const& c) {
-            bool portable = false;
-            const std::uint32_t v = zelcore::protocol::varicode::pack_callsign(c.toStdString(), &portable);
-            return v | (portable ? (1u << 28) : 0u);
-        };
         g_hints.on = true;
-        g_hints.own = pack(FramePool::kOwn);
+        g_hints.own = pack_call(FramePool::kOwn);
         for (auto const& c : pool.roster())
-            g_hints.calls.push_back(pack(c));
+            g_hints.calls.push_back(pack_call(c));
+        g_hints.call_dt = 0.0f; // the senders transmit around the nominal start
     }
     std::mt19937_64 rng(o.seed * 104729 + m.submode);
     std::uint64_t seed = o.seed * 1000003ull + m.submode * 100000ull;
@@ -447,6 +466,126 @@ void bench_mode(Mode const& m, Options const& o)
     std::fflush(stdout);
 }
 
+
+// ---- Hinted false decodes, weak under strong, capacity ------------------------------------------
+
+// Own callsign, 32 heard callsigns and 150 heard frames that no simulated signal carries.
+void set_unrelated_hints(std::uint64_t seed)
+{
+    g_hints = Hints{};
+    g_hints.on = true;
+    g_hints.own = pack_call(FramePool::kOwn);
+    FramePool roster(seed ^ 0x9e3779b97f4a7c15ull, true);
+    for (auto const& c : roster.roster())
+        g_hints.calls.push_back(pack_call(c));
+    FramePool frames(seed ^ 0xc2b2ae3d27d4eb4full);
+    while (g_hints.frames.size() < 150) {
+        const Frame f = frames.next();
+        if (std::find(g_hints.frames.begin(), g_hints.frames.end(), f.text) == g_hints.frames.end())
+            g_hints.frames.push_back(f.text);
+    }
+}
+
+// Noise-only periods decoded on `threads` threads (each with its own channel decoders).
+Outcome noise_periods(Mode const& m, int periods, int threads, std::uint64_t seed0)
+{
+    std::vector<Outcome> outs(static_cast<std::size_t>(threads));
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i; (i = next++) < periods;)
+                run_period(m, {}, seed0 + static_cast<std::uint64_t>(i), (i & 1) != 0, outs[static_cast<std::size_t>(t)]);
+        });
+    for (auto& th : pool)
+        th.join();
+    Outcome all;
+    for (auto const& o : outs) {
+        all.false_decodes += o.false_decodes;
+        all.ms.insert(all.ms.end(), o.ms.begin(), o.ms.end());
+    }
+    return all;
+}
+
+void false_with_hints(Mode const& m, Options const& o)
+{
+    set_unrelated_hints(o.seed * 31 + m.submode);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Outcome noise = noise_periods(m, o.false_periods, o.threads, o.seed * 2000003ull + m.submode * 1000000ull);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("false_hints submode=%s hints=on heard_calls=%zu heard_frames=%zu periods=%d false=%d threads=%d "
+                "seed=%llu noise_ms_p50=%.0f wall_s=%.0f\n",
+                m.name, g_hints.calls.size(), g_hints.frames.size(), o.false_periods, noise.false_decodes, o.threads,
+                static_cast<unsigned long long>(o.seed), percentile(noise.ms, 0.5), s);
+    std::fflush(stdout);
+    g_hints = Hints{};
+}
+
+// A 0 dB Normal signal and a -18 dB one 10 to 20 Hz away from it; the weak one alone in the same
+// noise for comparison.
+void weak_under_strong(Options const& o)
+{
+    Mode const& m = kModes[0];
+    g_hints = Hints{};
+    FramePool pool(o.seed * 7919 + 77);
+    std::mt19937_64 rng(o.seed * 104729 + 77);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uint64_t seed = o.seed * 3000017ull + 77;
+    int strong_ok = 0, weak_ok = 0, weak_alone_ok = 0, false_pair = 0, false_alone = 0;
+    std::vector<double> ms;
+    for (int i = 0; i < o.weak_strong; ++i) {
+        Signal strong{pool.next(), 600.0 + 1200.0 * u(rng) + 0.37, -0.25 + 0.5 * u(rng), 0.0};
+        Signal weak{pool.next(), 0, -0.25 + 0.5 * u(rng), -18.0};
+        while (weak.frame.text == strong.frame.text)
+            weak.frame = pool.next();
+        const double sep = 10.0 + 10.0 * u(rng);
+        weak.frequency = strong.frequency + (rng() & 1 ? sep : -sep);
+        Outcome pair, alone;
+        std::vector<char> which;
+        const bool wrap = (i & 1) != 0;
+        run_period(m, {strong, weak}, seed, wrap, pair, {}, &which);
+        strong_ok += which[0];
+        weak_ok += which[1];
+        false_pair += pair.false_decodes + pair.misplaced;
+        ms.push_back(pair.ms.back());
+        run_period(m, {weak}, seed, wrap, alone);
+        weak_alone_ok += alone.correct;
+        false_alone += alone.false_decodes + alone.misplaced;
+        ++seed;
+    }
+    std::printf("weak_under_strong submode=%s strong_snr=0 weak_snr=-18 separation_hz=10..20 trials=%d "
+                "strong_decoded=%d/%d weak_decoded=%d/%d weak_alone_decoded=%d/%d false=%d false_alone=%d "
+                "ms_p50=%.0f seed=%llu\n",
+                m.name, o.weak_strong, strong_ok, o.weak_strong, weak_ok, o.weak_strong, weak_alone_ok,
+                o.weak_strong, false_pair, false_alone, percentile(ms, 0.5), static_cast<unsigned long long>(o.seed));
+    std::fflush(stdout);
+}
+
+// Decoded fraction and decode time of Normal periods holding 5, 10, 20 and 40 signals.
+void capacity_curve(Options const& o)
+{
+    Mode const& m = kModes[0];
+    g_hints = Hints{};
+    FramePool pool(o.seed * 7919 + 99);
+    std::mt19937_64 rng(o.seed * 104729 + 99);
+    std::uint64_t seed = o.seed * 4000037ull + 99;
+    Outcome warm;
+    run_period(m, {}, seed++, false, warm); // builds the decoder outside the timed periods
+    for (double snr : {-10.0, -18.0})
+        for (int n : {5, 10, 20, 40}) {
+            Outcome out;
+            const int periods = o.quick ? 1 : std::max(8, 200 / n);
+            for (int i = 0; i < periods; ++i)
+                run_period(m, layout(m, pool, rng, n, snr, -0.25, 0.25), seed++, (i & 1) != 0, out);
+            std::printf("capacity submode=%s snr=%.0f signals=%d periods=%d decoded=%d/%d fraction=%.3f false=%d "
+                        "misplaced=%d ms_p50=%.0f ms_p95=%.0f ms_max=%.0f seed=%llu\n",
+                        m.name, snr, n, periods, out.correct, out.sent, static_cast<double>(out.correct) / out.sent,
+                        out.false_decodes, out.misplaced, percentile(out.ms, 0.5), percentile(out.ms, 0.95),
+                        percentile(out.ms, 1.0), static_cast<unsigned long long>(o.seed));
+            std::fflush(stdout);
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -475,8 +614,16 @@ int main(int argc, char** argv)
             o.hints = true;
         else if (a == "--submode")
             o.only = value();
+        else if (a == "--false-hints")
+            o.false_hints = true;
+        else if (a == "--weak-strong")
+            o.weak_strong = std::stoi(value());
+        else if (a == "--capacity")
+            o.capacity = true;
+        else if (a == "--threads")
+            o.threads = std::clamp(std::stoi(value()), 1, 8);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] [--hints]\n",
+            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] [--hints] [--false-hints] [--threads N] [--weak-strong N] [--capacity]\n",
                          argv[0]);
             return 2;
         }
@@ -485,13 +632,23 @@ int main(int argc, char** argv)
         o.frames = std::min(o.frames, 6);
         o.false_periods = std::min(o.false_periods, 3);
     }
+    if (o.weak_strong > 0)
+        weak_under_strong(o);
+    if (o.capacity)
+        capacity_curve(o);
+    const bool extra_only = o.weak_strong > 0 || o.capacity;
     for (auto const& m : kModes) {
+        if (extra_only && !o.false_hints)
+            break;
         std::string lower = m.name;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!o.only.empty() && o.only != lower)
             continue;
-        bench_mode(m, o);
+        if (o.false_hints)
+            false_with_hints(m, o);
+        else
+            bench_mode(m, o);
     }
     return 0;
 }
