@@ -1,0 +1,459 @@
+// Tests of the hinted decoding steps of the channel decoders: hint limits and mask bits per
+// profile, the heard-frame codewords of the last retry round, spot de-duplication and the try
+// limit of the likelihood round, the gates of the a-priori pass and the codeword match, and the
+// number of search passes a period runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "support/channel_harness.hpp"
+#include "zelcore/protocol/varicode.hpp"
+
+using namespace zeltest;
+namespace zd = zelcore::detail;
+
+namespace {
+
+template <class D>
+D& decoder()
+{
+    static std::unique_ptr<D> d = std::make_unique<D>();
+    return *d;
+}
+
+template <class D>
+SubmodeInfo info_of()
+{
+    switch (D::SUBMODE) {
+    case 0: return kNormal;
+    case 1: return kFast;
+    case 2: return kTurbo;
+    case 4: return kSlow;
+    default: return kUltra;
+    }
+}
+
+std::uint32_t call_number(const char* call)
+{
+    bool portable = false;
+    return zelcore::protocol::varicode::pack_callsign(call, &portable) | (portable ? (1u << 28) : 0u);
+}
+
+// Distinct packed callsigns K0AA.., numbered from `first`.
+std::vector<std::uint32_t> calls(int first, int count)
+{
+    std::vector<std::uint32_t> v;
+    for (int i = first; i < first + count; ++i) {
+        const std::string c = std::string("K") + char('0' + i % 10) + char('A' + (i / 10) % 26) + char('A' + i / 260)
+                              + "X";
+        v.push_back(call_number(c.c_str()));
+    }
+    return v;
+}
+
+template <class D>
+void clear_hints(D& d)
+{
+    d.hint_patterns.clear();
+    d.hint_calls.clear();
+    d.call_offsets.clear();
+    d.text_offsets.clear();
+    d.answered_calls.clear();
+    d.answered_patterns.clear();
+}
+
+// Request mask bit of each profile (1, 2, 4, 8, 16) and the heard-list bit (1 << submode).
+template <class D>
+std::uint32_t request_bit()
+{
+    return 1u << info_of<D>().index;
+}
+template <class D>
+std::uint32_t heard_bit()
+{
+    return 1u << D::SUBMODE;
+}
+
+template <class D>
+void check_masks()
+{
+    auto& d = decoder<D>();
+    clear_hints(d);
+    const auto heard = calls(0, 3);
+    zelcore::DecodeState st;
+    st.heard_calls = heard;
+    const std::uint32_t all_but = ~heard_bit<D>();
+    st.heard_call_masks = {heard_bit<D>(), request_bit<D>() == heard_bit<D>() ? all_but : request_bit<D>(), all_but};
+    st.heard_texts = {11, 12};
+    st.heard_text_masks = {all_but, heard_bit<D>()};
+    d.setup_hints(st);
+    EXPECT_EQ(d.hint_calls, (std::vector<std::uint32_t>{heard[0]})) << "profile " << D::SUBMODE;
+    // own callsign unset: one pattern per hint call, then one compound pattern
+    ASSERT_EQ(d.hint_patterns.size(), 2u) << "profile " << D::SUBMODE;
+    EXPECT_EQ(d.hint_patterns[0], D::directed_hint(heard[0], 0));
+    EXPECT_EQ(d.hint_patterns[1][3 + 49 - 3], 1); // value 12 = binary 1100: bits 3 and 2
+    EXPECT_EQ(d.hint_patterns[1][3 + 49 - 2], 1);
+    EXPECT_EQ(d.hint_patterns[1][3 + 49], 0);
+    clear_hints(d);
+}
+
+template <class D>
+struct RetryRig
+{
+    zelcore::DecodeState state;
+    Recorder rec;
+    zelcore::events::Callback cb = rec.callback();
+    typename D::Period period;
+    RetryRig()
+    {
+        state.low_frequency = 0;
+        state.high_frequency = 5000;
+        state.sync_events = true;
+        period.state = &state;
+        period.callback = &cb;
+    }
+    // Candidate events (kind 0): one for every attempt that reaches the sync gate with 7 or more
+    // Costas hits.
+    int attempts() const
+    {
+        return static_cast<int>(std::count_if(rec.syncs.begin(), rec.syncs.end(),
+                                              [](zelcore::events::SyncState const& s) { return s.type == 0; }));
+    }
+};
+
+// Loads a Fast period holding one strong frame at 1000 Hz (nominal start); `burst` adds loud
+// broadband noise over two of its data symbols, which makes the likelihood metrics applicable.
+void load_fast_frame(bool burst)
+{
+    auto& d = decoder<zd::FastDecoder>();
+    std::mt19937_64 rng(5);
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 100, 44, 0, kFast.period * kRate);
+    add_frame(ring, kFast, 0, Sent{readable_text(rng, 0), 0, 1000.0, 0.0}, amplitude_for_snr(-2, 100), 0.3);
+    if (burst) {
+        const long from = static_cast<long>(kFast.delay * kRate) + 20 * kFast.nsps;
+        add_noise(ring, 2000, 45, from, 2 * kFast.nsps);
+    }
+    auto st = make_state(to_int16(ring), kFast, 0);
+    d.load_samples(st, 0, zd::FastDecoder::NMAX);
+    d.find_candidates(0, 5000, 1.5f, INFINITY);
+    d.prepare_baseband();
+    d.reported.clear();
+    d.subtracted.clear();
+    clear_hints(d);
+}
+
+// Codeword of ±1 values of a frame, as the round-6 set-up builds it.
+std::array<float, 174> codeword_of(std::array<int, 79> const& tones)
+{
+    std::array<float, 174> cw{};
+    for (int m = 0; m < 58; ++m)
+        for (int b = 0; b < 3; ++b)
+            cw[3 * m + b] = ((tones[zd::NormalDecoder::data_symbol(m)] >> (2 - b)) & 1) ? 1.0f : -1.0f;
+    return cw;
+}
+
+} // namespace
+
+// ---- Hint set-up ------------------------------------------------------------------------------
+
+TEST(ChannelHintSetup, ThirtyTwoCallsAndThirtyTwoCompoundValuesAtMost)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    clear_hints(d);
+    const std::uint32_t own = call_number("W2XYZ");
+    const auto here = calls(0, 40), elsewhere = calls(100, 3);
+    zelcore::DecodeState st;
+    st.my_call = own;
+    for (int i = 0; i < 40; ++i) {
+        st.heard_calls.push_back(here[i]);
+        st.heard_call_masks.push_back(1);
+        st.heard_call_dts.push_back(0.01f * i);
+        if (i == 35) // heard only in other submodes, after the cap is reached
+            for (auto c : elsewhere) {
+                st.heard_calls.push_back(c);
+                st.heard_call_masks.push_back(2 | 4 | 16 | 256);
+                st.heard_call_dts.push_back(1.5f);
+            }
+    }
+    for (std::uint64_t v = 1; v <= 40; ++v) {
+        st.heard_texts.push_back(v << 10);
+        st.heard_text_dts.push_back(0.5f);
+    }
+    st.heard_texts.push_back(99ull << 10);
+    st.heard_text_masks.assign(40, 1);
+    st.heard_text_masks.push_back(2); // another submode: its offset still counts
+    st.heard_text_dts.push_back(0.7f);
+    d.setup_hints(st);
+
+    ASSERT_EQ(d.hint_calls, std::vector<std::uint32_t>(here.begin(), here.begin() + 32));
+    ASSERT_EQ(d.call_offsets.size(), 35u); // the first 32, then the three of other submodes
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(d.call_offsets[i].first, here[i]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.call_offsets[32 + i].first, elsewhere[i]);
+        EXPECT_EQ(d.call_offsets[32 + i].second, 1.5f);
+    }
+    ASSERT_EQ(d.hint_patterns.size(), 97u); // 32 + 1 + 32 + 32
+    EXPECT_EQ(d.hint_patterns[31], D::directed_hint(here[31], own));
+    EXPECT_EQ(d.hint_patterns[32], D::directed_hint(0, own));
+    EXPECT_EQ(d.hint_patterns[64], D::directed_hint(here[31], 0));
+    ASSERT_EQ(d.text_offsets.size(), 33u);
+    EXPECT_EQ(d.text_offsets[31].first, 32ull << 10);
+    EXPECT_EQ(d.text_offsets[32].first, 99ull << 10);
+    // The last compound pattern is for value 32.
+    const auto& last = d.hint_patterns[96];
+    std::uint64_t v = 0;
+    for (int b = 0; b < 50; ++b)
+        v = 2 * v + static_cast<std::uint64_t>(last[3 + b]);
+    EXPECT_EQ(v, 32ull << 10);
+    EXPECT_EQ(last[2], -1);
+    clear_hints(d);
+}
+
+TEST(ChannelHintSetup, EachProfileTestsItsOwnHeardBit)
+{
+    check_masks<zd::NormalDecoder>();
+    check_masks<zd::FastDecoder>();
+    check_masks<zd::TurboDecoder>();
+    check_masks<zd::SlowDecoder>(); // 16, not the request bit 8
+    check_masks<zd::UltraDecoder>(); // 256, not the request bit 16
+}
+
+// ---- Heard-frame codewords (last retry round) ---------------------------------------------------
+
+TEST(ChannelHeardFrames, CodewordsFromValidHeardFramesOfThisSubmode)
+{
+    using D = zd::TurboDecoder;
+    auto& d = decoder<D>();
+    std::vector<double> ring(kRing, 0.0);
+    auto st0 = make_state(to_int16(ring), kTurbo, 0);
+    d.load_samples(st0, 0, D::NMAX);
+    d.find_candidates(0, 5000, 1.5f, INFINITY);
+    clear_hints(d);
+    RetryRig<D> rig;
+    rig.period.weak_spots = {{1000.0f, 0.0f}};
+    std::mt19937_64 rng(77);
+    std::vector<std::string> valid;
+    auto& frames = rig.state.heard_frames;
+    auto& masks = rig.state.heard_frame_masks;
+    auto add = [&](std::string t, std::uint32_t mask) {
+        frames.push_back(std::move(t));
+        masks.push_back(mask);
+    };
+    add("HELLO", 4);          // too short
+    add("HELLOWORLD123", 4);  // too long
+    add("HELLO WORLD!", 4);   // characters outside the frame alphabet
+    add("HELLOWORLD1\xc3", 4); // the same, a non-ASCII byte
+    add(random_text(rng), 1 | 2 | 8 | 16 | 256); // heard in other submodes only
+    while (valid.size() < 199) {
+        valid.push_back(random_text(rng));
+        add(valid.back(), 4);
+    }
+    valid.push_back(random_text(rng)); // beyond the end of the mask list: counts as heard here
+    frames.push_back(valid.back());
+    ASSERT_NO_THROW(d.retry_rounds(rig.period));
+    ASSERT_EQ(d.heard_codewords.size(), 150u);
+    for (int i : {0, 1, 149}) {
+        std::array<int, 79> tones{};
+        zelcore::legacy_encode(3, *D::kCostas, valid[static_cast<std::size_t>(i)].c_str(), tones.data());
+        const auto& cw = d.heard_codewords[static_cast<std::size_t>(i)];
+        EXPECT_EQ(cw, codeword_of(tones)) << i;
+        EXPECT_EQ(cw[0], (tones[7] & 4) ? 1.0f : -1.0f);
+        EXPECT_EQ(cw[2], (tones[7] & 1) ? 1.0f : -1.0f);
+        EXPECT_EQ(cw[86], (tones[35] & 1) ? 1.0f : -1.0f);
+        EXPECT_EQ(cw[87], (tones[43] & 4) ? 1.0f : -1.0f);
+        EXPECT_EQ(cw[173], (tones[71] & 1) ? 1.0f : -1.0f);
+    }
+
+    // Only invalid entries: no codeword and no round; an entry past the masks counts.
+    frames = {"HELLO WORLD!", "SHORT"};
+    masks.clear();
+    d.retry_rounds(rig.period);
+    EXPECT_TRUE(d.heard_codewords.empty());
+    frames = {valid[0]};
+    d.retry_rounds(rig.period);
+    EXPECT_EQ(d.heard_codewords.size(), 1u);
+}
+
+// ---- Retry spots ----------------------------------------------------------------------------------
+
+TEST(ChannelRetries, SpotsCloseToATriedSpotAreSkipped)
+{
+    using D = zd::FastDecoder;
+    auto& d = decoder<D>();
+    load_fast_frame(false);
+    struct Case
+    {
+        std::vector<D::Spot> spots;
+        int attempts;
+    };
+    const std::vector<Case> cases = {
+        {{{1000.0f, 0.0f}, {1000.4f, 0.009f}, {999.6f, -0.009f}}, 1},
+        {{{1000.0f, 0.0f}, {1000.5f, 0.0f}}, 2}, // 0.5 Hz apart
+        {{{1000.0f, 0.0f}, {1000.0f, 0.01f}}, 2}, // 0.01 s apart
+        {{{1000.0f, 0.0f}, {1000.3f, 0.0f}, {1000.6f, 0.0f}}, 2}, // compared with each tried spot
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        RetryRig<D> rig;
+        // No answered station: every attempt ends right after its sync gate.
+        d.retry_spots(rig.period, cases[i].spots, D::Round::answered_spots);
+        EXPECT_EQ(rig.attempts(), cases[i].attempts) << "case " << i;
+        EXPECT_TRUE(rig.rec.decoded.empty());
+    }
+}
+
+TEST(ChannelRetries, LikelihoodRoundStopsAfterFourDecodes)
+{
+    using D = zd::FastDecoder;
+    auto& d = decoder<D>();
+    std::vector<D::Spot> spots;
+    for (int i = 0; i < 10; ++i)
+        spots.emplace_back(1000.0f + 0.6f * static_cast<float>(i - 5), 0.0f);
+
+    // Bursty noise: every attempt runs the likelihood decode, so four attempts are made.
+    load_fast_frame(true);
+    {
+        RetryRig<D> rig;
+        d.retry_spots(rig.period, spots, D::Round::hinted_spots);
+        EXPECT_EQ(rig.attempts(), 4);
+        EXPECT_LE(rig.rec.decoded.size(), 1u); // one frame, reported once
+    }
+    // Even white noise: the likelihood gates refuse, no attempt counts, all ten run.
+    load_fast_frame(false);
+    {
+        RetryRig<D> rig;
+        d.retry_spots(rig.period, spots, D::Round::hinted_spots);
+        EXPECT_EQ(rig.attempts(), 10);
+        EXPECT_TRUE(rig.rec.decoded.empty());
+    }
+    // Other rounds have no such limit.
+    {
+        RetryRig<D> rig;
+        d.retry_spots(rig.period, spots, D::Round::answered_spots);
+        EXPECT_EQ(rig.attempts(), 10);
+    }
+}
+
+// ---- A-priori pass and codeword match gates -------------------------------------------------------
+
+TEST(ChannelAPriori, GatesOfTheAPrioriPass)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    clear_hints(d);
+    const std::uint32_t from = call_number("K1ABC"), to = call_number("W2XYZ");
+    const auto tones = encode(kNormal, directed_text(from, to, 25, 17), 3);
+    const auto cw = codeword_of(tones);
+    d.hint_patterns = {D::directed_hint(from, to)};
+    d.deep = false;
+    struct Case
+    {
+        D::Round round;
+        int step;
+        float frequency;
+        int costas;
+        bool decoded;
+    };
+    for (Case c : {Case{D::Round::search, 0, 2500.0f, 9, true}, Case{D::Round::search, 0, 2500.01f, 9, false},
+                   Case{D::Round::search, 0, 1000.0f, 8, false}, Case{D::Round::weak_search, 2, 1000.0f, 9, true},
+                   Case{D::Round::resubtract, 0, 1000.0f, 9, true}, Case{D::Round::search, 3, 1000.0f, 21, false},
+                   // The retry rounds use their own lists, both empty here.
+                   Case{D::Round::answered_spots, 0, 1000.0f, 21, false},
+                   Case{D::Round::answer_spots, 0, 1000.0f, 21, false}}) {
+        D::AttemptOptions options{c.round, c.step, false, 0, 0.0f};
+        zelcore::events::Callback cb = [](zelcore::events::Variant const&) {};
+        int budget = 0;
+        auto a = std::make_unique<D::Attempt>();
+        a->reset(&options, false, &budget, &cb, c.frequency, 0.5f);
+        a->costas_count = c.costas;
+        a->llr_scale = 2.83f;
+        a->xbase = 1.0f;
+        // Weak metrics that agree with the frame in sign.
+        for (int i = 0; i < 174; ++i)
+            a->base_llr[i] = a->block3_llr[i] = 0.5f * cw[i];
+        const auto frame = d.apriori_pass(*a);
+        EXPECT_EQ(frame.has_value(), c.decoded)
+            << "round " << static_cast<int>(c.round) << " step " << c.step << " f " << c.frequency << " costas "
+            << c.costas;
+        if (frame)
+            EXPECT_EQ(frame->text, directed_text(from, to, 25, 17));
+    }
+    clear_hints(d);
+}
+
+TEST(ChannelAPriori, CodewordMatchThresholds)
+{
+    using D = zd::NormalDecoder;
+    auto& d = decoder<D>();
+    clear_hints(d);
+    std::mt19937_64 rng(21);
+    const std::string text = readable_text(rng, 3);
+    const auto tones = encode(kNormal, text, 3);
+    const auto c0 = codeword_of(tones);
+    // `flipped(k, from)` is c0 with k positions changed, starting at position `from`.
+    auto flipped = [&](int k, int from) {
+        auto c = c0;
+        for (int i = 0; i < k; ++i)
+            c[static_cast<std::size_t>(from + i)] = -c[static_cast<std::size_t>(from + i)];
+        return c;
+    };
+    struct Case
+    {
+        int base_flips;              // distance of c0 = flips / 100
+        std::vector<int> others;     // extra flips of further codewords (distance (base + extra) / 100)
+        bool c0_last;                // c0 after the others
+        float frequency;
+        int costas;
+        bool decoded;
+    };
+    const std::vector<Case> cases = {
+        {16, {}, false, 1000.0f, 7, true},        // a single codeword at exactly 0.16
+        {17, {}, false, 1000.0f, 7, false},       // 0.17
+        {10, {4}, false, 1000.0f, 7, false},      // 0.10 and 0.14: 0.15 > 0.14
+        {10, {6}, false, 1000.0f, 7, true},       // 0.10 and 0.16
+        {10, {6}, true, 1000.0f, 7, true},        // the order does not matter
+        {10, {0}, false, 1000.0f, 7, false},      // two equally close codewords
+        {0, {0}, false, 1000.0f, 7, true},        // both at 0
+        {0, {}, false, 2500.0f, 7, true},         // the frequency limit is inclusive
+        {0, {}, false, 2500.01f, 7, false},
+        {0, {}, false, 1000.0f, 6, false},        // too few Costas hits
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        Case const& c = cases[n];
+        d.heard_codewords.clear();
+        for (int extra : c.others)
+            d.heard_codewords.push_back(flipped(extra, 120)); // positions 120.. (the base flips are 74..)
+        if (c.c0_last)
+            d.heard_codewords.push_back(c0);
+        else
+            d.heard_codewords.insert(d.heard_codewords.begin(), c0);
+
+        D::AttemptOptions options{D::Round::heard_spots, 0, false, 0, 0.0f};
+        zelcore::events::Callback cb = [](zelcore::events::Variant const&) {};
+        int budget = 0;
+        auto a = std::make_unique<D::Attempt>();
+        a->reset(&options, false, &budget, &cb, c.frequency, 0.5f);
+        a->costas_count = c.costas;
+        a->llr_scale = 2.83f;
+        a->xbase = 1.0f;
+        // base_llr: magnitude 1 on positions 74..173 (sum 100), 0 elsewhere; `base_flips` of them
+        // disagree with c0.
+        for (int i = 74; i < 174; ++i)
+            a->base_llr[i] = (i < 74 + c.base_flips ? -1.0f : 1.0f) * c0[i];
+        // The block metrics disagree with the frame everywhere, so the base distances decide.
+        for (int n2 = 0; n2 < 79; ++n2) {
+            const bool data = (n2 >= 7 && n2 <= 35) || (n2 >= 43 && n2 <= 71);
+            const int t = data ? 7 - tones[n2] : tones[n2];
+            for (int k = 0; k < 8; ++k)
+                a->tone_bin[k][n2] = k == t ? zd::cfloat(0.6f, 0.8f) : zd::cfloat(0.1f, 0.0f);
+        }
+        const auto frame = d.codeword_match(*a);
+        EXPECT_EQ(frame.has_value(), c.decoded) << "case " << n;
+        if (frame)
+            EXPECT_EQ(frame->text, text) << "case " << n;
+    }
+    d.heard_codewords.clear();
+}
