@@ -457,3 +457,80 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
     }
     d.heard_codewords.clear();
 }
+
+// ---- Search passes of a period ----------------------------------------------------------------------
+
+namespace {
+
+struct PassRun
+{
+    int x_events = 0; // candidate events at the undecodable signal
+    std::vector<zelcore::events::Decoded> decoded;
+};
+
+// A Normal period holding an undecodable signal X at 2000 Hz (right Costas arrays, random data
+// symbols) and the frames `sent` at the given SNRs. Each search pass attempts X once more and
+// sends the same candidate events for it, so their number grows by the same step per pass.
+PassRun run_with_x(std::vector<std::pair<Sent, double>> const& sent)
+{
+    std::mt19937_64 rng(61);
+    std::vector<double> ring(kRing, 0.0);
+    const double sigma = 300;
+    add_noise(ring, sigma, 62, 0, kNormal.period * kRate);
+    Fsk x;
+    x.tones = encode(kNormal, readable_text(rng, 0), 0);
+    for (int n = 0; n < 79; ++n)
+        if ((n >= 7 && n <= 35) || (n >= 43 && n <= 71))
+            x.tones[n] = static_cast<int>(rng() % 8);
+    x.nsps = kNormal.nsps;
+    x.frequency = 2000.0;
+    x.amplitude = amplitude_for_snr(-5, sigma);
+    x.start = kNormal.delay * kRate;
+    add_fsk(ring, x);
+    for (auto const& [s, snr] : sent)
+        add_frame(ring, kNormal, 0, s, amplitude_for_snr(snr, sigma), 1.0);
+    auto st = make_state(to_int16(ring), kNormal, 0);
+    st.sync_events = true;
+    auto& d = decoder<zd::NormalDecoder>();
+    Recorder rec;
+    auto cb = rec.callback();
+    d.decode_period(st, cb, 0, kNormal.period * kRate);
+    PassRun r;
+    for (auto const& s : rec.syncs)
+        r.x_events += s.type == 0 && std::fabs(s.frequency - 2000.0f) < 30.0f;
+    r.decoded = rec.decoded;
+    return r;
+}
+
+bool decoded(PassRun const& r, Sent const& s)
+{
+    return std::any_of(r.decoded.begin(), r.decoded.end(), [&](zelcore::events::Decoded const& d) {
+        return d.data == s.text && std::fabs(d.frequency - s.frequency) < 3.0 && std::fabs(d.dt - s.dt) < 0.1;
+    });
+}
+
+} // namespace
+
+TEST(ChannelPasses, SearchPassesRunWhileTheyReport)
+{
+    std::mt19937_64 rng(63);
+    // Nothing decodes: one search pass (and the weak pass).
+    const PassRun one = run_with_x({});
+    EXPECT_TRUE(one.decoded.empty());
+    // One frame decodes in the first pass; the second finds nothing new.
+    const Sent lone{readable_text(rng, 0), 0, 800.0, 0.0};
+    const PassRun two = run_with_x({{lone, -10.0}});
+    EXPECT_TRUE(decoded(two, lone));
+    // A weak frame 15 Hz from a strong one decodes only once the strong one is removed, in the
+    // second pass, so a third pass runs.
+    const Sent strong{readable_text(rng, 0), 0, 800.0, 0.0}, weak{readable_text(rng, 0), 0, 815.0, 0.2};
+    const PassRun three = run_with_x({{strong, 0.0}, {weak, -14.0}});
+    EXPECT_TRUE(decoded(three, strong));
+    EXPECT_TRUE(decoded(three, weak));
+    EXPECT_EQ(three.decoded.size(), 2u);
+
+    const int step = two.x_events - one.x_events;
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(three.x_events - two.x_events, step)
+        << "events at the undecodable signal: " << one.x_events << ", " << two.x_events << ", " << three.x_events;
+}
