@@ -421,7 +421,7 @@ public:
 
     void resubtract_round(Period& period)
     {
-        auto qualifies = [](Subtracted const& r) { return r.snr >= -10.0f; };
+        auto qualifies = [](Subtracted const& r) { return r.snr >= keep_snr_min(); };
         if (std::none_of(subtracted.begin(), subtracted.end(), qualifies))
             return;
         std::vector<float> saved(samples.begin(), samples.end());
@@ -2101,21 +2101,61 @@ public:
         if (subtract) {
             Subtracted& rec = subtracted.back();
             rec.snr = a.snr;
-            if (rec.snr < -10.0f)
+            if (rec.snr < keep_snr_min())
                 std::vector<float>().swap(rec.waveform);
         }
         return frame;
     }
 
+    // SNR of a decoded frame in the 2500 Hz reference bandwidth. P is the power of the decoded
+    // tone bins and xbase * noise_scale the noise part of P, so q is the signal-to-noise ratio
+    // in one tone bin (bandwidth SPACING); 10 log10(2500 / SPACING) refers it to 2500 Hz.
+    inline static const float SNR_REFERENCE_DB = static_cast<float>(10.0 * std::log10(NSPS * 2500.0 / 12000.0));
+
     static float frame_snr(Attempt const& a, std::array<int, 79> const& tones)
     {
         float P = 0.0f;
+        int measured = 0;
         for (int k = 0; k < 79; ++k) {
             const float m = a.tone_mag[tones[k]][k];
             P += m * m;
+            const int p = a.shift + k * P6;
+            if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
+                ++measured;
         }
-        const float q = P / a.xbase - 1.0f;
-        return std::max(-60.0f, 10.0f * std::log10(std::max(q, 1.259e-10f)) - 32.0f);
+        // Symbols beyond the usable baseband were measured as zeros and carry no noise either.
+        const float noise = a.xbase * noise_scale() * (static_cast<float>(std::max(measured, 1)) / 79.0f);
+        const float q = P / noise - 1.0f;
+        return std::max(-60.0f, 10.0f * std::log10(std::max(q, 1.259e-10f)) - SNR_REFERENCE_DB);
+    }
+
+    // Noise of the tone bins relative to `xbase`. White noise of variance s^2 per sample gives
+    // each search-spectrum column the bin power s^2 * sum(window^2) (the window sums to
+    // 2 NSPS / 300), and `baseline` sums NHSYM - 4 columns. In the baseband (scaled by
+    // 1/sqrt(NFFT1 * NBASE)) the same noise has variance s^2 per complex sample, so a P6-point
+    // symbol bin carries P6 * s^2, divided by 1000^2 in `tone_mag`; 79 symbols are summed.
+    // `xbase` takes the profile's baseline offset off the baseline; it is put back here.
+    static float noise_scale()
+    {
+        static const float scale = [] {
+            constexpr double a0 = 0.3635819, a1 = 0.4891775, a2 = 0.1365995, a3 = 0.0106411;
+            const double n = 2.0 * NSPS;
+            const double gain = 1.0 / (300.0 * a0);
+            const double energy = gain * gain * n * (a0 * a0 + (a1 * a1 + a2 * a2 + a3 * a3) / 2.0);
+            const double tone_noise = 79.0 * P6 / (1e6 * (NHSYM - 4) * energy);
+            return static_cast<float>(tone_noise * std::pow(10.0, BASELINE_OFFSET / 10.0));
+        }();
+        return scale;
+    }
+
+    // A removal keeps its waveform, and the re-subtraction round takes it, from the level that
+    // the profile's offset baseline alone reads as -10 dB (P = xbase * (1 + 10^2.2)); here it is
+    // restated on the calibrated scale of frame_snr, so those decisions keep their level.
+    static float keep_snr_min()
+    {
+        static const float level = static_cast<float>(
+            10.0 * std::log10((1.0 + std::pow(10.0, 2.2)) / noise_scale() - 1.0) - SNR_REFERENCE_DB);
+        return level;
     }
 
     static std::vector<cfloat> make_reference(std::array<int, 79> const& tones, float freq)
