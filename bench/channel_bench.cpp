@@ -172,6 +172,7 @@ struct Hints
 };
 
 Hints g_hints;
+bool g_show_false = false; // print every false decode
 
 struct Signal
 {
@@ -266,8 +267,16 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
             ++out.correct;
         else if (text_known)
             ++out.misplaced;
-        else
+        else {
             ++out.false_decodes;
+            if (g_show_false)
+                std::printf("false_decode submode=%s text=%s type=%d freq=%.1f dt=%.2f snr=%d heard_frame=%d seed=%llu\n",
+                            m.name, d.data.c_str(), d.type, static_cast<double>(d.frequency),
+                            static_cast<double>(d.dt), static_cast<int>(d.snr),
+                            static_cast<int>(std::find(g_hints.frames.begin(), g_hints.frames.end(), d.data)
+                                             != g_hints.frames.end()),
+                            static_cast<unsigned long long>(seed));
+        }
     }
     out.sent += static_cast<int>(sigs.size());
     if (which)
@@ -510,6 +519,7 @@ Outcome noise_periods(Mode const& m, int periods, int threads, std::uint64_t see
 void false_with_hints(Mode const& m, Options const& o)
 {
     set_unrelated_hints(o.seed * 31 + m.submode);
+    g_show_false = true;
     const auto t0 = std::chrono::steady_clock::now();
     const Outcome noise = noise_periods(m, o.false_periods, o.threads, o.seed * 2000003ull + m.submode * 1000000ull);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -519,6 +529,7 @@ void false_with_hints(Mode const& m, Options const& o)
                 static_cast<unsigned long long>(o.seed), percentile(noise.ms, 0.5), s);
     std::fflush(stdout);
     g_hints = Hints{};
+    g_show_false = false;
 }
 
 // A 0 dB Normal signal and a -18 dB one 10 to 20 Hz away from it; the weak one alone in the same
