@@ -12,6 +12,7 @@
 // Further measurements instead of the sensitivity runs:
 //   --false-hints      noise-only periods (--false-periods N, --threads N up to 8) with the own
 //                      callsign, 32 unrelated heard callsigns and 150 unrelated heard frames
+//   --false-plain      the same noise-only periods without hints
 //   --weak-strong N    N Normal periods with a 0 dB and a -18 dB signal 10 to 20 Hz apart
 //   --capacity         Normal periods with 5, 10, 20 and 40 signals at -10 and -18 dB
 #include <algorithm>
@@ -351,6 +352,7 @@ struct Options
     bool hints = false;
     std::string only;
     bool false_hints = false; // noise-only periods with unrelated hints
+    bool false_plain = false; // the same periods without hints
     int weak_strong = 0;      // trials of a weak signal beside a strong one
     bool capacity = false;    // busy Normal periods
     int threads = 8;
@@ -516,16 +518,19 @@ Outcome noise_periods(Mode const& m, int periods, int threads, std::uint64_t see
     return all;
 }
 
-void false_with_hints(Mode const& m, Options const& o)
+void false_with_hints(Mode const& m, Options const& o, bool hints = true)
 {
-    set_unrelated_hints(o.seed * 31 + m.submode);
+    if (hints)
+        set_unrelated_hints(o.seed * 31 + m.submode);
+    else
+        g_hints = Hints{};
     g_show_false = true;
     const auto t0 = std::chrono::steady_clock::now();
     const Outcome noise = noise_periods(m, o.false_periods, o.threads, o.seed * 2000003ull + m.submode * 1000000ull);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("false_hints submode=%s hints=on heard_calls=%zu heard_frames=%zu periods=%d false=%d threads=%d "
+    std::printf("false_hints submode=%s hints=%s heard_calls=%zu heard_frames=%zu periods=%d false=%d threads=%d "
                 "seed=%llu noise_ms_p50=%.0f wall_s=%.0f\n",
-                m.name, g_hints.calls.size(), g_hints.frames.size(), o.false_periods, noise.false_decodes, o.threads,
+                m.name, hints ? "on" : "off", g_hints.calls.size(), g_hints.frames.size(), o.false_periods, noise.false_decodes, o.threads,
                 static_cast<unsigned long long>(o.seed), percentile(noise.ms, 0.5), s);
     std::fflush(stdout);
     g_hints = Hints{};
@@ -627,6 +632,8 @@ int main(int argc, char** argv)
             o.only = value();
         else if (a == "--false-hints")
             o.false_hints = true;
+        else if (a == "--false-plain")
+            o.false_plain = true;
         else if (a == "--weak-strong")
             o.weak_strong = std::stoi(value());
         else if (a == "--capacity")
@@ -634,7 +641,7 @@ int main(int argc, char** argv)
         else if (a == "--threads")
             o.threads = std::clamp(std::stoi(value()), 1, 8);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] [--hints] [--false-hints] [--threads N] [--weak-strong N] [--capacity]\n",
+            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] [--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity]\n",
                          argv[0]);
             return 2;
         }
@@ -649,17 +656,21 @@ int main(int argc, char** argv)
         capacity_curve(o);
     const bool extra_only = o.weak_strong > 0 || o.capacity;
     for (auto const& m : kModes) {
-        if (extra_only && !o.false_hints)
+        if (extra_only && !o.false_hints && !o.false_plain)
             break;
         std::string lower = m.name;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!o.only.empty() && o.only != lower)
             continue;
-        if (o.false_hints)
-            false_with_hints(m, o);
-        else
+        if (o.false_hints || o.false_plain) {
+            if (o.false_hints)
+                false_with_hints(m, o);
+            if (o.false_plain)
+                false_with_hints(m, o, false);
+        } else {
             bench_mode(m, o);
+        }
     }
     return 0;
 }
