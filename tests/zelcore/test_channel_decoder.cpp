@@ -748,16 +748,16 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     ASSERT_EQ(d.subtracted.size(), 1u);
     const auto& rec = d.subtracted[0];
     EXPECT_EQ(rec.snr, a.snr);
-    EXPECT_GE(rec.snr, -10.0f);
+    EXPECT_GE(rec.snr, D::keep_snr_min());
     EXPECT_FALSE(rec.waveform.empty());
     EXPECT_EQ(rec.start, static_cast<std::size_t>(rec.dt * 12000.0f));
     EXPECT_NEAR(rec.dt, 0.1, 0.002);
 
-    // A signal reported below -10 dB is removed, but its waveform is not kept.
+    // A signal reported below the keep level is removed, but its waveform is not kept.
     auto& w = rig.reset(2400.0f, 0.0f);
     ASSERT_TRUE(d.run_steps(w).has_value());
     ASSERT_EQ(d.subtracted.size(), 2u);
-    EXPECT_LT(d.subtracted[1].snr, -10.0f);
+    EXPECT_LT(d.subtracted[1].snr, D::keep_snr_min());
     EXPECT_TRUE(d.subtracted[1].waveform.empty());
     d.subtracted.pop_back();
 
