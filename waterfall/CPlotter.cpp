@@ -1,7 +1,7 @@
 #include "CPlotter.h"
 
 #include "ZELSubmode.h"
-#include "specData.h"
+#include "SpectrumData.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 // decode buffer. It measures the input level for the signal meter, computes a 16384-point
 // power spectrum of the newest samples for the waterfall, keeps the averaged spectra of
 // specData for the spectrum trace, and then hands the sample count to the decode scheduler.
-#include "specData.h"
+#include "SpectrumData.h"
 
 #include <QPointer>
 #include <array>

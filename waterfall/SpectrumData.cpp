@@ -1,0 +1,3 @@
+#include "SpectrumData.h"
+
+SpecData specData{};

@@ -1,3 +1,0 @@
-#include "specData.h"
-
-SpecData specData{};
