@@ -18,39 +18,16 @@
 #include "zelcore/decoder/costas.hpp"
 #include "zelcore/decoder/ldpc.hpp"
 #include "zelcore/legacy_encode.hpp"
+#include "support/ldpc_frames.hpp"
 
 namespace zd = zelcore::decoder;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string random_frame(std::mt19937& rng)
-{
-    std::string f(12, '0');
-    for (char& c : f) c = zd::kFrameAlphabet[rng() % 64];
-    return f;
-}
-
-zd::CodewordBits codeword_of(std::string const& frame, int type)
-{
-    int tones[79];
-    zelcore::legacy_encode(type, *zelcore::protocol::costas(zelcore::protocol::kCostasNormal), frame.c_str(), tones);
-    zd::CodewordBits cw{};
-    for (int j = 0; j < 29; ++j)
-        for (int i = 0; i < 3; ++i) {
-            cw[3 * j + i] = static_cast<std::int8_t>((tones[7 + j] >> (2 - i)) & 1);
-            cw[87 + 3 * j + i] = static_cast<std::int8_t>((tones[43 + j] >> (2 - i)) & 1);
-        }
-    return cw;
-}
-
-zd::Llr noisy_llr(zd::CodewordBits const& cw, float sigma, std::mt19937& rng)
-{
-    std::normal_distribution<float> noise(0.0f, sigma);
-    zd::Llr l{};
-    for (int b = 0; b < 174; ++b) l[b] = 2.0f * ((cw[b] ? 1.0f : -1.0f) + noise(rng)) / (sigma * sigma);
-    return l;
-}
+using ldpctest::codeword_of;
+using ldpctest::noisy_llr;
+using ldpctest::random_frame;
 
 bool bp_only(zd::Llr const& llr, std::string const& frame)
 {

@@ -16,38 +16,22 @@
 #include "zelcore/decoder/costas.hpp"
 #include "zelcore/decoder/ldpc.hpp"
 #include "zelcore/legacy_encode.hpp"
+#include "support/ldpc_frames.hpp"
 
 namespace zd = zelcore::decoder;
 namespace zp = zelcore::protocol;
 
 namespace {
 
+using ldpctest::codeword_of;
+using ldpctest::noisy_llr;
+using ldpctest::random_frame;
+
 std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t h = 0xcbf29ce484222325ull)
 {
     auto p = static_cast<const unsigned char*>(data);
     for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
     return h;
-}
-
-std::string random_frame(std::mt19937& rng)
-{
-    std::string f(12, '0');
-    for (char& c : f) c = zd::kFrameAlphabet[rng() % 64];
-    return f;
-}
-
-// The codeword of a frame, rebuilt from its tones (parity 7..35, message 43..71).
-zd::CodewordBits codeword_of(std::string const& frame, int type)
-{
-    int tones[79];
-    zelcore::legacy_encode(type, *zp::costas(zp::kCostasNormal), frame.c_str(), tones);
-    zd::CodewordBits cw{};
-    for (int j = 0; j < 29; ++j)
-        for (int i = 0; i < 3; ++i) {
-            cw[3 * j + i] = static_cast<std::int8_t>((tones[7 + j] >> (2 - i)) & 1);
-            cw[87 + 3 * j + i] = static_cast<std::int8_t>((tones[43 + j] >> (2 - i)) & 1);
-        }
-    return cw;
 }
 
 zd::MessageBits message_of(zd::CodewordBits const& cw)
@@ -61,15 +45,6 @@ zd::Llr ideal_llr(zd::CodewordBits const& cw, float magnitude)
 {
     zd::Llr l{};
     for (int b = 0; b < 174; ++b) l[b] = cw[b] ? magnitude : -magnitude;
-    return l;
-}
-
-// BPSK over Gaussian noise of deviation sigma, as log-likelihood ratios.
-zd::Llr noisy_llr(zd::CodewordBits const& cw, float sigma, std::mt19937& rng)
-{
-    std::normal_distribution<float> noise(0.0f, sigma);
-    zd::Llr l{};
-    for (int b = 0; b < 174; ++b) l[b] = 2.0f * ((cw[b] ? 1.0f : -1.0f) + noise(rng)) / (sigma * sigma);
     return l;
 }
 
