@@ -11,6 +11,7 @@
 
 Q_LOGGING_CATEGORY(detector_zel, "detector.zel", QtWarningMsg)
 
+// clang-format off
 const float Detector::LOWPASS[Detector::kTaps] = {
     0.000861074019f, 0.0100519201f,  0.0101619838f,  0.0113631552f,  0.00870659389f,
     0.00261387276f,  -0.00520288292f, -0.0117207486f, -0.0137521634f, -0.00943160243f,
@@ -23,6 +24,7 @@ const float Detector::LOWPASS[Detector::kTaps] = {
     -0.0137521634f,  -0.0117207486f, -0.00520288292f, 0.00261387276f, 0.00870659389f,
     0.0113631552f,   0.0101619838f,  0.0100519201f,  0.000861074019f,
 };
+// clang-format on
 
 namespace {
 constexpr qint64 kMsPerDay = 86'400'000;

@@ -4,6 +4,7 @@
 namespace zelcore::decoder {
 
 // Row k of P, then row k + 1, as one bit string (bit i = bit i % 64 of word i / 64).
+// clang-format off
 const std::array<std::uint64_t, 119> kParityMatrix{{
     0xf6d6dc470c15ddc4ull, 0xc22dd538fc74190aull, 0x3794e5048667dd18ull, 0x1d6966af526cfa13ull,
     0x5e17d959183ded41ull, 0x7ad69c7d6e4d2838ull, 0x64a302ccec798174ull, 0x17a8a60d08e42895ull,
@@ -36,6 +37,7 @@ const std::array<std::uint64_t, 119> kParityMatrix{{
     0xa261f905d0e51ddfull, 0xa76775215987ff75ull, 0x8c61b9a580bbca9eull, 0x88edea8cae37c2e0ull,
     0xf0c428452ce3efbcull, 0x3ce3b2a81213e313ull, 0x000000000001151full,
 }};
+// clang-format on
 
 namespace {
 constexpr std::array<std::uint8_t, 256> make_word_table()
@@ -53,6 +55,7 @@ const std::array<std::uint8_t, 256> kWordTable = make_word_table();
 namespace data {
 
 namespace {
+// clang-format off
 constexpr std::array<std::array<std::int32_t, 8>, 87> kCheckRows{{
     {{6, 0, 29, 59, 88, 117, 146, 0}}, // 0
     {{6, 1, 30, 60, 89, 118, 146, 0}}, // 1
@@ -142,6 +145,7 @@ constexpr std::array<std::array<std::int32_t, 8>, 87> kCheckRows{{
     {{6, 6, 54, 82, 100, 130, 167, 0}}, // 85
     {{6, 23, 49, 77, 105, 142, 148, 0}}, // 86
 }};
+// clang-format on
 
 constexpr std::array<std::array<std::int32_t, 3>, 174> make_bit_checks()
 {

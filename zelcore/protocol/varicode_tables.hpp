@@ -34,6 +34,7 @@ struct Command
     std::string_view text;
     int number;
 };
+// clang-format off
 inline constexpr std::array<Command, 38> kCommandList{{
     {" HEARTBEAT", -1},
     {" HB", -1},
@@ -74,6 +75,7 @@ inline constexpr std::array<Command, 38> kCommandList{{
     {"  ", 31},
     {" ", 31},
 }};
+// clang-format on
 
 // Command number sets.
 inline constexpr int kAllowedMin = -1;
@@ -104,6 +106,7 @@ struct HuffCode
     char character;
     std::string_view code;
 };
+// clang-format off
 inline constexpr std::array<HuffCode, 44> kHuffmanList{{
     {' ', "01"},        {'E', "100"},       {'T', "1101"},      {'A', "0011"},
     {'O', "11111"},     {'I', "11100"},     {'N', "10111"},     {'S', "10100"},
@@ -117,8 +120,10 @@ inline constexpr std::array<HuffCode, 44> kHuffmanList{{
     {'3', "0000101"},   {'5', "0000100"},   {'4', "11110101"},  {'9', "11110100"},
     {'8', "11110001"},  {'6', "11110000"},  {'7', "11101011"},  {'/', "11101010"},
 }};
+// clang-format on
 
 // Reserved callsigns: entry k (from 1) has the callsign number nbasecall + k.
+// clang-format off
 inline constexpr std::array<std::string_view, 54> kBaseCallList{
     "<....>",     "@ALLCALL",   "@ZELNET",    "@DX/NA",     "@DX/SA",     "@DX/EU",
     "@DX/AS",     "@DX/AF",     "@DX/OC",     "@DX/AN",     "@REGION/1",  "@REGION/2",
@@ -130,6 +135,7 @@ inline constexpr std::array<std::string_view, 54> kBaseCallList{
     "@SKYWARN",   "@CQ",        "@HB",        "@QSO",       "@QSOPARTY",  "@CONTEST",
     "@FIELDDAY",  "@SOTA",      "@IOTA",      "@POTA",      "@QRP",       "@QRO",
 };
+// clang-format on
 constexpr std::uint32_t baseCallNumber(std::size_t index) { return nbasecall + 1 + std::uint32_t(index); }
 
 // CQ and heartbeat wordings by their 3-bit type number.
