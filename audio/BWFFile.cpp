@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QUuid>
 #include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,10 +33,7 @@ enum BextOffset : int {
 
 using Id = std::array<char, 4>;
 
-bool idIs(Id const &id, char const *s)
-{
-    return std::memcmp(id.data(), s, 4) == 0;
-}
+bool idIs(Id const &id, char const *s) { return std::memcmp(id.data(), s, 4) == 0; }
 
 // Bytes per sample of a sample type as stored in "fmt " (0 when unknown).
 int storedBytes(QAudioFormat::SampleFormat f)
@@ -67,8 +65,7 @@ public:
     impl(QAudioFormat const &format, QString const &name) : format_{format}, file_{name} {}
     impl(QAudioFormat const &format, QString const &name, InfoDictionary const &dict)
         : format_{format}, file_{name}, info_{dict}
-    {
-    }
+    {}
 
     bool read_header();
     bool read_header_walk();
@@ -296,8 +293,8 @@ bool BWFFile::impl::write_header()
     data_size_ = -1;
     if (!(file_.openMode() & QIODevice::WriteOnly) || !file_.seek(0))
         return false;
-    if (!writeDescriptor("RIFF", 0) || !writeAll("WAVE") || !writeDescriptor("fmt ", 16)
-        || !writeAll(formatBytes()) || !writeDescriptor("data", 0))
+    if (!writeDescriptor("RIFF", 0) || !writeAll("WAVE") || !writeDescriptor("fmt ", 16) || !writeAll(formatBytes()) ||
+        !writeDescriptor("data", 0))
         return false;
     data_offset_ = file_.pos();
     big_endian_ = false;
@@ -336,8 +333,8 @@ bool BWFFile::impl::update_header()
             char id[4];
             for (int i = 0; i < 4; ++i)
                 id[i] = it.key()[i] ? it.key()[i] : ' ';
-            if (!writeDescriptor(id, quint32(it.value().size() + 1)) || !writeAll(it.value())
-                || file_.write("\0", 1) != 1)
+            if (!writeDescriptor(id, quint32(it.value().size() + 1)) || !writeAll(it.value()) ||
+                file_.write("\0", 1) != 1)
                 return false;
         }
         const qint64 end = file_.pos();
@@ -391,7 +388,8 @@ QByteArray BWFFile::impl::bextField(int offset, int width) const
 {
     QByteArray field(width, '\0');
     if (offset < bext_.size())
-        std::memcpy(field.data(), bext_.constData() + offset, size_t(std::min<qsizetype>(width, bext_.size() - offset)));
+        std::memcpy(field.data(), bext_.constData() + offset,
+                    size_t(std::min<qsizetype>(width, bext_.size() - offset)));
     return field;
 }
 
@@ -406,15 +404,12 @@ void BWFFile::impl::setBextField(int offset, QByteArray const &value, int width)
 
 BWFFile::BWFFile(QAudioFormat const &format, QObject *parent) : QIODevice(parent), m_{format} {}
 
-BWFFile::BWFFile(QAudioFormat const &format, QString const &name, QObject *parent)
-    : QIODevice(parent), m_{format, name}
-{
-}
+BWFFile::BWFFile(QAudioFormat const &format, QString const &name, QObject *parent) : QIODevice(parent), m_{format, name}
+{}
 
 BWFFile::BWFFile(QAudioFormat const &format, QString const &name, InfoDictionary const &dict, QObject *parent)
     : QIODevice(parent), m_{format, name, dict}
-{
-}
+{}
 
 BWFFile::~BWFFile()
 {
@@ -500,10 +495,7 @@ bool BWFFile::open(int fd, OpenMode mode, FileHandleFlags flags)
     return openCommon(opened, mode);
 }
 
-bool BWFFile::isSequential() const
-{
-    return m_->file_.isSequential();
-}
+bool BWFFile::isSequential() const { return m_->file_.isSequential(); }
 
 void BWFFile::close()
 {
@@ -515,10 +507,7 @@ void BWFFile::close()
     }
 }
 
-qint64 BWFFile::size() const
-{
-    return m_->dataSize();
-}
+qint64 BWFFile::size() const { return m_->dataSize(); }
 
 bool BWFFile::seek(qint64 pos)
 {
@@ -622,62 +611,29 @@ qint64 BWFFile::writeData(char const *data, qint64 maxSize)
     return written;
 }
 
-QAudioFormat const &BWFFile::format() const
-{
-    return m_->format_;
-}
+QAudioFormat const &BWFFile::format() const { return m_->format_; }
 
-BWFFile::InfoDictionary &BWFFile::list_info()
-{
-    return m_->info_;
-}
+BWFFile::InfoDictionary &BWFFile::list_info() { return m_->info_; }
 
-quint16 BWFFile::bitsPerSample() const
-{
-    return m_->bits_per_sample_;
-}
+quint16 BWFFile::bitsPerSample() const { return m_->bits_per_sample_; }
 
-quint16 BWFFile::blockAlign() const
-{
-    return m_->block_align_;
-}
+quint16 BWFFile::blockAlign() const { return m_->block_align_; }
 
-bool BWFFile::bigEndian() const
-{
-    return m_->big_endian_;
-}
+bool BWFFile::bigEndian() const { return m_->big_endian_; }
 
 // Extension accessors -----------------------------------------------------------------
 
-QByteArray BWFFile::bext_description() const
-{
-    return textUpToNul(m_->bextField(kDescription, 256));
-}
+QByteArray BWFFile::bext_description() const { return textUpToNul(m_->bextField(kDescription, 256)); }
 
-void BWFFile::bext_description(QByteArray const &v)
-{
-    m_->setBextField(kDescription, v, 256);
-}
+void BWFFile::bext_description(QByteArray const &v) { m_->setBextField(kDescription, v, 256); }
 
-QByteArray BWFFile::bext_originator() const
-{
-    return textUpToNul(m_->bextField(kOriginator, 32));
-}
+QByteArray BWFFile::bext_originator() const { return textUpToNul(m_->bextField(kOriginator, 32)); }
 
-void BWFFile::bext_originator(QByteArray const &v)
-{
-    m_->setBextField(kOriginator, v, 32);
-}
+void BWFFile::bext_originator(QByteArray const &v) { m_->setBextField(kOriginator, v, 32); }
 
-QByteArray BWFFile::bext_originator_reference() const
-{
-    return textUpToNul(m_->bextField(kOriginatorReference, 32));
-}
+QByteArray BWFFile::bext_originator_reference() const { return textUpToNul(m_->bextField(kOriginatorReference, 32)); }
 
-void BWFFile::bext_originator_reference(QByteArray const &v)
-{
-    m_->setBextField(kOriginatorReference, v, 32);
-}
+void BWFFile::bext_originator_reference(QByteArray const &v) { m_->setBextField(kOriginatorReference, v, 32); }
 
 QDateTime BWFFile::bext_origination_date_time() const
 {
@@ -707,15 +663,9 @@ void BWFFile::bext_time_reference(quint64 v)
     m_->setBextNumber<quint32>(kTimeReference + 4, quint32(v >> 32));
 }
 
-BWFFile::BextVersion BWFFile::bext_version() const
-{
-    return BextVersion(m_->bextNumber<quint16>(kVersion));
-}
+BWFFile::BextVersion BWFFile::bext_version() const { return BextVersion(m_->bextNumber<quint16>(kVersion)); }
 
-void BWFFile::bext_version(BextVersion v)
-{
-    m_->setBextNumber<quint16>(kVersion, quint16(v));
-}
+void BWFFile::bext_version(BextVersion v) { m_->setBextNumber<quint16>(kVersion, quint16(v)); }
 
 BWFFile::UMID BWFFile::bext_umid() const
 {
@@ -730,55 +680,25 @@ void BWFFile::bext_umid(UMID const &umid)
     m_->setBextField(kUmid, QByteArray(reinterpret_cast<char const *>(umid.data()), qsizetype(umid.size())), 64);
 }
 
-quint16 BWFFile::bext_loudness_value() const
-{
-    return m_->bextNumber<quint16>(kLoudnessValue);
-}
+quint16 BWFFile::bext_loudness_value() const { return m_->bextNumber<quint16>(kLoudnessValue); }
 
-void BWFFile::bext_loudness_value(quint16 v)
-{
-    m_->setBextNumber<quint16>(kLoudnessValue, v);
-}
+void BWFFile::bext_loudness_value(quint16 v) { m_->setBextNumber<quint16>(kLoudnessValue, v); }
 
-quint16 BWFFile::bext_loudness_range() const
-{
-    return m_->bextNumber<quint16>(kLoudnessRange);
-}
+quint16 BWFFile::bext_loudness_range() const { return m_->bextNumber<quint16>(kLoudnessRange); }
 
-void BWFFile::bext_loudness_range(quint16 v)
-{
-    m_->setBextNumber<quint16>(kLoudnessRange, v);
-}
+void BWFFile::bext_loudness_range(quint16 v) { m_->setBextNumber<quint16>(kLoudnessRange, v); }
 
-quint16 BWFFile::bext_max_true_peak_level() const
-{
-    return m_->bextNumber<quint16>(kMaxTruePeakLevel);
-}
+quint16 BWFFile::bext_max_true_peak_level() const { return m_->bextNumber<quint16>(kMaxTruePeakLevel); }
 
-void BWFFile::bext_max_true_peak_level(quint16 v)
-{
-    m_->setBextNumber<quint16>(kMaxTruePeakLevel, v);
-}
+void BWFFile::bext_max_true_peak_level(quint16 v) { m_->setBextNumber<quint16>(kMaxTruePeakLevel, v); }
 
-quint16 BWFFile::bext_max_momentary_loudness() const
-{
-    return m_->bextNumber<quint16>(kMaxMomentaryLoudness);
-}
+quint16 BWFFile::bext_max_momentary_loudness() const { return m_->bextNumber<quint16>(kMaxMomentaryLoudness); }
 
-void BWFFile::bext_max_momentary_loudness(quint16 v)
-{
-    m_->setBextNumber<quint16>(kMaxMomentaryLoudness, v);
-}
+void BWFFile::bext_max_momentary_loudness(quint16 v) { m_->setBextNumber<quint16>(kMaxMomentaryLoudness, v); }
 
-quint16 BWFFile::bext_max_short_term_loudness() const
-{
-    return m_->bextNumber<quint16>(kMaxShortTermLoudness);
-}
+quint16 BWFFile::bext_max_short_term_loudness() const { return m_->bextNumber<quint16>(kMaxShortTermLoudness); }
 
-void BWFFile::bext_max_short_term_loudness(quint16 v)
-{
-    m_->setBextNumber<quint16>(kMaxShortTermLoudness, v);
-}
+void BWFFile::bext_max_short_term_loudness(quint16 v) { m_->setBextNumber<quint16>(kMaxShortTermLoudness, v); }
 
 QByteArray BWFFile::bext_coding_history() const
 {
@@ -814,15 +734,9 @@ bool BWFFile::copy(QString const &newName)
     return m_->file_.copy(newName);
 }
 
-bool BWFFile::exists() const
-{
-    return m_->file_.exists();
-}
+bool BWFFile::exists() const { return m_->file_.exists(); }
 
-bool BWFFile::link(QString const &linkName)
-{
-    return m_->file_.link(linkName);
-}
+bool BWFFile::link(QString const &linkName) { return m_->file_.link(linkName); }
 
 bool BWFFile::remove()
 {
@@ -836,25 +750,13 @@ bool BWFFile::rename(QString const &newName)
     return m_->file_.rename(newName);
 }
 
-void BWFFile::setFileName(QString const &name)
-{
-    m_->file_.setFileName(name);
-}
+void BWFFile::setFileName(QString const &name) { m_->file_.setFileName(name); }
 
-QString BWFFile::fileName() const
-{
-    return m_->file_.fileName();
-}
+QString BWFFile::fileName() const { return m_->file_.fileName(); }
 
-QString BWFFile::symLinkTarget() const
-{
-    return m_->file_.symLinkTarget();
-}
+QString BWFFile::symLinkTarget() const { return m_->file_.symLinkTarget(); }
 
-BWFFile::Permissions BWFFile::permissions() const
-{
-    return m_->file_.permissions();
-}
+BWFFile::Permissions BWFFile::permissions() const { return m_->file_.permissions(); }
 
 bool BWFFile::setPermissions(Permissions p)
 {

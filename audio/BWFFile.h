@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QMap>
 #include <QString>
+
 #include <array>
 #include <cstdio>
 

@@ -4,6 +4,7 @@
 #include "dec_data.h"
 
 #include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,10 +58,7 @@ unsigned Detector::secondInPeriodAt(qint64 ms) const
     return static_cast<unsigned>(positiveMod(ms, kMsPerDay) / 1000) % period;
 }
 
-unsigned Detector::secondInPeriod() const
-{
-    return secondInPeriodAt(nowMs());
-}
+unsigned Detector::secondInPeriod() const { return secondInPeriodAt(nowMs()); }
 
 void Detector::resetBufferPosition()
 {
@@ -121,8 +119,8 @@ std::int16_t Detector::filterStep(const std::int16_t *in)
         y += coefficients[k] * fir_state[k];
     // Saturate: wrapping would turn a loud input into full-scale spikes.
     const long v = std::lround(y);
-    return static_cast<std::int16_t>(std::clamp<long>(v, std::numeric_limits<std::int16_t>::min(),
-                                                      std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(
+        std::clamp<long>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 qint64 Detector::writeData(const char *data, qint64 length)

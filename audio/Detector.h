@@ -5,6 +5,7 @@
 #include "AudioDevice.h"
 
 #include <QMutex>
+
 #include <cstddef>
 
 class Detector : public AudioDevice

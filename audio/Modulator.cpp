@@ -6,6 +6,7 @@
 #include "itone.h"
 
 #include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -43,18 +44,11 @@ void Modulator::closeInner()
     AudioDevice::close();
 }
 
-void Modulator::close()
-{
-    closeInner();
-}
+void Modulator::close() { closeInner(); }
 
-void Modulator::setAudioFrequency(double frequency)
-{
-    audioFrequency = frequency;
-}
+void Modulator::setAudioFrequency(double frequency) { audioFrequency = frequency; }
 
-void Modulator::start(double frequency, int submode, double tx_delay, SoundOutput *output,
-                      AudioDevice::Channel channel)
+void Modulator::start(double frequency, int submode, double tx_delay, SoundOutput *output, AudioDevice::Channel channel)
 {
     const int current = m_state.load();
     if (current != Idle) {
@@ -83,8 +77,8 @@ void Modulator::start(double frequency, int submode, double tx_delay, SoundOutpu
     } else {
         const quint32 P = quint32(ZEL::Submode::period(submode)) * 1000u;
         const quint32 D = quint32(ZEL::Submode::startDelayMS(submode));
-        const qint64 now = DriftingDateTime::systemMSecsSinceEpoch()
-                           + DriftingDateTimeSingleton::getSingleton()->drift();
+        const qint64 now =
+            DriftingDateTime::systemMSecsSinceEpoch() + DriftingDateTimeSingleton::getSingleton()->drift();
         quint32 ms = quint32(((now % P) + P) % P);
         if (tx_delay * 1000.0 + ms >= P) {
             silent_frames = (P - ms + D) * 48000u / 1000u;
@@ -95,7 +89,8 @@ void Modulator::start(double frequency, int submode, double tx_delay, SoundOutpu
                                    << "ms start delay";
         } else {
             sample_index = (ms - D) * 48000u / 1000u;
-            qCWarning(modulator_zel) << "Starting" << ms << "ms late into transmission, cutting away initial symbol(s).";
+            qCWarning(modulator_zel) << "Starting" << ms
+                                     << "ms late into transmission, cutting away initial symbol(s).";
         }
     }
 

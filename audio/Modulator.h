@@ -5,6 +5,7 @@
 #include "AudioDevice.h"
 
 #include <QPointer>
+
 #include <atomic>
 
 class SoundOutput;
@@ -30,8 +31,7 @@ public:
 
 public slots:
     void setAudioFrequency(double audioFrequency);
-    void start(double audioFrequency, int submode, double tx_delay, SoundOutput *stream,
-               AudioDevice::Channel channel);
+    void start(double audioFrequency, int submode, double tx_delay, SoundOutput *stream, AudioDevice::Channel channel);
     void stop(bool quick = false);
     void tune(bool state = true);
 

@@ -4,6 +4,7 @@
 #include "NotificationSoundOutput.h"
 
 #include <QLoggingCategory>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,8 +23,7 @@ void swapSamples(QByteArray &data, int width)
 }
 } // namespace
 
-NotificationAudio::NotificationAudio(QObject *parent)
-    : QObject(parent), m_output(new NotificationSoundOutput(this))
+NotificationAudio::NotificationAudio(QObject *parent) : QObject(parent), m_output(new NotificationSoundOutput(this))
 {
     connect(m_output, &NotificationSoundOutput::status, this, &NotificationAudio::status);
     connect(m_output, &NotificationSoundOutput::error, this, &NotificationAudio::error);
@@ -41,10 +41,7 @@ void NotificationAudio::status(QString message)
         m_output->stop();
 }
 
-void NotificationAudio::error(QString message)
-{
-    qCDebug(notificationaudio_zel) << "notification error:" << message;
-}
+void NotificationAudio::error(QString message) { qCDebug(notificationaudio_zel) << "notification error:" << message; }
 
 void NotificationAudio::setDevice(QAudioDevice const &device, unsigned msBuffer)
 {
@@ -52,10 +49,7 @@ void NotificationAudio::setDevice(QAudioDevice const &device, unsigned msBuffer)
     m_msBuffer = msBuffer;
 }
 
-void NotificationAudio::stop()
-{
-    m_output->stop();
-}
+void NotificationAudio::stop() { m_output->stop(); }
 
 QByteArray NotificationAudio::pcm24le_to_int32le(QByteArray const &data)
 {

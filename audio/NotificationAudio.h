@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+
 #include <utility>
 
 class NotificationSoundOutput;

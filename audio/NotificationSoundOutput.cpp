@@ -2,6 +2,7 @@
 
 #include <QAudioSink>
 #include <QBuffer>
+
 #include <cmath>
 
 NotificationSoundOutput::NotificationSoundOutput(QObject *parent) : QObject(parent) {}
@@ -82,10 +83,10 @@ void NotificationSoundOutput::play(QByteArray const &data, QAudioFormat const &f
         return;
     }
 
-    const bool reusable = m_sink && !cutOff && m_sinkFormat.sampleRate() == format.sampleRate()
-                          && m_sinkFormat.channelCount() == format.channelCount()
-                          && m_sinkFormat.sampleFormat() == format.sampleFormat() && m_sinkDeviceId == m_device.id()
-                          && m_sinkMsBuffer == m_msBuffer;
+    const bool reusable = m_sink && !cutOff && m_sinkFormat.sampleRate() == format.sampleRate() &&
+                          m_sinkFormat.channelCount() == format.channelCount() &&
+                          m_sinkFormat.sampleFormat() == format.sampleFormat() && m_sinkDeviceId == m_device.id() &&
+                          m_sinkMsBuffer == m_msBuffer;
     if (!reusable) {
         m_sink = std::make_unique<QAudioSink>(m_device, format);
         m_sink->setVolume(m_volume);
@@ -111,10 +112,7 @@ void NotificationSoundOutput::stop()
     releaseBuffer();
 }
 
-void NotificationSoundOutput::release()
-{
-    stop();
-}
+void NotificationSoundOutput::release() { stop(); }
 
 void NotificationSoundOutput::handleStateChanged(QAudio::State newState)
 {

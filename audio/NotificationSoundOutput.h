@@ -6,6 +6,7 @@
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QObject>
+
 #include <memory>
 
 class QAudioSink;

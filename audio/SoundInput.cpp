@@ -5,10 +5,7 @@
 
 SoundInput::SoundInput(QObject *parent) : QObject(parent) {}
 
-SoundInput::~SoundInput()
-{
-    stop();
-}
+SoundInput::~SoundInput() { stop(); }
 
 bool SoundInput::audioError() const
 {

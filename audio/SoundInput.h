@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QObject>
 #include <QPointer>
+
 #include <memory>
 
 class QAudioSource;

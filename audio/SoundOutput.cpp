@@ -4,6 +4,7 @@
 
 #include <QAudioSink>
 #include <QLoggingCategory>
+
 #include <cmath>
 
 Q_LOGGING_CATEGORY(soundout_zel, "soundout.zel", QtWarningMsg)
@@ -18,10 +19,7 @@ SoundOutput::~SoundOutput()
     }
 }
 
-qreal SoundOutput::attenuation() const
-{
-    return -20.0 * std::log10(volume);
-}
+qreal SoundOutput::attenuation() const { return -20.0 * std::log10(volume); }
 
 bool SoundOutput::checkStream() const
 {

@@ -4,6 +4,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QObject>
+
 #include <memory>
 
 class QAudioSink;

@@ -67,7 +67,7 @@ void benchModulator(int submode, AudioDevice::Channel channel, const char *label
     mod.start(1500.0, submode, 0.0, nullptr, channel);
     const qint64 frameBytes = AudioDevice::bytesPerFrame(channel);
     std::vector<char> buffer(std::size_t(4800 * frameBytes)); // 100 ms pulls
-    constexpr int kSeconds = 60; // shorter than the tune tone of every submode
+    constexpr int kSeconds = 60;                              // shorter than the tune tone of every submode
     const double start = cpuSeconds();
     qint64 produced = 0;
     for (int i = 0; i < kSeconds * 10; ++i)

@@ -15,6 +15,14 @@
 //   --false-plain      the same noise-only periods without hints
 //   --weak-strong N    N Normal periods with a 0 dB and a -18 dB signal 10 to 20 Hz apart
 //   --capacity         Normal periods with 5, 10, 20 and 40 signals at -10 and -18 dB
+#include "protocol/Varicode.h"
+#include "protocol/ZELEncoder.h"
+#include "support/zel_signal.hpp"
+#include "zelcore/legacy_decoder.hpp"
+#include "zelcore/protocol/varicode.hpp"
+
+#include <QString>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,33 +35,23 @@
 #include <thread>
 #include <vector>
 
-#include <QString>
-
-#include "protocol/Varicode.h"
-#include "protocol/ZELEncoder.h"
-#include "support/zel_signal.hpp"
-#include "zelcore/legacy_decoder.hpp"
-#include "zelcore/protocol/varicode.hpp"
-
 using namespace zeltest;
 
 namespace {
 
 struct Mode
 {
-    const char* name;
+    const char *name;
     int submode, index, nsps, period;
     double delay;
     int costas;
-    int per_buffer;    // sigs per buffer in the sensitivity runs
-    double target;     // expected 50 % point, dB
+    int per_buffer; // sigs per buffer in the sensitivity runs
+    double target;  // expected 50 % point, dB
 };
 
 const Mode kModes[] = {
-    {"NORMAL", 0, 0, 1920, 15, 0.5, 0, 10, -21},
-    {"FAST", 1, 1, 1200, 10, 0.2, 1, 8, -19},
-    {"TURBO", 2, 2, 600, 6, 0.1, 1, 4, -16},
-    {"SLOW", 4, 3, 3840, 30, 0.5, 1, 12, -24},
+    {"NORMAL", 0, 0, 1920, 15, 0.5, 0, 10, -21}, {"FAST", 1, 1, 1200, 10, 0.2, 1, 8, -19},
+    {"TURBO", 2, 2, 600, 6, 0.1, 1, 4, -16},     {"SLOW", 4, 3, 3840, 30, 0.5, 1, 12, -24},
     {"ULTRA", 8, 4, 384, 4, 0.1, 1, 3, -14},
 };
 
@@ -77,20 +75,19 @@ public:
             }
     }
 
-    static constexpr const char* kOwn = "W2XYZ";
-    QStringList const& roster() const { return roster_; }
+    static constexpr const char *kOwn = "W2XYZ";
+    QStringList const &roster() const { return roster_; }
 
     Frame next()
     {
         if (hinted_) {
-            static const char* cmds[] = {" SNR -12", " HEARTBEAT SNR -5", " ACK", " SNR -20", " HEARING?"};
+            static const char *cmds[] = {" SNR -12", " HEARTBEAT SNR -5", " ACK", " SNR -20", " HEARING?"};
             for (;;) {
                 QString to, cmd, num;
                 bool tc = false;
                 int n = 0;
-                const QString f = Varicode::packDirectedMessage(QString(kOwn) + cmds[rng_() % 5],
-                                                                roster_[static_cast<int>(rng_() % 32)], &to, &tc, &cmd,
-                                                                &num, &n);
+                const QString f = Varicode::packDirectedMessage(
+                    QString(kOwn) + cmds[rng_() % 5], roster_[static_cast<int>(rng_() % 32)], &to, &tc, &cmd, &num, &n);
                 if (f.size() == 12)
                     return Frame{f.toStdString(), 3};
             }
@@ -105,7 +102,7 @@ public:
                 f = Varicode::packHeartbeatMessage(QString("@HB HEARTBEAT ") + grid(), call(), &n);
                 break;
             case 1: {
-                static const char* cmds[] = {" SNR -12", " HEARING?", " GRID?", " ACK", " SNR?", " HEARTBEAT SNR -5"};
+                static const char *cmds[] = {" SNR -12", " HEARING?", " GRID?", " ACK", " SNR?", " HEARTBEAT SNR -5"};
                 QString to, cmd, num;
                 bool tc = false;
                 f = Varicode::packDirectedMessage(call() + cmds[rng_() % 6], call(), &to, &tc, &cmd, &num, &n);
@@ -127,7 +124,7 @@ public:
 private:
     QString call()
     {
-        static const char* pre[] = {"K", "W", "N", "G", "DL", "F", "VK", "JA", "PY", "EA"};
+        static const char *pre[] = {"K", "W", "N", "G", "DL", "F", "VK", "JA", "PY", "EA"};
         QString c = pre[rng_() % 10];
         c += QChar('0' + static_cast<int>(rng_() % 10));
         const int len = 2 + static_cast<int>(rng_() % 2);
@@ -146,8 +143,9 @@ private:
     }
     QString words()
     {
-        static const char* w[] = {"HELLO", "THE", "BAND", "IS", "OPEN", "TODAY", "NICE", "SIGNAL", "WEATHER", "RAIN",
-                                  "ANTENNA", "DIPOLE", "GOOD", "DX", "THANKS", "FOR", "QSO", "SEE", "YOU", "AGAIN"};
+        static const char *w[] = {"HELLO",  "THE",     "BAND", "IS",      "OPEN",   "TODAY", "NICE",
+                                  "SIGNAL", "WEATHER", "RAIN", "ANTENNA", "DIPOLE", "GOOD",  "DX",
+                                  "THANKS", "FOR",     "QSO",  "SEE",     "YOU",    "AGAIN"};
         QString s;
         const int n = 3 + static_cast<int>(rng_() % 4);
         for (int i = 0; i < n; ++i) {
@@ -197,8 +195,8 @@ struct Impairment
 };
 
 // Builds one period holding `sigs`, decodes it through legacy_decode and scores it.
-void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t seed, bool wrap, Outcome& out,
-                Impairment const& imp = {}, std::vector<char>* which = nullptr)
+void run_period(Mode const &m, std::vector<Signal> const &sigs, std::uint64_t seed, bool wrap, Outcome &out,
+                Impairment const &imp = {}, std::vector<char> *which = nullptr)
 {
     const int nmax = m.period * kRate;
     const long start = wrap ? kRing - nmax / 3 : 240000;
@@ -208,7 +206,7 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
     std::mt19937_64 rng(seed ^ 0x5bd1e995ull);
     std::uniform_real_distribution<double> phase(0.0, 2 * M_PI);
     const double frame_seconds = 79.0 * m.nsps / kRate;
-    for (auto const& s : sigs) {
+    for (auto const &s : sigs) {
         Fsk f;
         ZEL::encode(s.frame.type, ZEL::Costas::array[m.costas], s.frame.text.c_str(), f.tones.data());
         f.nsps = m.nsps;
@@ -241,7 +239,7 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
 
     std::vector<zelcore::events::Decoded> got;
     auto t0 = std::chrono::steady_clock::now();
-    zelcore::legacy_decode(st, [&](zelcore::events::Variant const& v) {
+    zelcore::legacy_decode(st, [&](zelcore::events::Variant const &v) {
         if (auto d = std::get_if<zelcore::events::Decoded>(&v))
             got.push_back(*d);
     });
@@ -250,10 +248,10 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
 
     const double spacing = static_cast<double>(kRate) / m.nsps;
     std::vector<char> matched(sigs.size(), 0);
-    for (auto const& d : got) {
+    for (auto const &d : got) {
         bool ok = false, text_known = false;
         for (std::size_t i = 0; i < sigs.size(); ++i) {
-            auto const& s = sigs[i];
+            auto const &s = sigs[i];
             if (d.data != s.frame.text || d.type != s.frame.type)
                 continue;
             text_known = true;
@@ -271,12 +269,13 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
         else {
             ++out.false_decodes;
             if (g_show_false)
-                std::printf("false_decode submode=%s text=%s type=%d freq=%.1f dt=%.2f snr=%d heard_frame=%d seed=%llu\n",
-                            m.name, d.data.c_str(), d.type, static_cast<double>(d.frequency),
-                            static_cast<double>(d.dt), static_cast<int>(d.snr),
-                            static_cast<int>(std::find(g_hints.frames.begin(), g_hints.frames.end(), d.data)
-                                             != g_hints.frames.end()),
-                            static_cast<unsigned long long>(seed));
+                std::printf(
+                    "false_decode submode=%s text=%s type=%d freq=%.1f dt=%.2f snr=%d heard_frame=%d seed=%llu\n",
+                    m.name, d.data.c_str(), d.type, static_cast<double>(d.frequency), static_cast<double>(d.dt),
+                    static_cast<int>(d.snr),
+                    static_cast<int>(std::find(g_hints.frames.begin(), g_hints.frames.end(), d.data) !=
+                                     g_hints.frames.end()),
+                    static_cast<unsigned long long>(seed));
         }
     }
     out.sent += static_cast<int>(sigs.size());
@@ -285,8 +284,8 @@ void run_period(Mode const& m, std::vector<Signal> const& sigs, std::uint64_t se
 }
 
 // Signals spread over 200..2400 Hz, spaced by more than two bandwidths.
-std::vector<Signal> layout(Mode const& m, FramePool& pool, std::mt19937_64& rng, int count, double snr,
-                           double dt_lo, double dt_hi)
+std::vector<Signal> layout(Mode const &m, FramePool &pool, std::mt19937_64 &rng, int count, double snr, double dt_lo,
+                           double dt_hi)
 {
     const double bw = 8.0 * kRate / m.nsps;
     const double slot = 2200.0 / count;
@@ -298,7 +297,7 @@ std::vector<Signal> layout(Mode const& m, FramePool& pool, std::mt19937_64& rng,
         // Frames within a buffer are distinct: a repeat is reported once by design.
         do
             s.frame = pool.next();
-        while (std::any_of(v.begin(), v.end(), [&](Signal const& o) {
+        while (std::any_of(v.begin(), v.end(), [&](Signal const &o) {
             return o.frame.text == s.frame.text && o.frame.type == s.frame.type;
         }));
         s.frequency = 200.0 + slot * i + room * u(rng) + 0.37;
@@ -318,7 +317,7 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
-double mean(std::vector<double> const& v)
+double mean(std::vector<double> const &v)
 {
     if (v.empty())
         return NAN;
@@ -329,7 +328,7 @@ double mean(std::vector<double> const& v)
 }
 
 // SNR at which the rate curve crosses `level`, by linear interpolation.
-double crossing(std::vector<std::pair<double, double>> const& curve, double level)
+double crossing(std::vector<std::pair<double, double>> const &curve, double level)
 {
     for (std::size_t i = 1; i < curve.size(); ++i) {
         const auto [s0, r0] = curve[i - 1];
@@ -346,7 +345,7 @@ struct Options
 {
     bool quick = false;
     std::uint64_t seed = 1;
-    int frames = 100;        // frames per SNR point
+    int frames = 100; // frames per SNR point
     int false_periods = 1000;
     bool sweeps = true;
     bool hints = false;
@@ -358,21 +357,21 @@ struct Options
     int threads = 8;
 };
 
-std::uint32_t pack_call(QString const& c)
+std::uint32_t pack_call(QString const &c)
 {
     bool portable = false;
     const std::uint32_t v = zelcore::protocol::varicode::pack_callsign(c.toStdString(), &portable);
     return v | (portable ? (1u << 28) : 0u);
 }
 
-void bench_mode(Mode const& m, Options const& o)
+void bench_mode(Mode const &m, Options const &o)
 {
     FramePool pool(o.seed * 7919 + m.submode, o.hints);
     g_hints = Hints{};
     if (o.hints) {
         g_hints.on = true;
         g_hints.own = pack_call(FramePool::kOwn);
-        for (auto const& c : pool.roster())
+        for (auto const &c : pool.roster())
             g_hints.calls.push_back(pack_call(c));
         g_hints.call_dt = 0.0f; // the senders transmit around the nominal start
     }
@@ -448,8 +447,8 @@ void bench_mode(Mode const& m, Options const& o)
             for (int i = 0; i < n; ++i)
                 run_period(m, layout(m, pool, rng, m.per_buffer, fixed, -0.25, 0.25), seed++, (wrap = !wrap), out,
                            Impairment{drift, -1});
-            std::printf("sweep submode=%s kind=drift snr=%.1f value=%.1f decoded=%d/%d false=%d\n", m.name, fixed, drift,
-                        out.correct, out.sent, out.false_decodes);
+            std::printf("sweep submode=%s kind=drift snr=%.1f value=%.1f decoded=%d/%d false=%d\n", m.name, fixed,
+                        drift, out.correct, out.sent, out.false_decodes);
         }
         // Two sigs of equal SNR overlapping in frequency, by separation in bandwidths.
         const double bw = 8.0 * kRate / m.nsps;
@@ -464,19 +463,18 @@ void bench_mode(Mode const& m, Options const& o)
                     pair[1].frame = pool.next();
                 run_period(m, pair, seed++, (wrap = !wrap), out);
             }
-            std::printf("sweep submode=%s kind=overlap snr=%.1f value=%.2f decoded=%d/%d false=%d\n", m.name, fixed, sep,
-                        out.correct, out.sent, out.false_decodes);
+            std::printf("sweep submode=%s kind=overlap snr=%.1f value=%.2f decoded=%d/%d false=%d\n", m.name, fixed,
+                        sep, out.correct, out.sent, out.false_decodes);
         }
     }
 
     std::printf("result submode=%s hints=%s snr50=%.1f snr90=%.1f false=%d/%d snr_bias=%.1f ms_p50=%.0f ms_p95=%.0f\n",
-                m.name, o.hints ? "on" : "off", snr50, snr90, noise.false_decodes, o.false_periods, mean(all.bias), percentile(busy.ms, 0.5),
-                percentile(busy.ms, 0.95));
+                m.name, o.hints ? "on" : "off", snr50, snr90, noise.false_decodes, o.false_periods, mean(all.bias),
+                percentile(busy.ms, 0.5), percentile(busy.ms, 0.95));
     if (all.false_decodes || all.misplaced)
         std::printf("info submode=%s false_with_signals=%d misplaced=%d\n", m.name, all.false_decodes, all.misplaced);
     std::fflush(stdout);
 }
-
 
 // ---- Hinted false decodes, weak under strong, capacity ------------------------------------------
 
@@ -487,7 +485,7 @@ void set_unrelated_hints(std::uint64_t seed)
     g_hints.on = true;
     g_hints.own = pack_call(FramePool::kOwn);
     FramePool roster(seed ^ 0x9e3779b97f4a7c15ull, true);
-    for (auto const& c : roster.roster())
+    for (auto const &c : roster.roster())
         g_hints.calls.push_back(pack_call(c));
     FramePool frames(seed ^ 0xc2b2ae3d27d4eb4full);
     while (g_hints.frames.size() < 150) {
@@ -498,7 +496,7 @@ void set_unrelated_hints(std::uint64_t seed)
 }
 
 // Noise-only periods decoded on `threads` threads (each with its own channel decoders).
-Outcome noise_periods(Mode const& m, int periods, int threads, std::uint64_t seed0)
+Outcome noise_periods(Mode const &m, int periods, int threads, std::uint64_t seed0)
 {
     std::vector<Outcome> outs(static_cast<std::size_t>(threads));
     std::atomic<int> next{0};
@@ -506,19 +504,20 @@ Outcome noise_periods(Mode const& m, int periods, int threads, std::uint64_t see
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (int i; (i = next++) < periods;)
-                run_period(m, {}, seed0 + static_cast<std::uint64_t>(i), (i & 1) != 0, outs[static_cast<std::size_t>(t)]);
+                run_period(m, {}, seed0 + static_cast<std::uint64_t>(i), (i & 1) != 0,
+                           outs[static_cast<std::size_t>(t)]);
         });
-    for (auto& th : pool)
+    for (auto &th : pool)
         th.join();
     Outcome all;
-    for (auto const& o : outs) {
+    for (auto const &o : outs) {
         all.false_decodes += o.false_decodes;
         all.ms.insert(all.ms.end(), o.ms.begin(), o.ms.end());
     }
     return all;
 }
 
-void false_with_hints(Mode const& m, Options const& o, bool hints = true)
+void false_with_hints(Mode const &m, Options const &o, bool hints = true)
 {
     if (hints)
         set_unrelated_hints(o.seed * 31 + m.submode);
@@ -530,8 +529,8 @@ void false_with_hints(Mode const& m, Options const& o, bool hints = true)
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("false_hints submode=%s hints=%s heard_calls=%zu heard_frames=%zu periods=%d false=%d threads=%d "
                 "seed=%llu noise_ms_p50=%.0f wall_s=%.0f\n",
-                m.name, hints ? "on" : "off", g_hints.calls.size(), g_hints.frames.size(), o.false_periods, noise.false_decodes, o.threads,
-                static_cast<unsigned long long>(o.seed), percentile(noise.ms, 0.5), s);
+                m.name, hints ? "on" : "off", g_hints.calls.size(), g_hints.frames.size(), o.false_periods,
+                noise.false_decodes, o.threads, static_cast<unsigned long long>(o.seed), percentile(noise.ms, 0.5), s);
     std::fflush(stdout);
     g_hints = Hints{};
     g_show_false = false;
@@ -539,9 +538,9 @@ void false_with_hints(Mode const& m, Options const& o, bool hints = true)
 
 // A 0 dB Normal signal and a -18 dB one 10 to 20 Hz away from it; the weak one alone in the same
 // noise for comparison.
-void weak_under_strong(Options const& o)
+void weak_under_strong(Options const &o)
 {
-    Mode const& m = kModes[0];
+    Mode const &m = kModes[0];
     g_hints = Hints{};
     FramePool pool(o.seed * 7919 + 77);
     std::mt19937_64 rng(o.seed * 104729 + 77);
@@ -572,15 +571,15 @@ void weak_under_strong(Options const& o)
     std::printf("weak_under_strong submode=%s strong_snr=0 weak_snr=-18 separation_hz=10..20 trials=%d "
                 "strong_decoded=%d/%d weak_decoded=%d/%d weak_alone_decoded=%d/%d false=%d false_alone=%d "
                 "ms_p50=%.0f seed=%llu\n",
-                m.name, o.weak_strong, strong_ok, o.weak_strong, weak_ok, o.weak_strong, weak_alone_ok,
-                o.weak_strong, false_pair, false_alone, percentile(ms, 0.5), static_cast<unsigned long long>(o.seed));
+                m.name, o.weak_strong, strong_ok, o.weak_strong, weak_ok, o.weak_strong, weak_alone_ok, o.weak_strong,
+                false_pair, false_alone, percentile(ms, 0.5), static_cast<unsigned long long>(o.seed));
     std::fflush(stdout);
 }
 
 // Decoded fraction and decode time of Normal periods holding 5, 10, 20 and 40 signals.
-void capacity_curve(Options const& o)
+void capacity_curve(Options const &o)
 {
-    Mode const& m = kModes[0];
+    Mode const &m = kModes[0];
     g_hints = Hints{};
     FramePool pool(o.seed * 7919 + 99);
     std::mt19937_64 rng(o.seed * 104729 + 99);
@@ -604,7 +603,7 @@ void capacity_curve(Options const& o)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -641,8 +640,11 @@ int main(int argc, char** argv)
         else if (a == "--threads")
             o.threads = std::clamp(std::stoi(value()), 1, 8);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] [--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
+                "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -655,11 +657,11 @@ int main(int argc, char** argv)
     if (o.capacity)
         capacity_curve(o);
     const bool extra_only = o.weak_strong > 0 || o.capacity;
-    for (auto const& m : kModes) {
+    for (auto const &m : kModes) {
         if (extra_only && !o.false_hints && !o.false_plain)
             break;
         std::string lower = m.name;
-        for (char& c : lower)
+        for (char &c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!o.only.empty() && o.only != lower)
             continue;

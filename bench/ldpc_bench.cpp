@@ -1,24 +1,24 @@
 // Frame error rate of the LDPC back end against noise, per-call cost of its stages and the
 // cost of encoding one frame.
+#include "DriftingDateTime.h"
+#include "ZELDecoder.h"
+#include "ZELEncoder.h"
+#include "support/ldpc_frames.hpp"
+#include "zelcore/decoder/costas.hpp"
+#include "zelcore/decoder/ldpc.hpp"
+#include "zelcore/legacy_encode.hpp"
+
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
-#include <algorithm>
-
-#include <QCoreApplication>
-#include <atomic>
-
-#include "DriftingDateTime.h"
-#include "ZELDecoder.h"
-#include "ZELEncoder.h"
-#include "zelcore/decoder/costas.hpp"
-#include "zelcore/decoder/ldpc.hpp"
-#include "zelcore/legacy_encode.hpp"
-#include "support/ldpc_frames.hpp"
 
 namespace zd = zelcore::decoder;
 using Clock = std::chrono::steady_clock;
@@ -29,7 +29,7 @@ using ldpctest::codeword_of;
 using ldpctest::noisy_llr;
 using ldpctest::random_frame;
 
-bool bp_only(zd::Llr const& llr, std::string const& frame)
+bool bp_only(zd::Llr const &llr, std::string const &frame)
 {
     zd::MessageBits m{};
     zd::CodewordBits cw{};
@@ -37,7 +37,7 @@ bool bp_only(zd::Llr const& llr, std::string const& frame)
 }
 
 // The channel decoders' order: BP, OSD order 2, refinement, extended OSD on refined values.
-bool cascade(zd::Llr const& llr, std::string const& frame)
+bool cascade(zd::Llr const &llr, std::string const &frame)
 {
     zd::MessageBits m{};
     zd::CodewordBits cw{};
@@ -53,10 +53,11 @@ bool cascade(zd::Llr const& llr, std::string const& frame)
 }
 
 template <typename F>
-double micros_per_call(int calls, F&& f)
+double micros_per_call(int calls, F &&f)
 {
     const auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i) f(i);
+    for (int i = 0; i < calls; ++i)
+        f(i);
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / calls;
 }
 
@@ -64,7 +65,7 @@ volatile int g_sink = 0;
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::mt19937 rng(1);
@@ -81,44 +82,44 @@ int main(int argc, char** argv)
             cascade_fail += !cascade(llr, frame);
         }
         // Rate 1/2 with unit symbol energy: Eb/N0 = 1 / sigma^2.
-        std::printf("%8.2f %10.2f %12.4f %12.4f\n", sigma, -20.0 * std::log10(sigma),
-                    double(bp_fail) / frames, double(cascade_fail) / frames);
+        std::printf("%8.2f %10.2f %12.4f %12.4f\n", sigma, -20.0 * std::log10(sigma), double(bp_fail) / frames,
+                    double(cascade_fail) / frames);
     }
 
     // Per-call costs on noisy inputs that BP cannot decode, so that it runs all 61 tests.
     std::vector<zd::Llr> inputs;
-    for (int n = 0; n < 64; ++n) inputs.push_back(noisy_llr(codeword_of(random_frame(rng), 3), 1.3f, rng));
+    for (int n = 0; n < 64; ++n)
+        inputs.push_back(noisy_llr(codeword_of(random_frame(rng), 3), 1.3f, rng));
     zd::MessageBits m{};
     zd::CodewordBits cw{};
     std::printf("\nPer call (noisy inputs)\n");
-    std::printf("  belief_propagation, 60 iterations, no early stop: %9.1f us\n",
-                micros_per_call(2000, [&](int i) {
+    std::printf("  belief_propagation, 60 iterations, no early stop: %9.1f us\n", micros_per_call(2000, [&](int i) {
                     g_sink = g_sink + zd::belief_propagation(inputs[i % 64], m, cw, 60, false, nullptr);
                 }));
-    std::printf("  refine_reliabilities, 3 passes:                    %9.1f us\n",
-                micros_per_call(5000, [&](int i) {
+    std::printf("  refine_reliabilities, 3 passes:                    %9.1f us\n", micros_per_call(5000, [&](int i) {
                     zd::Llr out{};
                     zd::refine_reliabilities(inputs[i % 64], 3, 0.6f, out, nullptr);
                     g_sink = g_sink + out[0] > 0;
                 }));
-    std::printf("  ordered_statistics_decode, order 2:                %9.1f us\n",
-                micros_per_call(500, [&](int i) {
-                    g_sink = g_sink + zd::ordered_statistics_decode(inputs[i % 64], m, cw, 2, nullptr, false, nullptr, nullptr);
+    std::printf("  ordered_statistics_decode, order 2:                %9.1f us\n", micros_per_call(500, [&](int i) {
+                    g_sink = g_sink +
+                             zd::ordered_statistics_decode(inputs[i % 64], m, cw, 2, nullptr, false, nullptr, nullptr);
                 }));
-    std::printf("  ordered_statistics_decode, order 2 extended:       %9.1f us\n",
-                micros_per_call(200, [&](int i) {
-                    g_sink = g_sink + zd::ordered_statistics_decode(inputs[i % 64], m, cw, 2, nullptr, true, nullptr, nullptr);
+    std::printf("  ordered_statistics_decode, order 2 extended:       %9.1f us\n", micros_per_call(200, [&](int i) {
+                    g_sink = g_sink +
+                             zd::ordered_statistics_decode(inputs[i % 64], m, cw, 2, nullptr, true, nullptr, nullptr);
                 }));
     std::vector<zd::Llr> refined(64);
-    for (int i = 0; i < 64; ++i) zd::refine_reliabilities(inputs[i], 3, 0.6f, refined[i], nullptr);
-    std::printf("  ... extended with refined reliabilities:           %9.1f us\n",
-                micros_per_call(200, [&](int i) {
+    for (int i = 0; i < 64; ++i)
+        zd::refine_reliabilities(inputs[i], 3, 0.6f, refined[i], nullptr);
+    std::printf("  ... extended with refined reliabilities:           %9.1f us\n", micros_per_call(200, [&](int i) {
                     g_sink = g_sink + zd::ordered_statistics_decode(inputs[i % 64], m, cw, 2, nullptr, true, nullptr,
-                                                            &refined[i % 64]);
+                                                                    &refined[i % 64]);
                 }));
 
     std::vector<std::string> frames;
-    for (int n = 0; n < 256; ++n) frames.push_back(random_frame(rng));
+    for (int n = 0; n < 256; ++n)
+        frames.push_back(random_frame(rng));
     int tones[79];
     std::printf("\nFrame encoding\n");
     std::printf("  ZEL::encode per frame:             %9.2f us\n", micros_per_call(100000, [&](int i) {
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     // and each request waits for the previous pass, as the decode scheduler does.
     DriftingDateTimeSingleton::getSingleton();
     std::atomic<int> passes{0};
-    ZEL::Decoder::setDecodePassForTesting([&](zelcore::DecodeState const&, zelcore::events::Callback) {
+    ZEL::Decoder::setDecodePassForTesting([&](zelcore::DecodeState const &, zelcore::events::Callback) {
         ++passes;
         return std::int64_t{0};
     });
@@ -149,11 +150,11 @@ int main(int argc, char** argv)
             const double us = std::chrono::duration<double, std::micro>(Clock::now() - a).count();
             sum += us;
             worst = std::max(worst, us);
-            while (passes < i + 1) std::this_thread::yield();
+            while (passes < i + 1)
+                std::this_thread::yield();
         }
         decoder.quit();
-        std::printf("\nDecoder::decode() on the GUI thread (copies %zu bytes, wakes the worker)\n",
-                    sizeof(dec_data_t));
+        std::printf("\nDecoder::decode() on the GUI thread (copies %zu bytes, wakes the worker)\n", sizeof(dec_data_t));
         std::printf("  mean %9.1f us, worst %9.1f us per call\n", sum / requests, worst);
     }
     ZEL::Decoder::setDecodePassForTesting({});

@@ -21,10 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 long statusKiB(char const *key)
 {
@@ -37,10 +34,7 @@ long statusKiB(char const *key)
     return -1;
 }
 
-QString word(unsigned i)
-{
-    return QString::fromLatin1(core::LEXPAK_MAP[i].text, core::LEXPAK_MAP[i].length);
-}
+QString word(unsigned i) { return QString::fromLatin1(core::LEXPAK_MAP[i].text, core::LEXPAK_MAP[i].length); }
 
 // A message of 60 words: mostly common dictionary words, some rarer ones, a few callsigns and
 // words that are not in the dictionary.
@@ -50,7 +44,10 @@ QString message(std::mt19937 &rng)
     for (int w = 0; w < 60; ++w) {
         switch (rng() % 10) {
         case 0:
-            words << QStringLiteral("Q%1%2%3").arg(rng() % 10).arg(QLatin1Char(char('A' + rng() % 26))).arg(QLatin1Char(char('A' + rng() % 26)));
+            words << QStringLiteral("Q%1%2%3")
+                         .arg(rng() % 10)
+                         .arg(QLatin1Char(char('A' + rng() % 26)))
+                         .arg(QLatin1Char(char('A' + rng() % 26)));
             break;
         case 1:
             words << word(70 + rng() % 200000) + word(70 + rng() % 5000);
@@ -86,13 +83,12 @@ int main(int argc, char **argv)
     double const appTablesMs = msSince(t0);
     long const rss1 = statusKiB("VmRSS");
 
-    std::printf("dictionary: %u words, %u bytes of word data\n", core::LEXPAK_SIZE,
-                core::data::kWordBytesSize);
+    std::printf("dictionary: %u words, %u bytes of word data\n", core::LEXPAK_SIZE, core::data::kWordBytesSize);
     std::printf("start-up: index-order table %.2f ms, first core lookup %.3f ms, "
                 "application list and prefix tables %.2f ms\n",
                 mapMs, coreFirstMs, appTablesMs);
-    std::printf("resident memory: %ld KiB before, %ld KiB after building the tables (+%ld KiB)\n",
-                rss0, rss1, rss1 - rss0);
+    std::printf("resident memory: %ld KiB before, %ld KiB after building the tables (+%ld KiB)\n", rss0, rss1,
+                rss1 - rss0);
 
     // Compression of 60-word messages: each message once with a cold cache, then warm.
     std::mt19937 rng(42);

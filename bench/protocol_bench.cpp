@@ -8,13 +8,14 @@
 #include <QCoreApplication>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 std::uint64_t g_sink = 0;
 
-template <typename Fn> void measure(const char *label, long iterations, Fn &&fn)
+template <typename Fn>
+void measure(const char *label, long iterations, Fn &&fn)
 {
     for (long i = 0; i < iterations / 10 + 1; ++i) // warm up
         g_sink += static_cast<std::uint64_t>(fn(i));

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -32,7 +33,7 @@ double stepCost(dec_data_t &d, WideGraph *wg, SignalMeter *meter, int blocks)
     step.setWideGraph(wg);
     step.setSignalMeter(meter);
     step.setDecode([](int) {});
-    step(3096); // first call
+    step(3096);                  // first call
     for (int i = 2; i < 50; ++i) // warm-up
         step(3096 * i);
     QElapsedTimer t;

@@ -10,8 +10,7 @@ class pimpl
 public:
     template <typename... Args>
     explicit pimpl(Args &&...args) : m_{new T{std::forward<Args>(args)...}}
-    {
-    }
+    {}
     pimpl(pimpl const &) = delete;
     pimpl &operator=(pimpl const &) = delete;
     ~pimpl() = default;

@@ -4,6 +4,7 @@
 #include "Varicode.h"
 
 #include <QStringList>
+
 #include <atomic>
 
 namespace {
@@ -31,17 +32,16 @@ const char *frameTypeName(quint8 type)
 } // namespace
 
 BuildMessageFramesThread::BuildMessageFramesThread(const QString &mycall, const QString &mygrid,
-                                                   const QString &selectedCall, const QString &text,
-                                                   bool forceIdentify, bool forceData, int submode, QObject *parent)
+                                                   const QString &selectedCall, const QString &text, bool forceIdentify,
+                                                   bool forceData, int submode, QObject *parent)
     : QThread(parent), mycall_(mycall), mygrid_(mygrid), selectedCall_(selectedCall), text_(text),
       forceIdentify_(forceIdentify), forceData_(forceData), submode_(submode), generation_(++g_generation)
-{
-}
+{}
 
 void BuildMessageFramesThread::run()
 {
-    const auto frames = Varicode::buildMessageFrames(mycall_, mygrid_, selectedCall_, text_, forceIdentify_,
-                                                     forceData_, submode_, nullptr);
+    const auto frames = Varicode::buildMessageFrames(mycall_, mygrid_, selectedCall_, text_, forceIdentify_, forceData_,
+                                                     submode_, nullptr);
     qCDebug(varicode_zel) << "frames:";
     QStringList texts;
     for (const auto &frame : frames) {

@@ -57,13 +57,11 @@ DecodedText::DecodedText(ZEL::Event::Decoded const &decoded)
     : DecodedText(QString::fromStdString(decoded.data), decoded.type, decoded.submode,
                   decoded.quality < kLowConfidenceQuality, decoded.utc, int(decoded.frequency), float(decoded.snr),
                   decoded.dt)
-{
-}
+{}
 
 DecodedText::DecodedText(QString const &frame, int bits, int submode)
     : DecodedText(frame, bits, submode, false, 0, 0, 0.0f, 0.0f)
-{
-}
+{}
 
 bool DecodedText::tryUnpackFastData(QString const &m)
 {
@@ -109,7 +107,8 @@ bool DecodedText::tryUnpackHeartbeat(QString const &m)
     if (isAlt_)
         kind = QStringLiteral("@ALLCALL ") + Varicode::cqString(bits3);
     else
-        kind = QStringLiteral("@HB ") + Varicode::hbString(bits3).replace(QLatin1String("HB"), QLatin1String("HEARTBEAT"));
+        kind =
+            QStringLiteral("@HB ") + Varicode::hbString(bits3).replace(QLatin1String("HB"), QLatin1String("HEARTBEAT"));
     message_ = compound_ + QStringLiteral(": ") + kind + QStringLiteral(" ") + extra_ + QStringLiteral(" ");
     return true;
 }
@@ -149,7 +148,8 @@ bool DecodedText::tryUnpackDirected(QString const &m)
     directed_ = parts;
     frameType_ = type;
     if (parts.size() == 3 || parts.size() == 4)
-        message_ = parts.at(0) + QStringLiteral(": ") + parts.at(1) + parts.mid(2).join(QChar(' ')) + QStringLiteral(" ");
+        message_ =
+            parts.at(0) + QStringLiteral(": ") + parts.at(1) + parts.mid(2).join(QChar(' ')) + QStringLiteral(" ");
     else
         message_ = parts.join(QString());
     return true;

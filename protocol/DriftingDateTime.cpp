@@ -1,6 +1,7 @@
 #include "DriftingDateTime.h"
 
 #include <QLoggingCategory>
+
 #include <atomic>
 #include <memory>
 
@@ -53,10 +54,7 @@ void DriftingDateTimeSingleton::setDrift(qint64 ms)
     emit driftChanged(ms);
 }
 
-void DriftingDateTimeSingleton::onPlumbingCompleted() const
-{
-    emit driftChanged(drift());
-}
+void DriftingDateTimeSingleton::onPlumbingCompleted() const { emit driftChanged(drift()); }
 
 namespace DriftingDateTime {
 
@@ -80,19 +78,10 @@ void setSystemClockForTesting(std::function<qint64()> nowMs)
     testClockSet.store(bool(testClockHolder), std::memory_order_release);
 }
 
-qint64 currentMSecsSinceEpoch()
-{
-    return systemMSecsSinceEpoch() + DriftingDateTimeSingleton::getSingleton()->drift();
-}
+qint64 currentMSecsSinceEpoch() { return systemMSecsSinceEpoch() + DriftingDateTimeSingleton::getSingleton()->drift(); }
 
-QDateTime currentDateTimeUtc()
-{
-    return QDateTime::fromMSecsSinceEpoch(currentMSecsSinceEpoch(), Qt::UTC);
-}
+QDateTime currentDateTimeUtc() { return QDateTime::fromMSecsSinceEpoch(currentMSecsSinceEpoch(), Qt::UTC); }
 
-QDateTime currentDateTime()
-{
-    return QDateTime::fromMSecsSinceEpoch(currentMSecsSinceEpoch(), Qt::LocalTime);
-}
+QDateTime currentDateTime() { return QDateTime::fromMSecsSinceEpoch(currentMSecsSinceEpoch(), Qt::LocalTime); }
 
 } // namespace DriftingDateTime

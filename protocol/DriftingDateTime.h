@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QPointer>
+
 #include <functional>
 
 class DriftingDateTimeSingleton : public TwoPhaseSignal

@@ -144,10 +144,7 @@ constinit LEXPAK::Table const LEXPAK::map{LEXPAK::Table::Kind::Map};
 constinit LEXPAK::Table const LEXPAK::list{LEXPAK::Table::Kind::List};
 constinit LEXPAK::Table const LEXPAK::prefix{LEXPAK::Table::Kind::Prefix};
 
-std::size_t LEXPAK::Table::size() const
-{
-    return kind_ == Kind::Prefix ? kPrefixCount : core::LEXPAK_SIZE;
-}
+std::size_t LEXPAK::Table::size() const { return kind_ == Kind::Prefix ? kPrefixCount : core::LEXPAK_SIZE; }
 
 LEXPAK::Entry const *LEXPAK::Table::data() const
 {
@@ -274,7 +271,8 @@ LEXPAK::Compressed LEXPAK::compress(QString const &text)
     out.reserve(static_cast<qsizetype>(pieces.size()));
     qsizetype done = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        qsizetype const end = k + 1 == pieces.size() ? text.size() : origin[static_cast<std::size_t>(pieces[k].end - 1)] + 1;
+        qsizetype const end =
+            k + 1 == pieces.size() ? text.size() : origin[static_cast<std::size_t>(pieces[k].end - 1)] + 1;
         out.append({codeword(pieces[k].index, pieces[k].flag, 4, 7, 9), static_cast<unsigned int>(end - done)});
         done = end;
     }
@@ -287,7 +285,8 @@ QString LEXPAK::decompress(QList<bool> const &bits)
     qsizetype const n = bits.size();
     qsizetype i = 0;
     while (n - i >= 4) {
-        quint64 const v = (quint64(bits[i]) << 3) | (quint64(bits[i + 1]) << 2) | (quint64(bits[i + 2]) << 1) | quint64(bits[i + 3]);
+        quint64 const v =
+            (quint64(bits[i]) << 3) | (quint64(bits[i + 1]) << 2) | (quint64(bits[i + 2]) << 1) | quint64(bits[i + 3]);
         if (v < 7 && i + 4 < n && bits[i + 4])
             parsed.separators.append(static_cast<quint32>(parsed.digits.size()));
         parsed.digits.append(v);

@@ -5,6 +5,7 @@
 #include "zelcore/protocol/varicode_tables.hpp"
 
 #include <QRegularExpression>
+
 #include <algorithm>
 #include <boost/format.hpp>
 #include <stdexcept>
@@ -50,7 +51,8 @@ QMap<QString, int> buildDirected()
         m.insert(fromView(c.text), c.number);
     return m;
 }
-template <std::size_t N> QSet<int> buildSet(const std::array<int, N> &a)
+template <std::size_t N>
+QSet<int> buildSet(const std::array<int, N> &a)
 {
     QSet<int> s;
     for (int n : a)
@@ -85,7 +87,8 @@ QMap<QString, quint32> buildBaseCalls()
         m.insert(fromView(shared::kBaseCallList[i]), shared::baseCallNumber(i));
     return m;
 }
-template <std::size_t N> QMap<quint32, QString> buildTypes(const std::array<shared::TypeText, N> &a)
+template <std::size_t N>
+QMap<quint32, QString> buildTypes(const std::array<shared::TypeText, N> &a)
 {
     QMap<quint32, QString> m;
     for (const auto &t : a)
@@ -264,8 +267,8 @@ quint16 Varicode::unpack16bits(QString const &value)
 {
     if (value.size() < 3)
         return 0;
-    const qint64 sum = alphabet.indexOf(value.at(0)) * 1681 + alphabet.indexOf(value.at(1)) * 41 +
-                       alphabet.indexOf(value.at(2));
+    const qint64 sum =
+        alphabet.indexOf(value.at(0)) * 1681 + alphabet.indexOf(value.at(1)) * 41 + alphabet.indexOf(value.at(2));
     if (sum >= 65536)
         return 0;
     return static_cast<quint16>(sum);
@@ -427,7 +430,9 @@ QString Varicode::formatSNR(int snr)
 {
     if (snr < -60 || snr > 60)
         return {};
-    return QStringLiteral("%1%2").arg(snr >= 0 ? QStringLiteral("+") : QStringLiteral("-")).arg(std::abs(snr), 2, 10, QChar('0'));
+    return QStringLiteral("%1%2")
+        .arg(snr >= 0 ? QStringLiteral("+") : QStringLiteral("-"))
+        .arg(std::abs(snr), 2, 10, QChar('0'));
 }
 
 QString Varicode::escape(QString const &text)

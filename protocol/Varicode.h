@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
 #include <utility>
 
 // The codec's logging category "varicode.zel" (warnings on, debug off by default).

@@ -1,10 +1,10 @@
 // Callsign, grid, number and command packing, and the callsign and command tests.
 #include "Varicode.h"
-
 #include "VaricodeTables.h"
 #include "zelcore/protocol/varicode_tables.hpp"
 
 #include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -340,8 +340,7 @@ std::pair<float, float> Varicode::grid2deg(QString const &grid)
         const char16_t u = g.at(i).unicode();
         return u > 0xFF ? 0 : int(u);
     };
-    const double dlong =
-        180.0 - 20.0 * (code(0) - 'A') - 2.0 * (code(2) - '0') - 5.0 * (code(4) - 'a' + 0.5) / 60.0;
+    const double dlong = 180.0 - 20.0 * (code(0) - 'A') - 2.0 * (code(2) - '0') - 5.0 * (code(4) - 'a' + 0.5) / 60.0;
     const double dlat = -90.0 + 10.0 * (code(1) - 'A') + (code(3) - '0') + 2.5 * (code(5) - 'a' + 0.5) / 60.0;
     return {float(dlong), float(dlat)};
 }

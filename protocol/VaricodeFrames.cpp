@@ -5,6 +5,7 @@
 #include "VaricodeTables.h"
 
 #include <QRegularExpression>
+
 #include <algorithm>
 
 using namespace VaricodeTables;
@@ -219,7 +220,8 @@ QString Varicode::packCompoundMessage(QString const &text, int *n)
     if (!cmd.isEmpty() && known && allowed) {
         const quint8 report = num.isEmpty() ? 0 : reportField(num);
         kind = FrameCompoundDirected;
-        number = static_cast<quint16>(nusergrid + packCmd(static_cast<quint8>(directedCmds().value(cmd)), report, nullptr));
+        number =
+            static_cast<quint16>(nusergrid + packCmd(static_cast<quint8>(directedCmds().value(cmd)), report, nullptr));
     } else if (!grid.isEmpty()) {
         number = packGrid(grid);
     }
@@ -323,8 +325,8 @@ QString Varicode::packDirectedMessage(QString const &text, QString const &mycall
     if (pCmd)
         *pCmd = name;
 
-    const quint64 value = (quint64(3) << 61) | (quint64(s & kMask28) << 33) | (quint64(r & kMask28) << 5) |
-                          quint64(code & 31);
+    const quint64 value =
+        (quint64(3) << 61) | (quint64(s & kMask28) << 33) | (quint64(r & kMask28) << 5) | quint64(code & 31);
     const quint8 rem = static_cast<quint8>(report + (senderPortable ? 128 : 0) + (toPortable ? 64 : 0));
     if (n)
         *n = int(m.capturedLength(0));

@@ -11,8 +11,8 @@ constexpr int kFastDataFrame = 4;
 } // namespace
 
 QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCall, QString const &stationGrid,
-                                                        QString const &selectedCall, QString const &text,
-                                                        bool identify, bool dataOnly, int submode, MessageInfo *info)
+                                                        QString const &selectedCall, QString const &text, bool identify,
+                                                        bool dataOnly, int submode, MessageInfo *info)
 {
     QList<QPair<QString, int>> frames;
     const bool stationCompound = isCompoundCallsign(stationCall);
@@ -28,8 +28,8 @@ QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCa
         const QStringList calls = parseCallsigns(line);
         const bool ownCall = !calls.isEmpty() && line.startsWith(calls.first()) && calls.first().size() >= 4;
         if (!opening && !ownCall)
-            line = QStringLiteral("%1%2%3").arg(selectedCall, line.startsWith(QChar(' ')) ? QString() : QStringLiteral(" "),
-                                                line);
+            line = QStringLiteral("%1%2%3").arg(selectedCall,
+                                                line.startsWith(QChar(' ')) ? QString() : QStringLiteral(" "), line);
     }
 
     if (line.isEmpty())
@@ -69,9 +69,8 @@ QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCa
                 // A compound station or recipient: two compound frames instead of the directed one.
                 qCDebug(varicode_zel) << "compound?" << (stationCompound ? "true" : "false")
                                       << (toCompound ? "true" : "false");
-                const QString station = packCompoundMessage(QStringLiteral("`") + stationCall + QStringLiteral(" ") +
-                                                                stationGrid,
-                                                            nullptr);
+                const QString station =
+                    packCompoundMessage(QStringLiteral("`") + stationCall + QStringLiteral(" ") + stationGrid, nullptr);
                 if (!station.isEmpty())
                     frames.append({station, 0});
                 const QString target = packCompoundMessage(QStringLiteral("`") + to + cmd + num, nullptr);

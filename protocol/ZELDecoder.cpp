@@ -1,14 +1,15 @@
 // Decoder thread and worker.
 #include "ZELDecoder.h"
 
-#include <QLoggingCategory>
-#include <chrono>
-#include <cstring>
-#include <exception>
-
 #include "DriftingDateTime.h"
 #include "zelcore/legacy_decoder.hpp"
 #include "zelcore/protocol/varicode.hpp"
+
+#include <QLoggingCategory>
+
+#include <chrono>
+#include <cstring>
+#include <exception>
 
 Q_LOGGING_CATEGORY(decoderZel, "decoder.zel", QtWarningMsg)
 
@@ -22,8 +23,9 @@ DecodePass g_pass; // test seam; empty: the core's legacy_decode
 DecodePass currentPass()
 {
     std::lock_guard lock(g_passMutex);
-    if (g_pass) return g_pass;
-    return [](zelcore::DecodeState const& state, zelcore::events::Callback cb) {
+    if (g_pass)
+        return g_pass;
+    return [](zelcore::DecodeState const &state, zelcore::events::Callback cb) {
         return zelcore::legacy_decode(state, std::move(cb));
     };
 }
@@ -33,13 +35,13 @@ constexpr std::uint32_t kMaxStandardCall = 262177559; // below the reserved and 
 // Turns each core event into the application's record and emits it; Spectrum is dropped.
 struct Converter
 {
-    zelcore::DecodeState const& state;
-    zelcore::CallsignHints& hints;
-    std::function<void(Event::Variant const&)> const& emitEvent;
+    zelcore::DecodeState const &state;
+    zelcore::CallsignHints &hints;
+    std::function<void(Event::Variant const &)> const &emitEvent;
 
-    void operator()(zelcore::events::DecodeStarted const& e) const { emitEvent(Event::DecodeStarted{e.submodes}); }
-    void operator()(zelcore::events::SyncStart const& e) const { emitEvent(Event::SyncStart{e.position, e.size}); }
-    void operator()(zelcore::events::SyncState const& e) const
+    void operator()(zelcore::events::DecodeStarted const &e) const { emitEvent(Event::DecodeStarted{e.submodes}); }
+    void operator()(zelcore::events::SyncStart const &e) const { emitEvent(Event::SyncStart{e.position, e.size}); }
+    void operator()(zelcore::events::SyncState const &e) const
     {
         Event::SyncState s;
         s.type = e.type == 1 ? 1 : 0;
@@ -49,7 +51,7 @@ struct Converter
         std::memcpy(&s.sync, &e.sync, sizeof s.sync);
         emitEvent(s);
     }
-    void operator()(zelcore::events::Decoded const& e) const
+    void operator()(zelcore::events::Decoded const &e) const
     {
         // The hint memory knows the sender before the GUI thread sees the frame.
         hints.note(e, std::chrono::steady_clock::now(), state.drift_ms);
@@ -64,8 +66,8 @@ struct Converter
         d.submode = e.submode;
         emitEvent(d);
     }
-    void operator()(zelcore::events::DecodeFinished const& e) const { emitEvent(Event::DecodeFinished{e.decoded}); }
-    void operator()(zelcore::events::Spectrum const&) const {}
+    void operator()(zelcore::events::DecodeFinished const &e) const { emitEvent(Event::DecodeFinished{e.decoded}); }
+    void operator()(zelcore::events::Spectrum const &) const {}
 };
 
 } // namespace
@@ -74,12 +76,11 @@ struct Converter
 class Worker::Impl
 {
 public:
-    Impl(dec_data_t const* data, std::mutex* mutex, DecoderSettings* settings)
+    Impl(dec_data_t const *data, std::mutex *mutex, DecoderSettings *settings)
         : data_(data), mutex_(mutex), settings_(settings)
-    {
-    }
+    {}
 
-    void operator()(std::function<void(Event::Variant const&)> emitEvent) const
+    void operator()(std::function<void(Event::Variant const &)> emitEvent) const
     {
         zelcore::DecodeState state;
         {
@@ -100,26 +101,26 @@ public:
         }
         state.deep = settings_->deepDecoding.load();
         state.drift_ms = DriftingDateTimeSingleton::getSingleton()->drift();
-        if (settings_->callsignHints.load()) settings_->hints.fill(state, std::chrono::steady_clock::now());
+        if (settings_->callsignHints.load())
+            settings_->hints.fill(state, std::chrono::steady_clock::now());
 
         const Converter convert{state, settings_->hints, emitEvent};
-        currentPass()(state, [&convert](zelcore::events::Variant const& event) { std::visit(convert, event); });
+        currentPass()(state, [&convert](zelcore::events::Variant const &event) { std::visit(convert, event); });
     }
 
 private:
-    dec_data_t const* data_;
-    std::mutex* mutex_;
-    DecoderSettings* settings_;
+    dec_data_t const *data_;
+    std::mutex *mutex_;
+    DecoderSettings *settings_;
 };
 
-Worker::Worker(QSemaphore* semaphore, DecoderSettings* settings)
+Worker::Worker(QSemaphore *semaphore, DecoderSettings *settings)
     : semaphore_(semaphore), settings_(settings), data_(std::make_unique<dec_data_t>())
-{
-}
+{}
 
 Worker::~Worker() = default;
 
-void Worker::copyFrom(dec_data_t const& data)
+void Worker::copyFrom(dec_data_t const &data)
 {
     std::lock_guard lock(bufferMutex_);
     std::memcpy(data_.get(), &data, sizeof data);
@@ -128,16 +129,17 @@ void Worker::copyFrom(dec_data_t const& data)
 void Worker::run()
 {
     auto impl = std::make_unique<Impl>(data_.get(), &bufferMutex_, settings_);
-    const std::function<void(Event::Variant const&)> emitEvent = [this](Event::Variant const& e) {
+    const std::function<void(Event::Variant const &)> emitEvent = [this](Event::Variant const &e) {
         emit decodeEvent(e);
     };
     for (;;) {
         semaphore_->acquire();
-        if (quit_) break;
+        if (quit_)
+            break;
         // A failed pass must not end the thread, and the application waits for its DecodeFinished.
         try {
             (*impl)(emitEvent);
-        } catch (std::exception const& e) {
+        } catch (std::exception const &e) {
             qCWarning(decoderZel) << "decode pass failed:" << e.what();
             emit decodeEvent(Event::DecodeFinished{0});
         } catch (...) {
@@ -147,9 +149,8 @@ void Worker::run()
     }
 }
 
-Decoder::Decoder(QObject* parent)
-    : QObject(parent), settings_(std::make_unique<DecoderSettings>()),
-      worker_(new Worker(&semaphore_, settings_.get()))
+Decoder::Decoder(QObject *parent)
+    : QObject(parent), settings_(std::make_unique<DecoderSettings>()), worker_(new Worker(&semaphore_, settings_.get()))
 {
     qRegisterMetaType<ZEL::Event::Variant>("ZEL::Event::Variant");
     worker_->moveToThread(&thread_);
@@ -169,14 +170,16 @@ Decoder::~Decoder()
 
 void Decoder::start(QThread::Priority priority)
 {
-    if (started_) return;
+    if (started_)
+        return;
     started_ = true;
     thread_.start(priority);
 }
 
 void Decoder::decode()
 {
-    if (quitDone_) return; // the worker is gone
+    if (quitDone_)
+        return; // the worker is gone
     worker_->copyFrom(dec_data);
     semaphore_.release();
 }
@@ -185,7 +188,7 @@ void Decoder::setDeepDecoding(bool on) { settings_->deepDecoding = on; }
 
 void Decoder::setCallsignHints(bool on) { settings_->callsignHints = on; }
 
-void Decoder::setMyCall(QString const& call)
+void Decoder::setMyCall(QString const &call)
 {
     const std::string text = call.trimmed().toUpper().toUtf8().toStdString();
     std::uint32_t value = 0;
@@ -193,7 +196,8 @@ void Decoder::setMyCall(QString const& call)
     if (!text.empty() && !vc::is_compound_callsign(text)) {
         bool portable = false;
         const std::uint32_t number = vc::pack_callsign(text, &portable);
-        if (number >= 1 && number <= kMaxStandardCall) value = number | (portable ? 1u << 28 : 0u);
+        if (number >= 1 && number <= kMaxStandardCall)
+            value = number | (portable ? 1u << 28 : 0u);
     }
     std::lock_guard lock(settings_->hints.mutex);
     settings_->hints.my_call = value;
@@ -201,7 +205,8 @@ void Decoder::setMyCall(QString const& call)
 
 void Decoder::quit()
 {
-    if (!started_ || quitDone_) return;
+    if (!started_ || quitDone_)
+        return;
     worker_->requestQuit();
     semaphore_.release();
     thread_.quit();

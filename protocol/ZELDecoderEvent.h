@@ -1,6 +1,7 @@
 #pragma once
 // Decode events as the application receives them from the decoder thread.
 #include <QMetaType>
+
 #include <cstdint>
 #include <string>
 #include <variant>

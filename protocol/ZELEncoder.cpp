@@ -1,12 +1,12 @@
 // The frame encoder: CRC-12, (174,87) LDPC parity, Costas arrays and 79 tones.
 #include "ZELEncoder.h"
 
+#include "zelcore/decoder/frame_checksum.hpp"
+#include "zelcore/decoder/ldpc.hpp"
+
 #include <boost/crc.hpp>
 #include <cstdint>
 #include <stdexcept>
-
-#include "zelcore/decoder/frame_checksum.hpp"
-#include "zelcore/decoder/ldpc.hpp"
 
 namespace ZEL {
 
@@ -17,17 +17,18 @@ const std::array<Set, 2> array{{
 }};
 } // namespace Costas
 
-void encode(int type, Costas::Set const& costas, const char* message, int* tones)
+void encode(int type, Costas::Set const &costas, const char *message, int *tones)
 {
     std::uint8_t c[12];
     for (int i = 0; i < 12; ++i) {
         c[i] = zelcore::decoder::kWordTable[static_cast<unsigned char>(message[i])];
-        if (c[i] == 255) throw std::runtime_error("Invalid character in message");
+        if (c[i] == 255)
+            throw std::runtime_error("Invalid character in message");
     }
 
     unsigned char buffer[11] = {};
     for (int g = 0; g < 3; ++g) {
-        const std::uint8_t* w = c + 4 * g;
+        const std::uint8_t *w = c + 4 * g;
         buffer[3 * g] = static_cast<unsigned char>(w[0] * 4 + w[1] / 16);
         buffer[3 * g + 1] = static_cast<unsigned char>((w[1] % 16) * 16 + w[2] / 4);
         buffer[3 * g + 2] = static_cast<unsigned char>((w[2] % 4) * 64 + w[3]);
@@ -41,11 +42,13 @@ void encode(int type, Costas::Set const& costas, const char* message, int* tones
     buffer[10] = static_cast<unsigned char>((x % 128) * 2);
 
     int m[87];
-    for (int i = 0; i < 87; ++i) m[i] = (buffer[i / 8] >> (7 - i % 8)) & 1;
+    for (int i = 0; i < 87; ++i)
+        m[i] = (buffer[i / 8] >> (7 - i % 8)) & 1;
     int p[87];
     for (int k = 0; k < 87; ++k) {
         int sum = 0;
-        for (int j = 0; j < 87; ++j) sum ^= int(zelcore::decoder::parity_bit(k, j)) & m[j];
+        for (int j = 0; j < 87; ++j)
+            sum ^= int(zelcore::decoder::parity_bit(k, j)) & m[j];
         p[k] = sum;
     }
 

@@ -14,6 +14,6 @@ extern const std::array<Set, 2> array;
 // `type`: frame-type bits (low 3 used); `costas`: one Costas set; `message`: the first 12
 // characters are the frame; `tones`: 79 ints written. Throws std::runtime_error
 // "Invalid character in message" for a character outside the frame alphabet, writing nothing.
-void encode(int type, Costas::Set const& costas, const char* message, int* tones);
+void encode(int type, Costas::Set const &costas, const char *message, int *tones);
 
 } // namespace ZEL

@@ -1,7 +1,7 @@
 #include "ZELSubmode.h"
 
-#include <QObject>
 #include <QLoggingCategory>
+#include <QObject>
 
 namespace {
 Q_LOGGING_CATEGORY(zelsubmodeLog, "zelsubmode.zel", QtWarningMsg)
@@ -102,12 +102,11 @@ struct StartupListing
             qCDebug(zelsubmodeLog).noquote()
                 << "\nname               " << d->name << "\nsamplesForOneSymbol" << d->samplesForOneSymbol
                 << "\nstartDelayMS       " << d->startDelayMS << "\nperiod             " << d->period
-                << "\ncostas             " << costasText(d->costas) << "\nrxSNRThreshold     "
-                << d->rxSNRThreshold << "\nrxThreshold        " << d->rxThreshold << "\nsamplesForSymbols  "
-                << d->samplesForSymbols << "\nbandwidth          " << d->bandwidth << "\nsamplesPerPeriod   "
-                << d->samplesPerPeriod << "\nsamplesNeeded      " << d->samplesNeeded << "\ndataDuration       "
-                << d->dataDuration << "\ntoneSpacing        " << d->toneSpacing << "\ntxDuration         "
-                << d->txDuration << "\n";
+                << "\ncostas             " << costasText(d->costas) << "\nrxSNRThreshold     " << d->rxSNRThreshold
+                << "\nrxThreshold        " << d->rxThreshold << "\nsamplesForSymbols  " << d->samplesForSymbols
+                << "\nbandwidth          " << d->bandwidth << "\nsamplesPerPeriod   " << d->samplesPerPeriod
+                << "\nsamplesNeeded      " << d->samplesNeeded << "\ndataDuration       " << d->dataDuration
+                << "\ntoneSpacing        " << d->toneSpacing << "\ntxDuration         " << d->txDuration << "\n";
         }
     }
 };
@@ -148,9 +147,6 @@ int computeAltCycleForDecode(int submode, int k, int offset)
     return (j / p) % (720000 / p);
 }
 
-double computeRatio(int submode, double duration)
-{
-    return (duration - lookup(submode).dataDuration) / duration;
-}
+double computeRatio(int submode, double duration) { return (duration - lookup(submode).dataDuration) / duration; }
 
 } // namespace ZEL::Submode

@@ -3,6 +3,7 @@
 // identifier (0 Normal, 1 Fast, 2 Turbo, 4 Slow, 8 Ultra). Sample counts are at 12,000 samples
 // per second; the decode buffer holds 720,000 samples.
 #include <QString>
+
 #include <stdexcept>
 
 namespace ZEL::Submode {

@@ -5,35 +5,34 @@
 // which is the transmit frequency while the transmitter is keyed; the client sees the split
 // state it asked for.
 
-#include <memory>
+#include "Transceiver.h"
 
 #include <QLoggingCategory>
 
-#include "Transceiver.h"
+#include <memory>
 
-Q_DECLARE_LOGGING_CATEGORY (emulatesplittransceiver_zel)
+Q_DECLARE_LOGGING_CATEGORY(emulatesplittransceiver_zel)
 
-class EmulateSplitTransceiver final
-  : public Transceiver
+class EmulateSplitTransceiver final : public Transceiver
 {
 public:
-  // Takes ownership of the wrapped rig, which must live on the same thread.
-  explicit EmulateSplitTransceiver (std::unique_ptr<Transceiver> wrapped, QObject * parent = nullptr);
-  ~EmulateSplitTransceiver () override;
+    // Takes ownership of the wrapped rig, which must live on the same thread.
+    explicit EmulateSplitTransceiver(std::unique_ptr<Transceiver> wrapped, QObject *parent = nullptr);
+    ~EmulateSplitTransceiver() override;
 
-  void set (TransceiverState const&, unsigned sequence_number) override;
-  void start (unsigned sequence_number) override;
-  void stop () override;
+    void set(TransceiverState const &, unsigned sequence_number) override;
+    void start(unsigned sequence_number) override;
+    void stop() override;
 
-  Transceiver * wrapped_transceiver () const {return wrapped.get ();}
+    Transceiver *wrapped_transceiver() const { return wrapped.get(); }
 
 private:
-  void handle_update (TransceiverState const&, unsigned sequence_number);
+    void handle_update(TransceiverState const &, unsigned sequence_number);
 
-  std::unique_ptr<Transceiver> wrapped;
-  Frequency rx_frequency {0};
-  Frequency tx_frequency {0};
-  bool split {false};
+    std::unique_ptr<Transceiver> wrapped;
+    Frequency rx_frequency{0};
+    Frequency tx_frequency{0};
+    bool split{false};
 };
 
 #endif

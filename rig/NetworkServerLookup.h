@@ -1,11 +1,11 @@
 #ifndef QV_RIG_NETWORK_SERVER_LOOKUP_H
 #define QV_RIG_NETWORK_SERVER_LOOKUP_H
 
-#include <utility>
-
 #include <QAbstractSocket>
 #include <QHostAddress>
 #include <QString>
+
+#include <utility>
 
 // Turns a CAT network server text ("host", "host:port", ":port", "[v6 address]:port") into an
 // address and a port, filling in the defaults for what the text leaves out. Host names are
@@ -13,8 +13,8 @@
 // (AnyIPProtocol: the first address). Throws std::runtime_error on a bad port, a failed lookup
 // or when no address of the required protocol exists.
 std::pair<QHostAddress, quint16>
-network_server_lookup (QString query, quint16 default_service_port,
-                       QHostAddress default_host_address = QHostAddress {QHostAddress::LocalHost},
-                       QAbstractSocket::NetworkLayerProtocol required_protocol = QAbstractSocket::AnyIPProtocol);
+network_server_lookup(QString query, quint16 default_service_port,
+                      QHostAddress default_host_address = QHostAddress{QHostAddress::LocalHost},
+                      QAbstractSocket::NetworkLayerProtocol required_protocol = QAbstractSocket::AnyIPProtocol);
 
 #endif

@@ -9,42 +9,41 @@
 
 class QTimer;
 
-class PollingTransceiver
-  : public TransceiverBase
+class PollingTransceiver : public TransceiverBase
 {
-  Q_OBJECT
+    Q_OBJECT
 
 protected:
-  // poll_interval in seconds; 0 never polls.
-  explicit PollingTransceiver (int poll_interval, QObject * parent = nullptr);
+    // poll_interval in seconds; 0 never polls.
+    explicit PollingTransceiver(int poll_interval, QObject *parent = nullptr);
 
-  void do_post_start () override;
-  void do_post_stop () override;
-  void do_post_frequency (Frequency, MODE) override;
-  void do_post_tx_frequency (Frequency, MODE) override;
-  void do_post_mode (MODE) override;
-  void do_post_ptt (bool) override;
-  void do_sync (bool force_signal = false, bool no_poll = false) override;
-  bool do_pre_update () override;
+    void do_post_start() override;
+    void do_post_stop() override;
+    void do_post_frequency(Frequency, MODE) override;
+    void do_post_tx_frequency(Frequency, MODE) override;
+    void do_post_mode(MODE) override;
+    void do_post_ptt(bool) override;
+    void do_sync(bool force_signal = false, bool no_poll = false) override;
+    bool do_pre_update() override;
 
-  // Reads the rig's state and records it with the update_* callbacks; throws on failure and
-  // emits nothing itself.
-  virtual void poll () = 0;
+    // Reads the rig's state and records it with the update_* callbacks; throws on failure and
+    // emits nothing itself.
+    virtual void poll() = 0;
 
-  void start_timer ();
-  void stop_timer ();
+    void start_timer();
+    void stop_timer();
 
 private:
-  Q_SLOT void handle_timeout ();
+    Q_SLOT void handle_timeout();
 
-  // Reports the actual state and takes it as both the expected and the last polled state.
-  void report ();
+    // Reports the actual state and takes it as both the expected and the last polled state.
+    void report();
 
-  int interval;
-  QTimer * poll_timer {nullptr};
-  TransceiverState last_polled;
-  TransceiverState expected;
-  int retries {0};
+    int interval;
+    QTimer *poll_timer{nullptr};
+    TransceiverState last_polled;
+    TransceiverState expected;
+    int retries{0};
 };
 
 #endif

@@ -5,31 +5,31 @@
 // reports comes back as a TransceiverBase::error thrown by the call that caused it, so that
 // it takes the owning rig offline with the same reason.
 
-#include <memory>
+#include "TransceiverBase.h"
 
 #include <QString>
 
-#include "TransceiverBase.h"
+#include <memory>
 
 class PttOnlyRig
 {
 public:
-  // rig may be null (PTT through CAT): then every call does nothing.
-  explicit PttOnlyRig (std::unique_ptr<TransceiverBase> rig);
-  PttOnlyRig (PttOnlyRig const&) = delete;
-  PttOnlyRig& operator = (PttOnlyRig const&) = delete;
+    // rig may be null (PTT through CAT): then every call does nothing.
+    explicit PttOnlyRig(std::unique_ptr<TransceiverBase> rig);
+    PttOnlyRig(PttOnlyRig const &) = delete;
+    PttOnlyRig &operator=(PttOnlyRig const &) = delete;
 
-  TransceiverBase const * get () const {return rig_.get ();}
+    TransceiverBase const *get() const { return rig_.get(); }
 
-  void start ();
-  void stop ();
-  void set_ptt (bool on);
+    void start();
+    void stop();
+    void set_ptt(bool on);
 
 private:
-  void check ();
+    void check();
 
-  QString failure_;   // the last failure the rig reported; outlives the rig
-  std::unique_ptr<TransceiverBase> rig_;
+    QString failure_; // the last failure the rig reported; outlives the rig
+    std::unique_ptr<TransceiverBase> rig_;
 };
 
 #endif

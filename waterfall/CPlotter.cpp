@@ -1,7 +1,7 @@
 #include "CPlotter.h"
 
-#include "ZELSubmode.h"
 #include "SpectrumData.h"
+#include "ZELSubmode.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QToolTip>
 #include <QWheelEvent>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -188,7 +189,8 @@ void CPlotter::setFlatten(bool on) { flattener_(on); }
 
 void CPlotter::computeWaterfallScale()
 {
-    wfScale_ = 10.0f * std::sqrt(float(waterfallAvg_ * binsPerPixel_) / 15.0f) * std::pow(10.0f, 0.015f * float(wfGain_));
+    wfScale_ =
+        10.0f * std::sqrt(float(waterfallAvg_ * binsPerPixel_) / 15.0f) * std::pow(10.0f, 0.015f * float(wfGain_));
 }
 
 void CPlotter::computeSpectrumScale()
@@ -358,7 +360,8 @@ void CPlotter::drawSpectrum(Row const &row, int n)
             float s = 0;
             for (int k = 0; k < binsPerPixel_; ++k)
                 s += bins[first + k];
-            float const v = cumulative ? 10.0f * std::log10(s / float(binsPerPixel_)) + 30.0f : s / float(binsPerPixel_);
+            float const v =
+                cumulative ? 10.0f * std::log10(s / float(binsPerPixel_)) + 30.0f : s / float(binsPerPixel_);
             if (std::isfinite(v))
                 trace_.append(QPointF(x, specZeroLine_ - v * specScale_));
         }
@@ -473,7 +476,8 @@ void CPlotter::paintEvent(QPaintEvent *)
         if (!leftFilter_.isNull())
             painter.drawPixmap(0, 0, leftFilter_);
         if (!rightFilter_.isNull())
-            painter.drawPixmap(w_ - int(std::lround(rightFilter_.width() / rightFilter_.devicePixelRatio())), 0, rightFilter_);
+            painter.drawPixmap(w_ - int(std::lround(rightFilter_.width() / rightFilter_.devicePixelRatio())), 0,
+                               rightFilter_);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
 #include <array>
 #include <boost/circular_buffer.hpp>
 #include <variant>

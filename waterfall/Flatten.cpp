@@ -56,10 +56,7 @@ public:
     std::vector<float> window;
 };
 
-Flatten::Flatten(bool on)
-{
-    (*this)(on);
-}
+Flatten::Flatten(bool on) { (*this)(on); }
 
 Flatten::~Flatten() = default;
 

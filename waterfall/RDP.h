@@ -1,6 +1,7 @@
 #pragma once
 // Ramer-Douglas-Peucker simplification of a polyline, reusing its scratch storage between calls.
 #include <QPolygonF>
+
 #include <utility>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 SignalMeter::SignalMeter(QWidget *parent) : QWidget{parent}

@@ -2,6 +2,7 @@
 // Input-level indicator: a 0..100 bar with a scale, a peak arrow over the last ten readings and
 // the current reading in dB.
 #include <QWidget>
+
 #include <boost/circular_buffer.hpp>
 
 class QLabel;

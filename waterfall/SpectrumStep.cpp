@@ -1,12 +1,13 @@
 #include "SpectrumStep.h"
 
 #include "SignalMeter.h"
-#include "ZELSubmode.h"
 #include "WideGraph.h"
+#include "ZELSubmode.h"
 #include "dec_data.h"
 #include "zelcore/fft.hpp"
 
 #include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <fftw3.h>

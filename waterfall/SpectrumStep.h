@@ -6,6 +6,7 @@
 #include "SpectrumData.h"
 
 #include <QPointer>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,7 @@ class SpectrumStep
 public:
     static constexpr int kFftSize = 16384;
     static constexpr int kBins = kSpecDataBins; // 6827
-    static constexpr int kBlock = 3096;          // samples of one detector block
+    static constexpr int kBlock = 3096;         // samples of one detector block
     static constexpr float kBinWidth = 12000.0f / kFftSize;
     using Spectrum = std::array<float, kBins>;
 

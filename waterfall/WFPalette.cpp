@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextStream>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -53,7 +54,9 @@ Palette::Colours load_palette(QString const &file_path)
         QString const line = in.readLine();
         ++line_number;
         if (colours.size() >= kMaxFileColours)
-            fail(tr("Error reading waterfall palette file \"%1:%2\" too many colors.").arg(file_path).arg(kMaxFileColours + 1));
+            fail(tr("Error reading waterfall palette file \"%1:%2\" too many colors.")
+                     .arg(file_path)
+                     .arg(kMaxFileColours + 1));
         auto const fields = line.split(QLatin1Char(';'), Qt::KeepEmptyParts);
         if (fields.size() != 3)
             fail(tr("Error reading waterfall palette file \"%1:%2\" invalid triplet.").arg(file_path).arg(line_number));
@@ -62,7 +65,9 @@ Palette::Colours load_palette(QString const &file_path)
             bool ok = false;
             rgb[i] = fields[i].toInt(&ok, 10);
             if (!ok || rgb[i] < 0 || rgb[i] > 255)
-                fail(tr("Error reading waterfall palette file \"%1:%2\" invalid color.").arg(file_path).arg(line_number));
+                fail(tr("Error reading waterfall palette file \"%1:%2\" invalid color.")
+                         .arg(file_path)
+                         .arg(line_number));
         }
         colours.append(QColor{rgb[0], rgb[1], rgb[2]});
     }

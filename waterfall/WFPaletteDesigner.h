@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPoint>
+
 #include <memory>
 
 class QMenu;

@@ -14,7 +14,10 @@ QDataStream &operator>>(QDataStream &s, Spectrum &v)
     return s;
 }
 
-QDataStream &operator<<(QDataStream &s, Palette::Colours const &c) { return s << static_cast<QList<QColor> const &>(c); }
+QDataStream &operator<<(QDataStream &s, Palette::Colours const &c)
+{
+    return s << static_cast<QList<QColor> const &>(c);
+}
 
 QDataStream &operator>>(QDataStream &s, Palette::Colours &c) { return s >> static_cast<QList<QColor> &>(c); }
 

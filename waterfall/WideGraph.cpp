@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -28,8 +29,7 @@ class EscapeKeyPress : public QObject
 public:
     EscapeKeyPress(QObject *parent, std::function<bool(QKeyEvent *)> callback)
         : QObject{parent}, callback_{std::move(callback)}
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -135,19 +135,26 @@ void WideGraph::readSettings()
     // so the average is taken from it.
     waterfallAvg_ = ui_->waterfallAvgSpinBox->value();
     plot_->setWaterfallAvg(waterfallAvg_);
-    auto const kind = s.value(QStringLiteral("WaterfallSpectrum"), QVariant::fromValue(WF::Spectrum::Current))
-                          .value<WF::Spectrum>();
+    auto const kind =
+        s.value(QStringLiteral("WaterfallSpectrum"), QVariant::fromValue(WF::Spectrum::Current)).value<WF::Spectrum>();
     plot_->setSpectrumKind(kind);
     switch (kind) {
-    case WF::Spectrum::Current: ui_->spec2dComboBox->setCurrentIndex(0); break;
-    case WF::Spectrum::Cumulative: ui_->spec2dComboBox->setCurrentIndex(1); break;
-    case WF::Spectrum::LinearAvg: ui_->spec2dComboBox->setCurrentIndex(2); break;
+    case WF::Spectrum::Current:
+        ui_->spec2dComboBox->setCurrentIndex(0);
+        break;
+    case WF::Spectrum::Cumulative:
+        ui_->spec2dComboBox->setCurrentIndex(1);
+        break;
+    case WF::Spectrum::LinearAvg:
+        ui_->spec2dComboBox->setCurrentIndex(2);
+        break;
     }
     plot_->setStartFreq(s.value(QStringLiteral("StartFreq"), 500).toInt());
     ui_->centerSpinBox->setValue(s.value(QStringLiteral("CenterOffset"), 1500).toInt());
     ui_->fStartSpinBox->setValue(plot_->startFreq());
     paletteName_ = s.value(QStringLiteral("WaterfallPalette"), QStringLiteral("Default")).toString();
-    userPalette_ = WF::Palette{s.value(QStringLiteral("UserPalette"), QVariant::fromValue(WF::Palette::Colours{})).value<WF::Palette::Colours>()};
+    userPalette_ = WF::Palette{s.value(QStringLiteral("UserPalette"), QVariant::fromValue(WF::Palette::Colours{}))
+                                   .value<WF::Palette::Colours>()};
     ui_->controls_widget->setVisible(!s.value(QStringLiteral("HideControls"), false).toBool());
     ui_->fpsSpinBox->setValue(s.value(QStringLiteral("WaterfallFPS"), 4).toInt());
     ui_->decodeAttemptCheckBox->setChecked(s.value(QStringLiteral("DisplayDecodeAttempts"), false).toBool());
@@ -200,8 +207,8 @@ void WideGraph::saveSettings()
 void WideGraph::fillPaletteList()
 {
     auto *box = ui_->paletteComboBox;
-    auto const entries = paletteFolder_.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                      QDir::DirsFirst | QDir::Name);
+    auto const entries = paletteFolder_.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name);
     for (auto const &entry : entries) {
         box->addItem(entry.completeBaseName());
         if (entry.completeBaseName() == paletteName_)
@@ -218,9 +225,11 @@ void WideGraph::readPalette()
         if (paletteName_ == WF::userDefinedPaletteName())
             plot_->setColors(userPalette_.interpolate());
         else
-            plot_->setColors(WF::Palette{paletteFolder_.absoluteFilePath(paletteName_ + QStringLiteral(".pal"))}.interpolate());
+            plot_->setColors(
+                WF::Palette{paletteFolder_.absoluteFilePath(paletteName_ + QStringLiteral(".pal"))}.interpolate());
     } catch (std::exception const &e) {
-        QMessageBox box{QMessageBox::Warning, QCoreApplication::applicationName(), tr("Read Palette"), QMessageBox::Ok, this};
+        QMessageBox box{QMessageBox::Warning, QCoreApplication::applicationName(), tr("Read Palette"), QMessageBox::Ok,
+                        this};
         box.setInformativeText(QString::fromLocal8Bit(e.what()));
         box.exec();
     }
@@ -241,7 +250,8 @@ void WideGraph::on_adjust_palette_push_button_clicked(bool)
             readPalette();
         }
     } catch (std::exception const &e) {
-        QMessageBox box{QMessageBox::Warning, QCoreApplication::applicationName(), tr("Read Palette"), QMessageBox::Ok, this};
+        QMessageBox box{QMessageBox::Warning, QCoreApplication::applicationName(), tr("Read Palette"), QMessageBox::Ok,
+                        this};
         box.setInformativeText(QString::fromLocal8Bit(e.what()));
         box.exec();
     }
@@ -264,7 +274,8 @@ void WideGraph::dataSink(std::array<float, kBins> const &s, float binWidth)
         int const n = spectraSummed_;
         float const df = binWidth;
         float const quotient = 5000.0f / (float(b) * df);
-        int const pixels = std::isfinite(quotient) && quotient > 0 ? std::min(2048, int(std::min(quotient, 2048.0f))) : 0;
+        int const pixels =
+            std::isfinite(quotient) && quotient > 0 ? std::min(2048, int(std::min(quotient, 2048.0f))) : 0;
         float const start = float(plot_->startFreq()) / df + 0.5f;
         int const i0 = std::isfinite(start) ? int(std::clamp(start, -1.0e7f, 1.0e7f)) : 0;
         for (int j = 0; j < pixels; ++j) {
@@ -319,7 +330,10 @@ qint64 WideGraph::drawInterval(int average, qreal devicePixelRatio, int fps, qin
 
 void WideGraph::drawDecodeLine(QColor const &colour, int from, int to) { plot_->drawDecodeLine(colour, from, to); }
 
-void WideGraph::drawHorizontalLine(QColor const &colour, int x, int width) { plot_->drawHorizontalLine(colour, x, width); }
+void WideGraph::drawHorizontalLine(QColor const &colour, int x, int width)
+{
+    plot_->drawHorizontalLine(colour, x, width);
+}
 
 void WideGraph::setTransmitting(bool on)
 {
@@ -369,13 +383,18 @@ void WideGraph::on_spec2dComboBox_currentIndexChanged(int index)
 {
     ui_->smoSpinBox->setEnabled(false);
     switch (index) {
-    case 0: plot_->setSpectrumKind(WF::Spectrum::Current); break;
-    case 1: plot_->setSpectrumKind(WF::Spectrum::Cumulative); break;
+    case 0:
+        plot_->setSpectrumKind(WF::Spectrum::Current);
+        break;
+    case 1:
+        plot_->setSpectrumKind(WF::Spectrum::Cumulative);
+        break;
     case 2:
         plot_->setSpectrumKind(WF::Spectrum::LinearAvg);
         ui_->smoSpinBox->setEnabled(true);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -442,9 +461,9 @@ void WideGraph::setFilterOpacityPercent(int percent)
 void WideGraph::setFilterEnabled(bool enabled)
 {
     filterEnabled_ = enabled;
-    for (QWidget *w : {static_cast<QWidget *>(ui_->filterCenterSyncButton), static_cast<QWidget *>(ui_->filterCenterSpinBox),
-                       static_cast<QWidget *>(ui_->filterCenterDial), static_cast<QWidget *>(ui_->filterWidthSpinBox),
-                       static_cast<QWidget *>(ui_->filterWidthDial)})
+    for (QWidget *w : {static_cast<QWidget *>(ui_->filterCenterSyncButton),
+                       static_cast<QWidget *>(ui_->filterCenterSpinBox), static_cast<QWidget *>(ui_->filterCenterDial),
+                       static_cast<QWidget *>(ui_->filterWidthSpinBox), static_cast<QWidget *>(ui_->filterWidthDial)})
         w->setEnabled(enabled);
     {
         QSignalBlocker block{ui_->filterCheckBox};
@@ -549,9 +568,15 @@ bool WideGraph::timeControlsVisible() const
 void WideGraph::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_F11: emit f11f12(11); break;
-    case Qt::Key_F12: emit f11f12(12); break;
-    default: event->ignore(); break;
+    case Qt::Key_F11:
+        emit f11f12(11);
+        break;
+    case Qt::Key_F12:
+        emit f11f12(12);
+        break;
+    default:
+        event->ignore();
+        break;
     }
 }
 
@@ -569,7 +594,8 @@ void WideGraph::onDriftChanged(qint64 drift_ms)
     qCDebug(widegraphLog) << "Incoming new drift milliseconds:" << drift_ms
                           << ", computer clock time:" << QDateTime::fromMSecsSinceEpoch(system, Qt::UTC)
                           << ", drifted time:"
-                          << QDateTime::fromMSecsSinceEpoch(system + DriftingDateTimeSingleton::getSingleton()->drift(), Qt::UTC);
+                          << QDateTime::fromMSecsSinceEpoch(system + DriftingDateTimeSingleton::getSingleton()->drift(),
+                                                            Qt::UTC);
     if (ui_->driftSpinBox->value() != drift_ms)
         ui_->driftSpinBox->setValue(int(std::clamp<qint64>(drift_ms, INT_MIN, INT_MAX)));
 }

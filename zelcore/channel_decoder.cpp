@@ -4,7 +4,7 @@
 
 namespace zelcore::detail {
 
-void soft_bit_metrics(std::array<double, 8> const& metrics, double reference, Llr& llr, int symbol)
+void soft_bit_metrics(std::array<double, 8> const &metrics, double reference, Llr &llr, int symbol)
 {
     for (int b = 0; b < 3; ++b) {
         const int mask = 4 >> b;
@@ -22,7 +22,7 @@ void soft_bit_metrics(std::array<double, 8> const& metrics, double reference, Ll
     }
 }
 
-bool frame_readable(MessageBits const& bits)
+bool frame_readable(MessageBits const &bits)
 {
     const std::string text = decoder::decode_message(bits);
     namespace vc = zelcore::protocol::varicode;

@@ -5,6 +5,15 @@
 //
 // Internal to the decoder core. legacy_decode is the only production caller; the template is
 // in a header so that tests can instantiate one profile directly.
+#include "zelcore/channel_decoder_profile.hpp"
+#include "zelcore/decoder/costas.hpp"
+#include "zelcore/decoder/decode_state.hpp"
+#include "zelcore/decoder/ldpc.hpp"
+#include "zelcore/events.hpp"
+#include "zelcore/fft.hpp"
+#include "zelcore/legacy_encode.hpp"
+
+#include <Eigen/Dense>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,16 +28,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <Eigen/Dense>
-
-#include "zelcore/channel_decoder_profile.hpp"
-#include "zelcore/decoder/costas.hpp"
-#include "zelcore/decoder/decode_state.hpp"
-#include "zelcore/decoder/ldpc.hpp"
-#include "zelcore/events.hpp"
-#include "zelcore/fft.hpp"
-#include "zelcore/legacy_encode.hpp"
 
 namespace zelcore::detail {
 
@@ -58,11 +57,11 @@ struct Frame
     int type_bits = 0; // 4 fast data, 2 last frame, 1 first frame
     std::string text;  // the 12 frame characters
 
-    bool operator==(Frame const&) const = default;
+    bool operator==(Frame const &) const = default;
 
     struct Hash
     {
-        std::size_t operator()(Frame const& f) const
+        std::size_t operator()(Frame const &f) const
         {
             const std::uint64_t s = static_cast<std::uint64_t>(static_cast<std::int64_t>(f.type_bits));
             const std::uint64_t h = std::hash<std::string>{}(f.text);
@@ -73,13 +72,13 @@ struct Frame
 
 // The three bit ratios of data symbol `symbol` from its eight tone metrics (log-sum-exp of
 // the tones carrying a 1 against those carrying a 0, clamped to +-20).
-void soft_bit_metrics(std::array<double, 8> const& metrics, double reference, Llr& llr, int symbol);
+void soft_bit_metrics(std::array<double, 8> const &metrics, double reference, Llr &llr, int symbol);
 
 // Whether the frame's text unpacks as a message of the kind its bits announce.
-bool frame_readable(MessageBits const& bits);
+bool frame_readable(MessageBits const &bits);
 
 // Frame-type bits 72..74 as one number (4, 2, 1).
-inline int frame_type_bits(MessageBits const& bits)
+inline int frame_type_bits(MessageBits const &bits)
 {
     return 4 * (bits[72] != 0) + 2 * (bits[73] != 0) + (bits[74] != 0);
 }
@@ -123,15 +122,18 @@ public:
     static constexpr std::uint32_t kHeardMask = 1u << SUBMODE;
 
     // Merge distances of the candidate picking.
-    static constexpr float MERGE_DF = SUBMODE == 0 ? 4.0f : SUBMODE == 1 ? 8.0f : SUBMODE == 2 ? 12.0f
-                                    : SUBMODE == 4 ? 2.0f : 20.0f;
+    static constexpr float MERGE_DF = SUBMODE == 0   ? 4.0f
+                                      : SUBMODE == 1 ? 8.0f
+                                      : SUBMODE == 2 ? 12.0f
+                                      : SUBMODE == 4 ? 2.0f
+                                                     : 20.0f;
     static constexpr float MERGE_DT = NSPS / 12000.0f;
 
     static_assert(NBASE <= 3200);
     static_assert(P6 >= 9, "symbol transform must hold tone 8");
 
     // ---- Static tables -------------------------------------------------------------------
-    inline static const protocol::CostasArrays* const kCostas =
+    inline static const protocol::CostasArrays *const kCostas =
         protocol::costas(static_cast<protocol::CostasType>(Profile::costas_type));
 
     static std::array<float, 2 * (NDD + 1)> make_taper()
@@ -199,10 +201,10 @@ public:
 
     struct Attempt : AttemptWork
     {
-        const AttemptOptions* options = nullptr;
+        const AttemptOptions *options = nullptr;
         bool sync_events = false;
-        int* long_bp_budget = nullptr;
-        const events::Callback* callback = nullptr;
+        int *long_bp_budget = nullptr;
+        const events::Callback *callback = nullptr;
         float frequency = 0.0f;
         float dt = 0.0f;
         int errors = -1;
@@ -212,10 +214,10 @@ public:
         int strong_symbols = 0;
         bool likelihood_tried = false;
 
-        void reset(const AttemptOptions* opts, bool events, int* budget, const events::Callback* cb,
-                   float freq, float time)
+        void reset(const AttemptOptions *opts, bool events, int *budget, const events::Callback *cb, float freq,
+                   float time)
         {
-            static_cast<AttemptWork&>(*this) = AttemptWork{};
+            static_cast<AttemptWork &>(*this) = AttemptWork{};
             options = opts;
             sync_events = events;
             long_bp_budget = budget;
@@ -248,13 +250,13 @@ public:
         float snr = 0.0f;
     };
 
-    using Spot = std::pair<float, float>; // frequency Hz, time offset s
+    using Spot = std::pair<float, float>;        // frequency Hz, time offset s
     using Pattern = std::array<std::int8_t, 87>; // a-priori frame bits: 0, 1 or -1 (open)
 
     struct Period
     {
-        const DecodeState* state = nullptr;
-        const events::Callback* callback = nullptr;
+        const DecodeState *state = nullptr;
+        const events::Callback *callback = nullptr;
         std::unordered_map<Frame, int, Frame::Hash> frames;
         std::vector<Spot> strong_spots;
         std::vector<Spot> weak_spots;
@@ -329,8 +331,7 @@ public:
         period_plan = std::make_unique<fft::RealForward>(NFFT1, padded_samples.data(), period_spectrum.data());
         baseband_plan = std::make_unique<fft::Complex>(NBASE, baseband.data(), baseband.data(), false);
         symbol_plan = std::make_unique<fft::Complex>(P6, symbol_fft.data(), symbol_fft.data(), true);
-        subtract_forward_plan =
-            std::make_unique<fft::Complex>(NMAX, subtract_work.data(), subtract_work.data(), true);
+        subtract_forward_plan = std::make_unique<fft::Complex>(NMAX, subtract_work.data(), subtract_work.data(), true);
         subtract_backward_plan =
             std::make_unique<fft::Complex>(NMAX, subtract_work.data(), subtract_work.data(), false);
 
@@ -353,7 +354,7 @@ public:
             sum += s;
         }
         const float scale = static_cast<float>(N) / (300.0f * sum);
-        for (float& w : window)
+        for (float &w : window)
             w *= scale;
 
         // Unit phasors of each Costas tone over one downsampled symbol.
@@ -372,12 +373,11 @@ public:
         build_subtraction_filter(RESUBTRACT_WIDTH, resubtract_filter);
     }
 
-    ChannelDecoder(ChannelDecoder const&) = delete;
-    ChannelDecoder& operator=(ChannelDecoder const&) = delete;
+    ChannelDecoder(ChannelDecoder const &) = delete;
+    ChannelDecoder &operator=(ChannelDecoder const &) = delete;
 
     // ---- Per-period driver -----------------------------------------------------------------
-    std::uint64_t decode_period(DecodeState const& state, events::Callback const& callback, int start,
-                                int count)
+    std::uint64_t decode_period(DecodeState const &state, events::Callback const &callback, int start, int count)
     {
         load_samples(state, start, count);
 
@@ -419,42 +419,42 @@ public:
     static constexpr float RESUBTRACT_WINDOW = 8.0f * SPACING;
     static constexpr int kResubtractAttempts = 50;
 
-    void resubtract_round(Period& period)
+    void resubtract_round(Period &period)
     {
-        auto qualifies = [](Subtracted const& r) { return r.snr >= keep_snr_min(); };
+        auto qualifies = [](Subtracted const &r) { return r.snr >= keep_snr_min(); };
         if (std::none_of(subtracted.begin(), subtracted.end(), qualifies))
             return;
         std::vector<float> saved(samples.begin(), samples.end());
 
-        for (auto const& r : subtracted)
+        for (auto const &r : subtracted)
             if (qualifies(r))
                 for (std::size_t i = 0; i < r.waveform.size(); ++i)
                     samples[r.start + i] += r.waveform[i];
-        for (auto const& r : subtracted)
+        for (auto const &r : subtracted)
             if (qualifies(r)) {
                 const std::vector<cfloat> reference = make_reference(r.tones, r.freq);
                 subtract_reference(reference, r.dt, resubtract_filter, nullptr);
             }
 
-        const DecodeState& state = *period.state;
-        std::vector<Candidate> candidates = find_candidates(state.low_frequency, state.high_frequency, 1.5f,
-                                                            std::numeric_limits<float>::infinity());
+        const DecodeState &state = *period.state;
+        std::vector<Candidate> candidates =
+            find_candidates(state.low_frequency, state.high_frequency, 1.5f, std::numeric_limits<float>::infinity());
         std::sort(candidates.begin(), candidates.end(),
-                  [](Candidate const& a, Candidate const& b) { return a.sync > b.sync; });
+                  [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
         prepare_baseband();
 
         const AttemptOptions options{Round::resubtract, 0, false, 0, 0.0f};
         auto attempt = std::make_unique<Attempt>();
         int attempts = 0;
-        for (Candidate const& c : candidates) {
+        for (Candidate const &c : candidates) {
             if (attempts >= kResubtractAttempts)
                 break;
-            const bool near_signal = std::any_of(subtracted.begin(), subtracted.end(), [&](Subtracted const& r) {
+            const bool near_signal = std::any_of(subtracted.begin(), subtracted.end(), [&](Subtracted const &r) {
                 return qualifies(r) && std::fabs(r.freq - c.freq) < RESUBTRACT_WINDOW;
             });
             if (!near_signal)
                 continue;
-            const bool near_report = std::any_of(reported.begin(), reported.end(), [&](Reported const& r) {
+            const bool near_report = std::any_of(reported.begin(), reported.end(), [&](Reported const &r) {
                 return std::fabs(r.freq - c.freq) <= 3.0f && std::fabs(r.dt - (c.dt + START_DELAY)) <= 0.1f;
             });
             if (near_report)
@@ -472,7 +472,7 @@ public:
         std::copy(saved.begin(), saved.end(), samples.begin());
     }
 
-    void load_samples(DecodeState const& state, int start, int count)
+    void load_samples(DecodeState const &state, int start, int count)
     {
         samples.fill(0.0f);
         const int ring = static_cast<int>(state.samples.size());
@@ -487,14 +487,13 @@ public:
     }
 
     // ---- Search pass -----------------------------------------------------------------------
-    bool search_pass(Period& period, Round round, bool subtract)
+    bool search_pass(Period &period, Round round, bool subtract)
     {
-        const DecodeState& state = *period.state;
-        std::vector<Candidate> candidates =
-            round == Round::weak_search
-                ? find_candidates(state.low_frequency, state.high_frequency, 1.2f, 1.5f)
-                : find_candidates(state.low_frequency, state.high_frequency, 1.5f,
-                                  std::numeric_limits<float>::infinity());
+        const DecodeState &state = *period.state;
+        std::vector<Candidate> candidates = round == Round::weak_search
+                                                ? find_candidates(state.low_frequency, state.high_frequency, 1.2f, 1.5f)
+                                                : find_candidates(state.low_frequency, state.high_frequency, 1.5f,
+                                                                  std::numeric_limits<float>::infinity());
         if (candidates.empty())
             return false;
 
@@ -503,7 +502,7 @@ public:
 
         bool any = false;
         auto attempt = std::make_unique<Attempt>();
-        for (Candidate const& c : candidates) {
+        for (Candidate const &c : candidates) {
             Kept kept;
             AttemptOptions options{round, 0, subtract, 0, 0.0f};
             attempt->reset(&options, state.sync_events, &period.long_bp_budget, period.callback, c.freq, c.dt);
@@ -523,8 +522,8 @@ public:
                 auto f = run_steps(*attempt);
                 keep(kept, *attempt, std::move(f));
             }
-            if (!kept.frame && kept.weak_symbols >= 6 && kept.weak_symbols <= 60 && kept.strong_symbols >= 24
-                && kept.costas_count >= 9) {
+            if (!kept.frame && kept.weak_symbols >= 6 && kept.weak_symbols <= 60 && kept.strong_symbols >= 24 &&
+                kept.costas_count >= 9) {
                 int budget = period.long_bp_budget;
                 AttemptOptions o3{round, 3, subtract, 0, 0.0f};
                 attempt->reset(&o3, state.sync_events, &budget, period.callback, c.freq, c.dt);
@@ -546,7 +545,7 @@ public:
         return any;
     }
 
-    static void keep(Kept& kept, Attempt const& a, std::optional<Frame>&& frame)
+    static void keep(Kept &kept, Attempt const &a, std::optional<Frame> &&frame)
     {
         kept.frame = std::move(frame);
         kept.frequency = a.frequency;
@@ -563,9 +562,9 @@ public:
     }
 
     // Nearest-first order around the audio offset `c`, candidates within 10 Hz first.
-    static void sort_nearest_first(std::vector<Candidate>& list, float c)
+    static void sort_nearest_first(std::vector<Candidate> &list, float c)
     {
-        std::sort(list.begin(), list.end(), [c](Candidate const& a, Candidate const& b) {
+        std::sort(list.begin(), list.end(), [c](Candidate const &a, Candidate const &b) {
             const float da = std::fabs(a.freq - c);
             const float db = std::fabs(b.freq - c);
             const bool na = da < 10.0f;
@@ -602,7 +601,7 @@ public:
         return p;
     }
 
-    static void set_heartbeat_answer(Pattern& p)
+    static void set_heartbeat_answer(Pattern &p)
     {
         const std::int8_t code[5] = {1, 1, 1, 0, 1}; // " HEARTBEAT SNR"
         for (int i = 0; i < 5; ++i)
@@ -611,7 +610,7 @@ public:
     }
 
     // Patterns and known time offsets from the request's own and heard callsigns and texts.
-    void setup_hints(DecodeState const& state)
+    void setup_hints(DecodeState const &state)
     {
         constexpr std::uint32_t k28 = 0x0FFFFFFFu, k29 = 0x1FFFFFFFu;
         const std::uint32_t own28 = state.my_call & k28;
@@ -669,7 +668,7 @@ public:
     }
 
     // Records the station answered by a decoded " HEARTBEAT SNR" frame.
-    void learn_answered_station(MessageBits const& decoded)
+    void learn_answered_station(MessageBits const &decoded)
     {
         if (field(decoded, 0, 3) != 3 || field(decoded, 59, 5) != 29)
             return;
@@ -684,14 +683,14 @@ public:
     }
 
     // ---- Hinted retries --------------------------------------------------------------------
-    void retry_spots(Period& period, std::vector<Spot> const& spots, Round round)
+    void retry_spots(Period &period, std::vector<Spot> const &spots, Round round)
     {
         std::vector<Spot> tried;
         int budget = 4;
         const AttemptOptions options{round, 0, false, 0, 0.0f};
         auto attempt = std::make_unique<Attempt>();
-        for (Spot const& s : spots) {
-            const bool repeat = std::any_of(tried.begin(), tried.end(), [&](Spot const& t) {
+        for (Spot const &s : spots) {
+            const bool repeat = std::any_of(tried.begin(), tried.end(), [&](Spot const &t) {
                 return std::fabs(t.first - s.first) < 0.5f && std::fabs(t.second - s.second) < 0.01f;
             });
             if (repeat)
@@ -710,9 +709,9 @@ public:
         }
     }
 
-    void retry_rounds(Period& period)
+    void retry_rounds(Period &period)
     {
-        const DecodeState& state = *period.state;
+        const DecodeState &state = *period.state;
         if (!period.strong_spots.empty()) {
             prepare_baseband();
             retry_spots(period, period.strong_spots, Round::hinted_spots);
@@ -740,7 +739,7 @@ public:
         if (!state.heard_frames.empty() && !period.weak_spots.empty()) {
             heard_codewords.clear();
             for (std::size_t i = 0; i < state.heard_frames.size() && heard_codewords.size() < 150; ++i) {
-                std::string const& text = state.heard_frames[i];
+                std::string const &text = state.heard_frames[i];
                 // Entries that are not 12 frame characters are skipped (the encoder would throw
                 // for a character outside the frame alphabet and end the whole decode).
                 if (text.size() != 12 || !in_frame_alphabet(text))
@@ -764,15 +763,14 @@ public:
         }
     }
 
-    static bool in_frame_alphabet(std::string const& text)
+    static bool in_frame_alphabet(std::string const &text)
     {
         return std::all_of(text.begin(), text.end(),
                            [](char c) { return decoder::kFrameAlphabet.find(c) != std::string_view::npos; });
     }
 
     // ---- Reports ---------------------------------------------------------------------------
-    bool report(Period& period, Frame&& frame, float frequency, float dt, int errors, float snr,
-                bool allow_better)
+    bool report(Period &period, Frame &&frame, float frequency, float dt, int errors, float snr, bool allow_better)
     {
         const int snr_i = round_int(snr);
         auto it = period.frames.find(frame);
@@ -807,7 +805,7 @@ public:
         // Power spectra at quarter-symbol steps; power sums per bin.
         baseline.fill(0.0f);
         for (int j = 0; j <= NHSYM - 5; ++j) {
-            const float* x = samples.data() + static_cast<std::size_t>(j) * NSTEP;
+            const float *x = samples.data() + static_cast<std::size_t>(j) * NSTEP;
             for (int k = 0; k < 2 * NSPS; ++k)
                 windowed[k] = window[k] * x[k];
             search_plan->execute();
@@ -839,10 +837,10 @@ public:
         std::vector<Candidate> second_starts;
         best_starts.reserve(ib - ia + 1);
         std::vector<float> score_curve(2 * P8 + 1);
-        const auto& cs = *kCostas;
+        const auto &cs = *kCostas;
         std::vector<float> tone_sum(NHSYM); // power of the seven tone positions per column
         for (int i = ia; i <= ib; ++i) {
-            const float* rows[7];
+            const float *rows[7];
             for (int t = 0; t < 7; ++t)
                 rows[t] = spectra.data() + static_cast<std::size_t>(i + 2 * t) * NHSYM;
             for (int m = 0; m < NHSYM; ++m) {
@@ -927,9 +925,9 @@ public:
         const float v = scores[pidx];
         if (!std::isfinite(v) || v <= 1e-12f)
             return {};
-        for (auto& c : best_starts)
+        for (auto &c : best_starts)
             c.sync /= v;
-        for (auto& c : second_starts)
+        for (auto &c : second_starts)
             c.sync /= v;
 
         std::vector<Candidate> result;
@@ -940,8 +938,8 @@ public:
     }
 
     // Best starts are in ascending bin order, one per bin.
-    void pick_best_starts(std::vector<Candidate> const& best, float sync_min, float sync_max,
-                          std::vector<Candidate>& out) const
+    void pick_best_starts(std::vector<Candidate> const &best, float sync_min, float sync_max,
+                          std::vector<Candidate> &out) const
     {
         std::vector<int> order(best.size());
         std::iota(order.begin(), order.end(), 0);
@@ -951,7 +949,7 @@ public:
         for (int idx : order) {
             if (used[idx])
                 continue;
-            const Candidate& c = best[idx];
+            const Candidate &c = best[idx];
             if (!std::isfinite(c.sync) || c.sync < sync_min)
                 break;
             if (c.sync < sync_max)
@@ -967,11 +965,11 @@ public:
         }
     }
 
-    void pick_second_starts(std::vector<Candidate>& seconds, float sync_min, float sync_max,
-                            std::vector<Candidate>& out) const
+    void pick_second_starts(std::vector<Candidate> &seconds, float sync_min, float sync_max,
+                            std::vector<Candidate> &out) const
     {
         std::stable_sort(seconds.begin(), seconds.end(),
-                         [](Candidate const& a, Candidate const& b) { return a.sync > b.sync; });
+                         [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
         const std::size_t best_count = out.size();
         std::vector<char> used(seconds.size(), 0);
         for (std::size_t s = 0; s < seconds.size(); ++s) {
@@ -1068,9 +1066,9 @@ public:
     };
     mutable std::vector<Phasors> phasor_cache;
 
-    std::array<cfloat, P6> const& phasors(float tweak) const
+    std::array<cfloat, P6> const &phasors(float tweak) const
     {
-        for (auto const& p : phasor_cache)
+        for (auto const &p : phasor_cache)
             if (p.tweak == tweak)
                 return p.w;
         Phasors p{tweak, {}};
@@ -1094,7 +1092,7 @@ public:
 
     float alignment_score(int start, float tweak) const
     {
-        auto const& w = phasors(tweak);
+        auto const &w = phasors(tweak);
         float score = 0.0f;
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 7; ++i) {
@@ -1102,7 +1100,7 @@ public:
                 if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
                     continue;
                 cfloat acc(0.0f, 0.0f);
-                const auto& cw = costas_waves[j][i];
+                const auto &cw = costas_waves[j][i];
                 for (int k = 0; k < P6; ++k)
                     acc += std::conj(w[k] * cw[k]) * baseband[p + k];
                 score += acc.real() * acc.real() + acc.imag() * acc.imag();
@@ -1122,7 +1120,7 @@ public:
         return static_cast<float>(sum);
     }
 
-    void sync_search(Attempt& a, int i0, bool wide) const
+    void sync_search(Attempt &a, int i0, bool wide) const
     {
         auto score = [&](int i, float t) { return wide ? wide_score(i, t) : alignment_score(i, t); };
         constexpr float inv_fbase = 1.0f / FBASE;
@@ -1162,7 +1160,7 @@ public:
         a.start = a.shift;
     }
 
-    void fit_candidate(Attempt& a) const
+    void fit_candidate(Attempt &a) const
     {
         const int i0 = round_int((a.dt + START_DELAY) * FBASE);
         sync_search(a, i0, a.options->step == 1);
@@ -1180,7 +1178,7 @@ public:
 
     // Cuts the band of tone 0 at `frequency` out of the period spectrum into `out` and returns
     // the NBASE-point baseband after the inverse transform.
-    void downsample(float frequency, std::array<cfloat, 3200>& out) const
+    void downsample(float frequency, std::array<cfloat, 3200> &out) const
     {
         const int b0 = round_int(frequency / DF1);
         int ia = round_int((frequency - 1.5f * SPACING) / DF1);
@@ -1200,12 +1198,12 @@ public:
             std::rotate(out.begin(), out.begin() + rot, out.begin() + NBASE);
     }
 
-    std::optional<Frame> run_steps(Attempt& a)
+    std::optional<Frame> run_steps(Attempt &a)
     {
         // Guard: frequencies that are not finite or lie too near the top of the spectrum for
         // the cut-out, and non-finite time offsets, are skipped.
-        if (!std::isfinite(a.frequency) || a.frequency < 0.0f || a.frequency > kHighestFrequency
-            || !std::isfinite(a.dt))
+        if (!std::isfinite(a.frequency) || a.frequency < 0.0f || a.frequency > kHighestFrequency ||
+            !std::isfinite(a.dt))
             return std::nullopt;
 
         // Noise reference.
@@ -1260,7 +1258,7 @@ public:
         return decoding_ladder(a);
     }
 
-    void send_candidate(Attempt const& a) const
+    void send_candidate(Attempt const &a) const
     {
         events::SyncState s;
         s.type = 0;
@@ -1272,7 +1270,7 @@ public:
     }
 
     // Symbol spectra and Costas count.
-    void measure_symbols(Attempt& a)
+    void measure_symbols(Attempt &a)
     {
         for (int n = 0; n < 79; ++n) {
             const int p = a.shift + n * P6;
@@ -1308,7 +1306,7 @@ public:
 
     // ---- Decode attempt, stage 2: symbol metrics -------------------------------------------
     // Returns false when the attempt ends here.
-    bool symbol_metrics(Attempt& a)
+    bool symbol_metrics(Attempt &a)
     {
         const int step = a.options->step;
         for (int t = 0; t < 8; ++t)
@@ -1358,7 +1356,7 @@ public:
                     ++a.weak_symbols;
             }
         } else {
-            for (float& w : wgt)
+            for (float &w : wgt)
                 w = 1.0f;
         }
         a.strong_symbols = 0;
@@ -1429,7 +1427,7 @@ public:
         return true;
     }
 
-    static void peak_bits(const float* v, float* out)
+    static void peak_bits(const float *v, float *out)
     {
         out[0] = std::max({v[4], v[5], v[6], v[7]}) - std::max({v[0], v[1], v[2], v[3]});
         out[1] = std::max({v[2], v[3], v[6], v[7]}) - std::max({v[0], v[1], v[4], v[5]});
@@ -1437,7 +1435,7 @@ public:
     }
 
     // Scales the 174 values to standard deviation `scale`; all zero when the spread vanishes.
-    static void normalise(Llr& x, float scale)
+    static void normalise(Llr &x, float scale)
     {
         float sum = 0.0f, sq = 0.0f;
         for (float v : x) {
@@ -1452,31 +1450,35 @@ public:
             x.fill(0.0f);
             return;
         }
-        for (float& v : x)
+        for (float &v : x)
             v = (v / sigma) * scale;
     }
 
     // ---- Decoding ladder -------------------------------------------------------------------
-    bool accept_bits(Attempt const& a) const
+    bool accept_bits(Attempt const &a) const
     {
         return has_one(a.codeword) && decoder::crc_ok(a.bits) && frame_readable(a.bits);
     }
 
-    static bool has_one(CodewordBits const& cw)
+    static bool has_one(CodewordBits const &cw)
     {
         return std::any_of(cw.begin(), cw.end(), [](std::int8_t b) { return b != 0; });
     }
 
-    std::optional<Frame> decoding_ladder(Attempt& a)
+    std::optional<Frame> decoding_ladder(Attempt &a)
     {
         const Round round = a.options->round;
         const int step = a.options->step;
         switch (round) {
-        case Round::hinted_spots: return likelihood_decode(a);
-        case Round::heard_spots: return codeword_match(a);
+        case Round::hinted_spots:
+            return likelihood_decode(a);
+        case Round::heard_spots:
+            return codeword_match(a);
         case Round::answered_spots:
-        case Round::answer_spots: return apriori_pass(a);
-        default: break;
+        case Round::answer_spots:
+            return apriori_pass(a);
+        default:
+            break;
         }
 
         for (int trial = 0; trial <= 5; ++trial) {
@@ -1503,7 +1505,7 @@ public:
                     continue;
                 --*a.long_bp_budget;
                 Llr scratch = a.base_llr;
-                for (float& v : scratch)
+                for (float &v : scratch)
                     v *= 1.5f;
                 r = decoder::belief_propagation(scratch, a.bits, a.codeword, 150, false, nullptr);
                 break;
@@ -1514,8 +1516,7 @@ public:
                 if (r < 0) {
                     build_spread(a);
                     if (a.spread_ready)
-                        r = decoder::belief_propagation(a.spread_llr, a.bits, a.codeword, 60, true,
-                                                        &a.spread_metrics);
+                        r = decoder::belief_propagation(a.spread_llr, a.bits, a.codeword, 60, true, &a.spread_metrics);
                 }
                 break;
             }
@@ -1532,8 +1533,8 @@ public:
 
         if (round == Round::search || round == Round::resubtract) {
             for (int entry = 0; entry <= 3; ++entry) {
-                const Llr* llr = nullptr;
-                const SymbolMetrics* table = nullptr;
+                const Llr *llr = nullptr;
+                const SymbolMetrics *table = nullptr;
                 switch (entry) {
                 case 0:
                     if (a.costas_count < 9)
@@ -1581,7 +1582,7 @@ public:
     // ---- Likelihood metrics and decode (round hinted_spots) --------------------------------
     // Exact per-tone log-likelihoods under a Gaussian signal in Gaussian noise, with per-tone
     // noise powers and a per-symbol noise factor. Returns false when a gate fails.
-    bool likelihood_metrics(Attempt const& a, Llr& out) const
+    bool likelihood_metrics(Attempt const &a, Llr &out) const
     {
         if (a.costas_count < 9)
             return false;
@@ -1593,14 +1594,14 @@ public:
                 if (!std::isfinite(P[t][n]))
                     return false;
             }
-        const auto& cs = *kCostas;
+        const auto &cs = *kCostas;
         auto costas_tone = [&](int n) -> int {
             for (int j = 0; j < 3; ++j)
                 if (n >= 36 * j && n < 36 * j + 7)
                     return cs[j][n - 36 * j];
             return -1;
         };
-        auto rank = [](std::vector<double>& v, std::size_t r) {
+        auto rank = [](std::vector<double> &v, std::size_t r) {
             std::nth_element(v.begin(), v.begin() + r, v.end());
             return v[r];
         };
@@ -1618,7 +1619,7 @@ public:
         const double N0 = rank(tones, 4);
         if (!(N0 > 2.2250738585072014e-308) || !std::isfinite(N0))
             return false;
-        for (double& v : N) {
+        for (double &v : N) {
             const double u = 0.85 * v + 0.15 * N0;
             v = u < 0.25 * N0 ? 0.25 * N0 : std::min(u, 64.0 * N0);
         }
@@ -1672,7 +1673,7 @@ public:
         return true;
     }
 
-    std::optional<Frame> likelihood_decode(Attempt& a)
+    std::optional<Frame> likelihood_decode(Attempt &a)
     {
         Llr llr{};
         if (!likelihood_metrics(a, llr))
@@ -1687,12 +1688,12 @@ public:
     }
 
     // ---- A-priori pass and codeword match --------------------------------------------------
-    std::optional<Frame> apriori_pass(Attempt& a)
+    std::optional<Frame> apriori_pass(Attempt &a)
     {
         const Round round = a.options->round;
         if (a.options->step == 3 || a.frequency > 2500.0f)
             return std::nullopt;
-        const auto& list = round == Round::answer_spots     ? answer_patterns
+        const auto &list = round == Round::answer_spots     ? answer_patterns
                            : round == Round::answered_spots ? answered_patterns
                                                             : hint_patterns;
         if (list.empty() || a.costas_count <= 8)
@@ -1702,7 +1703,7 @@ public:
             build_block_llr(a, 3, a.block3_llr);
         const bool bp_only = retry && !deep;
 
-        for (const Llr* X : {&a.base_llr, &a.block3_llr}) {
+        for (const Llr *X : {&a.base_llr, &a.block3_llr}) {
             float S = 0.0f, M = 0.0f;
             for (float v : *X) {
                 S += std::fabs(v);
@@ -1711,7 +1712,7 @@ public:
             if (!(S > 0.0f))
                 continue;
             const float A = 4.0f * M + 10.0f;
-            for (Pattern const& p : list) {
+            for (Pattern const &p : list) {
                 Llr imposed = *X;
                 for (int i = 0; i < 87; ++i) {
                     if (p[i] == 1)
@@ -1726,8 +1727,8 @@ public:
                 }
                 if (!bp_only) {
                     float d = 0.0f;
-                    const int r = decoder::ordered_statistics_decode(imposed, a.bits, a.codeword, 2, &d, false,
-                                                                     nullptr, nullptr);
+                    const int r =
+                        decoder::ordered_statistics_decode(imposed, a.bits, a.codeword, 2, &d, false, nullptr, nullptr);
                     if (r >= 0 && apriori_checks(a, p, *X, S))
                         return finish(a);
                 }
@@ -1738,7 +1739,7 @@ public:
     }
 
     // Checks of an a-priori decode; sets `errors` from the metrics as measured.
-    bool apriori_checks(Attempt& a, Pattern const& p, Llr const& X, float S) const
+    bool apriori_checks(Attempt &a, Pattern const &p, Llr const &X, float S) const
     {
         for (int i = 0; i < 87; ++i)
             if (p[i] >= 0 && a.bits[i] != p[i])
@@ -1764,7 +1765,7 @@ public:
         return sender_time_ok(a.bits, a.dt);
     }
 
-    static std::uint64_t field(MessageBits const& bits, int from, int count)
+    static std::uint64_t field(MessageBits const &bits, int from, int count)
     {
         std::uint64_t v = 0;
         for (int i = 0; i < count; ++i)
@@ -1772,7 +1773,7 @@ public:
         return v;
     }
 
-    std::optional<Frame> codeword_match(Attempt& a)
+    std::optional<Frame> codeword_match(Attempt &a)
     {
         if (a.costas_count < 7 || heard_codewords.empty() || a.frequency > 2500.0f)
             return std::nullopt;
@@ -1785,8 +1786,8 @@ public:
         if (!(S1 > 0.0f) || !(S3 > 0.0f))
             return std::nullopt;
         float best = 3.0f, second = 3.0f;
-        const std::array<float, 174>* chosen = nullptr;
-        for (auto const& c : heard_codewords) {
+        const std::array<float, 174> *chosen = nullptr;
+        for (auto const &c : heard_codewords) {
             float dot1 = 0.0f, dot3 = 0.0f;
             for (int i = 0; i < 174; ++i) {
                 dot3 += c[i] * a.block3_llr[i];
@@ -1825,7 +1826,7 @@ public:
     }
 
     // ---- Soft-bit metrics ------------------------------------------------------------------
-    void build_block_llr(Attempt const& a, int n, Llr& llr) const
+    void build_block_llr(Attempt const &a, int n, Llr &llr) const
     {
         for (int half = 0; half < 2; ++half) {
             const int first_symbol = half == 0 ? 7 : 43;
@@ -1857,12 +1858,12 @@ public:
         normalise(llr, a.llr_scale);
     }
 
-    void build_spread(Attempt& a)
+    void build_spread(Attempt &a)
     {
         if (a.spread_tried)
             return;
         a.spread_tried = true;
-        const auto& cs = *kCostas;
+        const auto &cs = *kCostas;
 
         auto P = [&](int t, int s) -> double {
             if (t < 0)
@@ -1915,7 +1916,7 @@ public:
         auto Q = [&](int s, int t) -> double { return wide_powers[s][t - kLow]; };
         (void)kNoiseDistance;
 
-        auto tone_metrics = [&](int s, std::array<double, 8>& out) {
+        auto tone_metrics = [&](int s, std::array<double, 8> &out) {
             for (int t = 0; t < 8; ++t) {
                 if (use_wide) {
                     double v = coeff[0] * Q(s, t);
@@ -1952,7 +1953,7 @@ public:
 
     // The wide spread measurement from a re-made baseband; returns whether to use it.
     template <class Rows, class Coeffs>
-    bool measure_wide(Attempt const& a, Rows& wide_powers, Coeffs& coeff)
+    bool measure_wide(Attempt const &a, Rows &wide_powers, Coeffs &coeff)
     {
         constexpr float kBelow = (SUBMODE == 4 ? 7.5f : 5.5f) * SPACING;
         constexpr float kAbove = (SUBMODE == 4 ? 14.5f : 12.5f) * SPACING;
@@ -1970,7 +1971,7 @@ public:
         if (count < 2 * (NDD + 1) || count > NBASE)
             return false; // band too short for the two tapers
 
-        auto& buf = wide_baseband;
+        auto &buf = wide_baseband;
         std::fill(buf.begin(), buf.begin() + NBASE, cfloat(0.0f, 0.0f));
         std::copy(period_spectrum.begin() + lo, period_spectrum.begin() + hi + 1, buf.begin());
         for (int i = 0; i <= NDD; ++i)
@@ -1992,7 +1993,7 @@ public:
                 buf[k] = buf[k] * ph;
             }
         }
-        auto& sym = symbol_fft;
+        auto &sym = symbol_fft;
         for (int s = 0; s < 79; ++s) {
             const int p = a.shift + 32 * s;
             sym.fill(cfloat(0.0f, 0.0f));
@@ -2006,7 +2007,7 @@ public:
             }
         }
 
-        const auto& cs = *kCostas;
+        const auto &cs = *kCostas;
         double signal = 0.0, noise = 0.0;
         double spread[kD + 1] = {};
         int noise_count = 0;
@@ -2016,7 +2017,8 @@ public:
                 const int f = cs[j][k];
                 signal += wide_powers[s][f - kLow];
                 for (int d = 1; d <= kD; ++d)
-                    spread[d] += (static_cast<double>(wide_powers[s][f - d - kLow]) + wide_powers[s][f + d - kLow]) / 2.0;
+                    spread[d] +=
+                        (static_cast<double>(wide_powers[s][f - d - kLow]) + wide_powers[s][f + d - kLow]) / 2.0;
                 for (int t = kLow; t <= kHigh; ++t) {
                     if (std::abs(t - f) >= kNoiseDistance) {
                         noise += wide_powers[s][t - kLow];
@@ -2038,7 +2040,7 @@ public:
     }
 
     // ---- Acceptance -----------------------------------------------------------------------
-    bool sender_time_ok(MessageBits const& bits, float dt) const
+    bool sender_time_ok(MessageBits const &bits, float dt) const
     {
         auto read = [&](int from, int count) {
             std::uint64_t v = 0;
@@ -2046,17 +2048,17 @@ public:
                 v = (v << 1) | (bits[from + i] ? 1u : 0u);
             return v;
         };
-        const float* known = nullptr;
+        const float *known = nullptr;
         if (!bits[0] && !bits[1]) {
             const std::uint64_t key = read(3, 50);
-            for (auto const& e : text_offsets)
+            for (auto const &e : text_offsets)
                 if (e.first == key) {
                     known = &e.second;
                     break;
                 }
         } else if (!bits[0] && bits[1] && bits[2]) {
             const std::uint64_t key = read(3, 28);
-            for (auto const& e : call_offsets)
+            for (auto const &e : call_offsets)
                 if (e.first == key) {
                     known = &e.second;
                     break;
@@ -2068,7 +2070,7 @@ public:
     }
 
     // ---- Subtraction and SNR ---------------------------------------------------------------
-    std::optional<Frame> finish(Attempt& a)
+    std::optional<Frame> finish(Attempt &a)
     {
         if (a.sync_events) {
             events::SyncState s;
@@ -2099,7 +2101,7 @@ public:
 
         a.snr = frame_snr(a, tones);
         if (subtract) {
-            Subtracted& rec = subtracted.back();
+            Subtracted &rec = subtracted.back();
             rec.snr = a.snr;
             if (rec.snr < keep_snr_min())
                 std::vector<float>().swap(rec.waveform);
@@ -2112,7 +2114,7 @@ public:
     // in one tone bin (bandwidth SPACING); 10 log10(2500 / SPACING) refers it to 2500 Hz.
     inline static const float SNR_REFERENCE_DB = static_cast<float>(10.0 * std::log10(NSPS * 2500.0 / 12000.0));
 
-    static float frame_snr(Attempt const& a, std::array<int, 79> const& tones)
+    static float frame_snr(Attempt const &a, std::array<int, 79> const &tones)
     {
         float P = 0.0f;
         int measured = 0;
@@ -2153,12 +2155,12 @@ public:
     // restated on the calibrated scale of frame_snr, so those decisions keep their level.
     static float keep_snr_min()
     {
-        static const float level = static_cast<float>(
-            10.0 * std::log10((1.0 + std::pow(10.0, 2.2)) / noise_scale() - 1.0) - SNR_REFERENCE_DB);
+        static const float level =
+            static_cast<float>(10.0 * std::log10((1.0 + std::pow(10.0, 2.2)) / noise_scale() - 1.0) - SNR_REFERENCE_DB);
         return level;
     }
 
-    static std::vector<cfloat> make_reference(std::array<int, 79> const& tones, float freq)
+    static std::vector<cfloat> make_reference(std::array<int, 79> const &tones, float freq)
     {
         std::vector<cfloat> ref;
         ref.reserve(79 * NSPS);
@@ -2175,7 +2177,7 @@ public:
     }
 
     // Alignment power of the replica at start sample p.
-    double alignment_power(std::vector<cfloat> const& r, int p) const
+    double alignment_power(std::vector<cfloat> const &r, int p) const
     {
         double total = 0.0;
         for (int k = 0; k < 79; ++k) {
@@ -2190,18 +2192,43 @@ public:
         return total;
     }
 
-    int align_reference(std::vector<cfloat> const& r, float fine_dt) const
+    int align_reference(std::vector<cfloat> const &r, float fine_dt) const
     {
         const int b = static_cast<int>(std::lroundf(fine_dt * 12000.0f));
         double best = alignment_power(r, b);
         int g = b;
         int coarse_lo, coarse_hi, coarse_step, fine;
         switch (SUBMODE) {
-        case 8: coarse_lo = -12; coarse_hi = 12; coarse_step = 1; fine = 0; break;
-        case 2: coarse_lo = -15; coarse_hi = 15; coarse_step = 1; fine = 0; break;
-        case 1: coarse_lo = -24; coarse_hi = 24; coarse_step = 3; fine = 2; break;
-        case 0: coarse_lo = -36; coarse_hi = 36; coarse_step = 5; fine = 4; break;
-        default: coarse_lo = -66; coarse_hi = 66; coarse_step = 10; fine = 9; break;
+        case 8:
+            coarse_lo = -12;
+            coarse_hi = 12;
+            coarse_step = 1;
+            fine = 0;
+            break;
+        case 2:
+            coarse_lo = -15;
+            coarse_hi = 15;
+            coarse_step = 1;
+            fine = 0;
+            break;
+        case 1:
+            coarse_lo = -24;
+            coarse_hi = 24;
+            coarse_step = 3;
+            fine = 2;
+            break;
+        case 0:
+            coarse_lo = -36;
+            coarse_hi = 36;
+            coarse_step = 5;
+            fine = 4;
+            break;
+        default:
+            coarse_lo = -66;
+            coarse_hi = 66;
+            coarse_step = 10;
+            fine = 9;
+            break;
         }
         for (int o = coarse_lo; o <= coarse_hi; o += coarse_step) {
             const double c = alignment_power(r, b + o);
@@ -2223,8 +2250,8 @@ public:
         return g;
     }
 
-    void subtract_reference(std::vector<cfloat> const& reference, float dt, std::array<cfloat, NMAX> const& filter,
-                            std::vector<float>* removed)
+    void subtract_reference(std::vector<cfloat> const &reference, float dt, std::array<cfloat, NMAX> const &filter,
+                            std::vector<float> *removed)
     {
         const int c = static_cast<int>(dt * 12000.0f);
         const std::size_t skip = c < 0 ? static_cast<std::size_t>(-static_cast<long long>(c)) : 0;
@@ -2249,7 +2276,7 @@ public:
         }
     }
 
-    void build_subtraction_filter(int width, std::array<cfloat, NMAX>& filter)
+    void build_subtraction_filter(int width, std::array<cfloat, NMAX> &filter)
     {
         std::fill(filter.begin(), filter.end(), cfloat(0.0f, 0.0f));
         float sum = 0.0f;
@@ -2260,11 +2287,11 @@ public:
             sum += h;
         }
         const float inv = 1.0f / sum;
-        for (auto& v : filter)
+        for (auto &v : filter)
             v = cfloat(v.real() * inv, v.imag() * inv);
         subtract_forward_plan->execute(filter.data(), filter.data());
         const float invn = 1.0f / static_cast<float>(NMAX);
-        for (auto& v : filter)
+        for (auto &v : filter)
             v = cfloat(v.real() * invn, v.imag() * invn);
     }
 };

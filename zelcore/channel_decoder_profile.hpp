@@ -16,8 +16,8 @@ namespace zelcore::decoder::data {
 // Delay    : start delay of a transmission after the period boundary, tenths of a second.
 // Offset   : noise-baseline offset, tenths of a dB.
 // P11, P12 : carried by the profile; nothing depends on them.
-template <int Submode, int MaskBit, int Costas, int Nsps, int Period, int Ndown, int Ndd, int LagRange,
-          int Delay, int Offset, int P11, int P12>
+template <int Submode, int MaskBit, int Costas, int Nsps, int Period, int Ndown, int Ndd, int LagRange, int Delay,
+          int Offset, int P11, int P12>
 struct ModeProfile
 {
     static constexpr int submode = Submode;

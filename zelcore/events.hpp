@@ -58,6 +58,6 @@ struct Spectrum
 };
 
 using Variant = std::variant<DecodeStarted, SyncStart, SyncState, Decoded, DecodeFinished, Spectrum>;
-using Callback = std::function<void(Variant const&)>;
+using Callback = std::function<void(Variant const &)>;
 
 } // namespace zelcore::events

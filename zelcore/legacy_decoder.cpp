@@ -6,7 +6,7 @@
 
 namespace zelcore {
 
-std::int64_t legacy_decode(DecodeState const& state, events::Callback callback)
+std::int64_t legacy_decode(DecodeState const &state, events::Callback callback)
 {
     return detail::drive<detail::ChannelDecoder>(state, callback);
 }

@@ -1,24 +1,24 @@
 // The decoder core's frame encoder.
 #include "zelcore/legacy_encode.hpp"
 
-#include <stdexcept>
-
 #include "zelcore/decoder/ldpc.hpp"
+
+#include <stdexcept>
 
 namespace zelcore {
 
-void legacy_encode(int type, std::array<std::array<int, 7>, 3> const& costas, const char* message,
-                   int* tones)
+void legacy_encode(int type, std::array<std::array<int, 7>, 3> const &costas, const char *message, int *tones)
 {
     std::uint8_t values[12];
     for (int i = 0; i < 12; ++i) {
         values[i] = decoder::word_for(message[i]);
-        if (values[i] == 255) throw std::runtime_error("Invalid character in message");
+        if (values[i] == 255)
+            throw std::runtime_error("Invalid character in message");
     }
 
     unsigned char bytes[11] = {};
     for (int g = 0; g < 3; ++g) {
-        const std::uint8_t* c = values + 4 * g;
+        const std::uint8_t *c = values + 4 * g;
         bytes[3 * g] = static_cast<unsigned char>(c[0] << 2 | c[1] >> 4);
         bytes[3 * g + 1] = static_cast<unsigned char>((c[1] & 15) << 4 | c[2] >> 2);
         bytes[3 * g + 2] = static_cast<unsigned char>((c[2] & 3) << 6 | c[3]);
@@ -30,13 +30,14 @@ void legacy_encode(int type, std::array<std::array<int, 7>, 3> const& costas, co
     bytes[10] = static_cast<unsigned char>((x & 127) << 1);
 
     int m[87];
-    for (int i = 0; i < 87; ++i) m[i] = (bytes[i / 8] >> (7 - i % 8)) & 1;
+    for (int i = 0; i < 87; ++i)
+        m[i] = (bytes[i / 8] >> (7 - i % 8)) & 1;
     int p[87];
     for (int k = 0; k < 87; ++k) {
         int bit = 0;
         for (int j = 0; j < 87; ++j)
-            bit ^= m[j] & static_cast<int>(decoder::parity_bit(static_cast<std::uint64_t>(k),
-                                                                static_cast<std::uint64_t>(j)));
+            bit ^= m[j] &
+                   static_cast<int>(decoder::parity_bit(static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(j)));
         p[k] = bit;
     }
 

@@ -9,7 +9,6 @@ namespace zelcore {
 // characters are the frame; `tones`: 79 ints written. Throws std::runtime_error
 // "Invalid character in message" for a character outside the frame alphabet; no tone is
 // written then.
-void legacy_encode(int type, std::array<std::array<int, 7>, 3> const& costas, const char* message,
-                   int* tones);
+void legacy_encode(int type, std::array<std::array<int, 7>, 3> const &costas, const char *message, int *tones);
 
 } // namespace zelcore

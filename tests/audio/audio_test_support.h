@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QString>
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -50,8 +51,7 @@ double goertzel(const T *samples, std::size_t n, double frequency, double rate)
 
 // The strongest of eight tones (base + k * spacing) over one symbol.
 template <typename T>
-int strongestTone(const T *samples, std::size_t n, double base, double spacing, double rate,
-                  double *share = nullptr)
+int strongestTone(const T *samples, std::size_t n, double base, double spacing, double rate, double *share = nullptr)
 {
     int best = 0;
     double bestPower = -1.0, total = 0.0;
@@ -102,9 +102,9 @@ inline QAudioDevice pulseInput()
 
 } // namespace audiotest
 
-#define QV_REQUIRE_PULSE(out, in)                                                                  \
-    const QAudioDevice out = audiotest::pulseOutput();                                             \
-    const QAudioDevice in = audiotest::pulseInput();                                               \
-    if (out.isNull() || in.isNull())                                                               \
-        GTEST_SKIP() << "PulseAudio test devices absent (set QV_PULSE_SINK/QV_PULSE_SOURCE, "     \
+#define QV_REQUIRE_PULSE(out, in)                                                                                      \
+    const QAudioDevice out = audiotest::pulseOutput();                                                                 \
+    const QAudioDevice in = audiotest::pulseInput();                                                                   \
+    if (out.isNull() || in.isNull())                                                                                   \
+        GTEST_SKIP() << "PulseAudio test devices absent (set QV_PULSE_SINK/QV_PULSE_SOURCE, "                          \
                         "e.g. through test.sh)";

@@ -2,9 +2,10 @@
 #include "wav_fixtures.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace wavfix;
@@ -12,10 +13,7 @@ using namespace wavfix;
 namespace {
 
 using Id = std::array<char, 4>;
-Id id(const char *s)
-{
-    return {s[0], s[1], s[2], s[3]};
-}
+Id id(const char *s) { return {s[0], s[1], s[2], s[3]}; }
 
 struct BWFFileTest : ::testing::Test
 {
@@ -43,12 +41,10 @@ TEST_F(BWFFileTest, FormatsThatAreRead)
         quint16 align;
     };
     for (Case c : {
-             Case{1, 1, 8, false, QAudioFormat::UInt8, 1},
-             Case{1, 2, 16, false, QAudioFormat::Int16, 4},
+             Case{1, 1, 8, false, QAudioFormat::UInt8, 1}, Case{1, 2, 16, false, QAudioFormat::Int16, 4},
              Case{0, 1, 16, false, QAudioFormat::Int16, 2}, // tag 0 reads like 1
              Case{1, 2, 24, false, QAudioFormat::Int32, 6}, // 24 bits stay 3 bytes wide
-             Case{1, 1, 32, false, QAudioFormat::Int32, 4},
-             Case{3, 2, 32, false, QAudioFormat::Float, 8},
+             Case{1, 1, 32, false, QAudioFormat::Int32, 4}, Case{3, 2, 32, false, QAudioFormat::Float, 8},
              Case{1, 2, 16, true, QAudioFormat::Int16, 4}, // RIFX: fields swapped
          }) {
         const QString file = write(simple(c.tag, c.channels, 44100, c.bits, kSamples, c.big));
@@ -314,8 +310,7 @@ TEST_F(BWFFileTest, RewritingKeepsEarlierChunksAndAppendsTheDictionaryAgain)
     // An INFO entry read back with its NUL grows by one at every rewrite.
     Wav w;
     w.chunks = {chunk("fmt ", fmtContent(1, 1, 8000, 16)),
-                chunk("LIST", QByteArray("INFO") + chunk("ICMT", QByteArray("abc\0", 4))),
-                chunk("data", kSamples)};
+                chunk("LIST", QByteArray("INFO") + chunk("ICMT", QByteArray("abc\0", 4))), chunk("data", kSamples)};
     const QString file = write(w.bytes());
     {
         BWFFile f(QAudioFormat{}, file);
@@ -349,8 +344,8 @@ TEST_F(BWFFileTest, ResetMovesTheDataToTheMinimalHeader)
 {
     // Data at 100: 36 bytes of other chunks before it.
     Wav w;
-    w.chunks = {chunk("fmt ", fmtContent(1, 1, 8000, 16)), chunk("junk", QByteArray(48, 'j')),
-                chunk("data", kSamples), chunk("LIST", QByteArray("INFO") + chunk("INAM", "n"))};
+    w.chunks = {chunk("fmt ", fmtContent(1, 1, 8000, 16)), chunk("junk", QByteArray(48, 'j')), chunk("data", kSamples),
+                chunk("LIST", QByteArray("INFO") + chunk("INAM", "n"))};
     const QByteArray bytes = w.bytes();
     ASSERT_EQ(bytes.indexOf("data") + 8, 100);
     const QString file = write(bytes);

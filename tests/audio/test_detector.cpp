@@ -3,8 +3,9 @@
 #include "dec_data.h"
 
 #include <QSignalSpy>
-#include <gtest/gtest.h>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
 
@@ -35,10 +36,7 @@ struct DetectorTest : ::testing::Test
     }
 };
 
-std::vector<std::int16_t> constant(std::size_t n, std::int16_t v)
-{
-    return std::vector<std::int16_t>(n, v);
-}
+std::vector<std::int16_t> constant(std::size_t n, std::int16_t v) { return std::vector<std::int16_t>(n, v); }
 
 } // namespace
 
@@ -206,7 +204,8 @@ TEST_F(DetectorTest, LowPassPassesTheAudioBandAndStopsAliases)
         const int start = dec_data.kin;
         std::vector<std::int16_t> in(4 * 3000);
         for (std::size_t i = 0; i < in.size(); ++i)
-            in[i] = std::int16_t(std::lround(10000.0 * std::sin(2 * std::numbers::pi * c.frequency * double(i) / 48000)));
+            in[i] =
+                std::int16_t(std::lround(10000.0 * std::sin(2 * std::numbers::pi * c.frequency * double(i) / 48000)));
         writeMono(*d, in);
         ASSERT_EQ(dec_data.kin, start + 3000);
         const double out = audiotest::rms(dec_data.samples + start + 100, 2800);

@@ -2,10 +2,10 @@
 #include "audio_test_support.h"
 #include "itone.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <vector>
 
 using audiotest::TestClock;
@@ -57,8 +57,8 @@ TEST_F(ModulatorTest, StartAlignsTheFirstSymbolToPeriodAndStartDelay)
         int submode;
         qint64 ms;
         double txDelay;
-        std::size_t silence;  // silent frames before the first tone sample
-        qint64 toneSamples;   // samples of tone that follow
+        std::size_t silence; // silent frames before the first tone sample
+        qint64 toneSamples;  // samples of tone that follow
         Modulator::State state;
     };
     const qint64 normalFrame = 1920 * 316;

@@ -11,8 +11,9 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <mutex>
 
 using namespace wavfix;
@@ -198,7 +199,8 @@ TEST_F(NotificationTest, FailuresAreLoggedOnlyWhereTheyShouldBeAndNothingIsCache
     // Without a device the format check fails for a good file.
     const QString good = file("good.wav", simple(1, 1, 48000, 16, int16Samples(tone(1000, 0.05))));
     player.play(good);
-    EXPECT_EQ(log.take(), QStringList{"notification error: \"Requested output audio format is not supported on device.\""});
+    EXPECT_EQ(log.take(),
+              QStringList{"notification error: \"Requested output audio format is not supported on device.\""});
     // Missing, non-WAVE and empty files: silently dropped.
     player.play(dir.filePath("missing.wav"));
     player.play(file("text.wav", "not a wave file"));

@@ -13,12 +13,13 @@
 
 #include <QAudioSink>
 #include <QAudioSource>
-#include <QThread>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -283,8 +284,8 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
     emit window.resumeAudioInputStream();
 
     // Not too close to a boundary, so that the modulator sees the same next period.
-    ASSERT_TRUE(qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() % period < period - 500; },
-                                1000));
+    ASSERT_TRUE(
+        qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() % period < period - 500; }, 1000));
     // A transmit delay of a whole period always waits for the next boundary.
     const qint64 now = DriftingDateTime::currentMSecsSinceEpoch();
     const qint64 frameStart = now - now % period + period + ZEL::Submode::startDelayMS(kTurbo);
@@ -307,7 +308,8 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
         kin = dec_data.kin;
     }
     emit window.finished();
-    ASSERT_TRUE(QMetaObject::invokeMethod(in, [] {}, Qt::BlockingQueuedConnection)); // after the stop
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        in, [] {}, Qt::BlockingQueuedConnection)); // after the stop
     audio.quit();
     ASSERT_TRUE(audio.wait(5000));
 
@@ -320,7 +322,8 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
         double sum = 0;
         for (int k = 0; k < 79; k += 3) {
             double share = 0;
-            audiotest::strongestTone(captured.data() + offset + k * sps, std::size_t(sps), base, spacing, 12000.0, &share);
+            audiotest::strongestTone(captured.data() + offset + k * sps, std::size_t(sps), base, spacing, 12000.0,
+                                     &share);
             sum += share;
         }
         return sum;
@@ -342,7 +345,8 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
 
     std::vector<int> received;
     for (int k = 0; k < 79; ++k)
-        received.push_back(audiotest::strongestTone(captured.data() + best + k * sps, std::size_t(sps), base, spacing, 12000.0));
+        received.push_back(
+            audiotest::strongestTone(captured.data() + best + k * sps, std::size_t(sps), base, spacing, 12000.0));
     EXPECT_EQ(received, sent);
 
     // Silence before the first symbol (the modulator waited), tone level in the frame. A frame

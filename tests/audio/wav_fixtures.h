@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,8 +38,8 @@ inline QByteArray fmtContent(quint16 tag, quint16 channels, quint32 rate, quint1
                              int align = -1, QByteArray extra = {})
 {
     const quint16 a = align >= 0 ? quint16(align) : quint16(channels * ((bits + 7) / 8));
-    return u16(tag, big) + u16(channels, big) + u32(rate, big) + u32(rate * a, big) + u16(a, big) + u16(bits, big)
-           + extra;
+    return u16(tag, big) + u16(channels, big) + u32(rate, big) + u32(rate * a, big) + u16(a, big) + u16(bits, big) +
+           extra;
 }
 
 struct Wav

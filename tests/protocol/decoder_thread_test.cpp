@@ -1,20 +1,20 @@
 // The decoder thread: requests, event relay to the GUI thread, quitting, hint memory, own
 // callsign, and failed passes — with a planted decode pass in place of the core.
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QThread>
-#include <QTimer>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 #include "DriftingDateTime.h"
 #include "ZELDecoder.h"
 #include "qt_wait.h"
 #include "zelcore/protocol/varicode.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,7 +56,7 @@ struct PassLog
     std::vector<zelcore::DecodeState> states; // without samples
     std::atomic<int> started{0};
 
-    void add(zelcore::DecodeState const& s)
+    void add(zelcore::DecodeState const &s)
     {
         zelcore::DecodeState copy = s;
         copy.samples.clear();
@@ -70,7 +70,7 @@ struct PassLog
     }
 };
 
-std::string directedFrom(std::string const& sender)
+std::string directedFrom(std::string const &sender)
 {
     bool portable = false;
     const std::uint64_t v = (std::uint64_t{3} << 61) | (std::uint64_t{vc::pack_callsign(sender, &portable)} << 33);
@@ -84,7 +84,7 @@ protected:
     {
         DriftingDateTimeSingleton::getSingleton();
         gate.open();
-        ZEL::Decoder::setDecodePassForTesting([this](zelcore::DecodeState const& state, ev::Callback cb) {
+        ZEL::Decoder::setDecodePassForTesting([this](zelcore::DecodeState const &state, ev::Callback cb) {
             log.add(state);
             ++log.started;
             gate.wait();
@@ -98,7 +98,7 @@ protected:
         ZEL::Decoder::setDecodePassForTesting({});
     }
 
-    static std::int64_t finishOnly(zelcore::DecodeState const& state, ev::Callback const& cb)
+    static std::int64_t finishOnly(zelcore::DecodeState const &state, ev::Callback const &cb)
     {
         cb(ev::DecodeStarted{state.nsubmodes});
         cb(ev::DecodeFinished{0});
@@ -106,9 +106,9 @@ protected:
     }
 
     // Collects the decoder's events on the GUI thread.
-    void record(ZEL::Decoder& decoder)
+    void record(ZEL::Decoder &decoder)
     {
-        QObject::connect(&decoder, &ZEL::Decoder::decodeEvent, &decoder, [this](ZEL::Event::Variant const& e) {
+        QObject::connect(&decoder, &ZEL::Decoder::decodeEvent, &decoder, [this](ZEL::Event::Variant const &e) {
             EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
             events.push_back(e);
         });
@@ -117,19 +117,20 @@ protected:
     int finishedCount() const
     {
         int n = 0;
-        for (auto const& e : events) n += std::holds_alternative<ZEL::Event::DecodeFinished>(e);
+        for (auto const &e : events)
+            n += std::holds_alternative<ZEL::Event::DecodeFinished>(e);
         return n;
     }
 
     Gate gate;
     PassLog log;
-    std::function<std::int64_t(zelcore::DecodeState const&, ev::Callback const&)> plant;
+    std::function<std::int64_t(zelcore::DecodeState const &, ev::Callback const &)> plant;
     std::vector<ZEL::Event::Variant> events;
 };
 
 TEST_F(DecoderThread, EventsReachTheGuiThreadInOrderAndFeedTheHints)
 {
-    plant = [](zelcore::DecodeState const& state, ev::Callback const& cb) -> std::int64_t {
+    plant = [](zelcore::DecodeState const &state, ev::Callback const &cb) -> std::int64_t {
         cb(ev::DecodeStarted{state.nsubmodes});
         cb(ev::SyncStart{100, 48000});
         ev::SyncState cand{2, 8, 1500.0f, 0.25f, {}};
@@ -155,7 +156,7 @@ TEST_F(DecoderThread, EventsReachTheGuiThreadInOrderAndFeedTheHints)
     ZEL::Decoder decoder;
     record(decoder);
     bool hintSeenFirst = false;
-    QObject::connect(&decoder, &ZEL::Decoder::decodeEvent, &decoder, [&](ZEL::Event::Variant const& e) {
+    QObject::connect(&decoder, &ZEL::Decoder::decodeEvent, &decoder, [&](ZEL::Event::Variant const &e) {
         if (std::holds_alternative<ZEL::Event::Decoded>(e)) {
             std::lock_guard l(decoder.settings().hints.mutex);
             hintSeenFirst = !decoder.settings().hints.heard.empty();
@@ -171,13 +172,13 @@ TEST_F(DecoderThread, EventsReachTheGuiThreadInOrderAndFeedTheHints)
     ASSERT_EQ(events.size(), 6u) << "Spectrum is dropped";
     EXPECT_EQ(std::get<ZEL::Event::DecodeStarted>(events[0]).submodes, 0x10);
     EXPECT_EQ(std::get<ZEL::Event::SyncStart>(events[1]).size, 48000);
-    auto const& cand = std::get<ZEL::Event::SyncState>(events[2]);
+    auto const &cand = std::get<ZEL::Event::SyncState>(events[2]);
     EXPECT_EQ(cand.type, 0) << "type 2 arrives as a candidate";
     EXPECT_EQ(cand.sync.count, 13);
-    auto const& sync = std::get<ZEL::Event::SyncState>(events[3]);
+    auto const &sync = std::get<ZEL::Event::SyncState>(events[3]);
     EXPECT_EQ(sync.type, 1);
     EXPECT_EQ(sync.sync.score, 2.5f);
-    auto const& d = std::get<ZEL::Event::Decoded>(events[4]);
+    auto const &d = std::get<ZEL::Event::Decoded>(events[4]);
     EXPECT_EQ(d.utc, 123015);
     EXPECT_EQ(d.snr, -12);
     EXPECT_EQ(d.data, directedFrom("K1ABC"));
@@ -212,7 +213,7 @@ TEST_F(DecoderThread, TheStateCarriesTheBufferAndSettings)
     DriftingDateTimeSingleton::getSingleton()->setDrift(250);
 
     std::vector<std::int16_t> samples;
-    plant = [&](zelcore::DecodeState const& state, ev::Callback const& cb) {
+    plant = [&](zelcore::DecodeState const &state, ev::Callback const &cb) {
         samples = {state.samples.front(), state.samples.back(), static_cast<std::int16_t>(state.samples.size())};
         return finishOnly(state, cb);
     };
@@ -229,7 +230,7 @@ TEST_F(DecoderThread, TheStateCarriesTheBufferAndSettings)
     EXPECT_EQ(samples[1], -7);
     const auto states = log.get();
     ASSERT_EQ(states.size(), 2u);
-    auto const& s = states[0];
+    auto const &s = states[0];
     EXPECT_EQ(s.utc, 101530);
     EXPECT_EQ(s.frequency, 1234);
     EXPECT_TRUE(s.newdat);
@@ -249,7 +250,7 @@ TEST_F(DecoderThread, TheStateCarriesTheBufferAndSettings)
 
 TEST_F(DecoderThread, HintsOffStillNotesDecodedFrames)
 {
-    plant = [](zelcore::DecodeState const& state, ev::Callback const& cb) -> std::int64_t {
+    plant = [](zelcore::DecodeState const &state, ev::Callback const &cb) -> std::int64_t {
         ev::Decoded d;
         d.data = directedFrom("W2XYZ");
         d.type = 3;
@@ -333,12 +334,13 @@ TEST_F(DecoderThread, QuitDuringAPassFinishesItAndDropsQueuedRequests)
 TEST_F(DecoderThread, AFailedPassReportsZeroDecodesAndTheThreadGoesOn)
 {
     int calls = 0;
-    plant = [&](zelcore::DecodeState const& state, ev::Callback const& cb) -> std::int64_t {
+    plant = [&](zelcore::DecodeState const &state, ev::Callback const &cb) -> std::int64_t {
         if (++calls == 1) {
             cb(ev::DecodeStarted{state.nsubmodes});
             throw std::bad_alloc();
         }
-        if (calls == 2) throw 42;
+        if (calls == 2)
+            throw 42;
         return finishOnly(state, cb);
     };
     ZEL::Decoder decoder;
@@ -358,7 +360,7 @@ TEST(DecoderMyCall, PackedForms)
 {
     struct Row
     {
-        const char* text;
+        const char *text;
         std::uint32_t expected;
     };
     bool portable = false;
@@ -366,17 +368,11 @@ TEST(DecoderMyCall, PackedForms)
     const std::uint32_t w1aw = vc::pack_callsign("W1AW/P", &portable);
     ASSERT_TRUE(portable);
     const Row rows[] = {
-        {"  k1abc ", k1abc},
-        {"K1ABC", k1abc},
-        {"", 0},
-        {"   ", 0},
-        {"VE3/K1ABC", 0},
-        {"w1aw/p", w1aw | 1u << 28},
-        {"@HB", 0},
-        {"@ALLCALL", 0},
+        {"  k1abc ", k1abc},         {"K1ABC", k1abc}, {"", 0},         {"   ", 0}, {"VE3/K1ABC", 0},
+        {"w1aw/p", w1aw | 1u << 28}, {"@HB", 0},       {"@ALLCALL", 0},
     };
     ZEL::Decoder decoder;
-    for (auto const& row : rows) {
+    for (auto const &row : rows) {
         decoder.setMyCall(QString::fromUtf8(row.text));
         std::lock_guard l(decoder.settings().hints.mutex);
         EXPECT_EQ(decoder.settings().hints.my_call, row.expected) << row.text;
@@ -410,7 +406,7 @@ TEST(DecoderWithTheCore, SilencePassesThroughTheRealDecoder)
     std::vector<ZEL::Event::Variant> events;
     ZEL::Decoder decoder;
     QObject::connect(&decoder, &ZEL::Decoder::decodeEvent, &decoder,
-                     [&](ZEL::Event::Variant const& e) { events.push_back(e); });
+                     [&](ZEL::Event::Variant const &e) { events.push_back(e); });
     decoder.start(QThread::NormalPriority);
     decoder.decode();
     ASSERT_TRUE(qvtest::waitFor(

@@ -1,21 +1,20 @@
 // The frame encoder: tables, golden tone vectors, invalid input, and agreement with the decoder
 // core's encoder.
-#include <gtest/gtest.h>
+#include "ZELEncoder.h"
+#include "zelcore/decoder/costas.hpp"
+#include "zelcore/decoder/ldpc.hpp"
+#include "zelcore/legacy_encode.hpp"
 
 #include <algorithm>
 #include <array>
 #include <boost/crc.hpp>
 #include <cstdint>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-
-#include "ZELEncoder.h"
-#include "zelcore/decoder/costas.hpp"
-#include "zelcore/decoder/ldpc.hpp"
-#include "zelcore/legacy_encode.hpp"
 
 namespace {
 
@@ -23,17 +22,18 @@ constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 
 using Tones = std::array<int, 79>;
 
-Tones encodeFrame(int type, int set, std::string const& frame)
+Tones encodeFrame(int type, int set, std::string const &frame)
 {
     Tones t{};
     ZEL::encode(type, ZEL::Costas::array[set], frame.c_str(), t.data());
     return t;
 }
 
-std::string toneString(Tones const& t)
+std::string toneString(Tones const &t)
 {
     std::string s;
-    for (int v : t) s += static_cast<char>('0' + v);
+    for (int v : t)
+        s += static_cast<char>('0' + v);
     return s;
 }
 
@@ -55,7 +55,8 @@ TEST(FrameEncoder, GoldenToneVectors)
     int rows = 0;
     bool sets[2] = {false, false};
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream fields(line);
         int set = 0, type = 0;
         std::string frame, tones;
@@ -91,11 +92,13 @@ TEST(FrameEncoder, ToneLayout)
     std::mt19937 rng(7);
     for (int n = 0; n < 50; ++n) {
         std::string frame(12, '0');
-        for (char& c : frame) c = kAlphabet[rng() % 64];
+        for (char &c : frame)
+            c = kAlphabet[rng() % 64];
         const int set = n % 2;
         const Tones t = encodeFrame(n, set, frame);
         for (int a = 0; a < 3; ++a)
-            for (int i = 0; i < 7; ++i) EXPECT_EQ(t[36 * a + i], ZEL::Costas::array[set][a][i]);
+            for (int i = 0; i < 7; ++i)
+                EXPECT_EQ(t[36 * a + i], ZEL::Costas::array[set][a][i]);
         for (int i = 0; i < 12; ++i) {
             const int v = static_cast<int>(std::string_view(kAlphabet).find(frame[i]));
             EXPECT_EQ(t[43 + 2 * i], v / 8);
@@ -126,7 +129,7 @@ TEST(FrameEncoder, InvalidCharactersThrowAndLeaveTonesUntouched)
 {
     struct Row
     {
-        const char* name;
+        const char *name;
         std::string frame;
     };
     const Row rows[] = {
@@ -137,7 +140,7 @@ TEST(FrameEncoder, InvalidCharactersThrowAndLeaveTonesUntouched)
         {"byte 255", std::string(1, static_cast<char>(0xFF)) + "00000000000"},
         {"nul", std::string("ABCDE") + '\0' + "FGHIJK"},
     };
-    for (auto const& row : rows) {
+    for (auto const &row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_GE(row.frame.size(), 12u);
         Tones t;
@@ -145,15 +148,14 @@ TEST(FrameEncoder, InvalidCharactersThrowAndLeaveTonesUntouched)
         try {
             ZEL::encode(1, ZEL::Costas::array[0], row.frame.data(), t.data());
             ADD_FAILURE() << "no exception";
-        } catch (std::runtime_error const& e) {
+        } catch (std::runtime_error const &e) {
             EXPECT_STREQ(e.what(), "Invalid character in message");
         }
         EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](int v) { return v == -1; }));
 
         Tones c;
         c.fill(-1);
-        EXPECT_THROW(zelcore::legacy_encode(1, ZEL::Costas::array[1], row.frame.data(), c.data()),
-                     std::runtime_error);
+        EXPECT_THROW(zelcore::legacy_encode(1, ZEL::Costas::array[1], row.frame.data(), c.data()), std::runtime_error);
         EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](int v) { return v == -1; }));
     }
 }
@@ -172,7 +174,8 @@ TEST(FrameEncoder, BoostAugmentedCrcMatchesTheCoreChecksum)
     std::mt19937 rng(11);
     for (int n = 0; n < 2000; ++n) {
         unsigned char buf[11];
-        for (auto& b : buf) b = static_cast<unsigned char>(rng());
+        for (auto &b : buf)
+            b = static_cast<unsigned char>(rng());
         buf[9] &= 0xE0;
         buf[10] = 0;
         const unsigned boostRemainder = boost::augmented_crc<12, 0xC06>(buf, sizeof buf);
@@ -186,11 +189,13 @@ TEST(FrameEncoder, MessageTonesPassTheDecoderCheck)
     std::mt19937 rng(3);
     for (int n = 0; n < 300; ++n) {
         std::string frame(12, '0');
-        for (char& c : frame) c = kAlphabet[rng() % 64];
+        for (char &c : frame)
+            c = kAlphabet[rng() % 64];
         const Tones t = encodeFrame(n, n % 2, frame);
         zelcore::decoder::MessageBits m{};
         for (int j = 0; j < 29; ++j)
-            for (int i = 0; i < 3; ++i) m[3 * j + i] = static_cast<std::int8_t>((t[43 + j] >> (2 - i)) & 1);
+            for (int i = 0; i < 3; ++i)
+                m[3 * j + i] = static_cast<std::int8_t>((t[43 + j] >> (2 - i)) & 1);
         ASSERT_TRUE(zelcore::decoder::crc_ok(m)) << frame;
         ASSERT_EQ(zelcore::decoder::decode_message(m), frame);
         EXPECT_EQ(4 * m[72] + 2 * m[73] + m[74], n & 7);
@@ -203,7 +208,8 @@ TEST(FrameEncoder, CoreEncoderMatchesOnRandomFrames)
     std::mt19937 rng(20261221);
     for (int n = 0; n < 5000; ++n) {
         std::string frame(12, '0');
-        for (char& c : frame) c = kAlphabet[rng() % 64];
+        for (char &c : frame)
+            c = kAlphabet[rng() % 64];
         const int type = static_cast<int>(rng() % 16);
         const int set = static_cast<int>(rng() % 2);
         Tones app{}, core{};

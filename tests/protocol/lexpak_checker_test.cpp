@@ -2,8 +2,6 @@
 #include "LEXPAK.h"
 #include "LEXPAK_checker.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QTextBlock>
@@ -11,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,21 +68,17 @@ TEST(LexpakChecker, MarksWordsThatAreNotWholeDictionaryWords)
         bool expected;
     };
     for (Case const &c : {
-             Case{"HELLO", false},      // a dictionary word
-             Case{"QRZOOBLAX", true},   // not a word, not a callsign
-             Case{"abc", false},        // three characters or fewer
-             Case{"QXZ", false},
-             Case{"12345678", false},   // digits only
-             Case{"Q1ABC", false},      // a valid callsign
-             Case{"helloqxz", true},    // examined in upper case
-             Case{"hello", false},
-             Case{"WORLD", false},
-             Case{"ALLCALL", true},
-             Case{"@ALLCALL", false},   // examined together with its "@"
-             Case{"@GROUPX", false},    // a valid group name
-             Case{"@QRZOOBLAX", true},  // no valid group: marked with its "@"
-             Case{"73", false},
-             Case{"HELLOQXZ", true},    // begins with a dictionary word only
+             Case{"HELLO", false},                        // a dictionary word
+             Case{"QRZOOBLAX", true},                     // not a word, not a callsign
+             Case{"abc", false},                          // three characters or fewer
+             Case{"QXZ", false}, Case{"12345678", false}, // digits only
+             Case{"Q1ABC", false},                        // a valid callsign
+             Case{"helloqxz", true},                      // examined in upper case
+             Case{"hello", false}, Case{"WORLD", false}, Case{"ALLCALL", true},
+             Case{"@ALLCALL", false},                   // examined together with its "@"
+             Case{"@GROUPX", false},                    // a valid group name
+             Case{"@QRZOOBLAX", true},                  // no valid group: marked with its "@"
+             Case{"73", false}, Case{"HELLOQXZ", true}, // begins with a dictionary word only
          })
         EXPECT_EQ(marked(edit, QString::fromLatin1(c.word)), c.expected) << c.word;
 

@@ -4,13 +4,12 @@
 #include "Varicode.h"
 #include "zelcore/protocol/lexpak.hpp"
 
-#include <gtest/gtest.h>
-
 #include <QByteArray>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -29,15 +28,9 @@ QList<bool> bits(char const *text)
     return out;
 }
 
-std::vector<bool> toStd(QList<bool> const &b)
-{
-    return std::vector<bool>(b.begin(), b.end());
-}
+std::vector<bool> toStd(QList<bool> const &b) { return std::vector<bool>(b.begin(), b.end()); }
 
-QString word(unsigned i)
-{
-    return QString::fromLatin1(LEXPAK::map[i].text, LEXPAK::map[i].length);
-}
+QString word(unsigned i) { return QString::fromLatin1(LEXPAK::map[i].text, LEXPAK::map[i].length); }
 
 unsigned indexOf(QString const &w)
 {
@@ -342,7 +335,8 @@ TEST(Lexpak, ExtendedChars)
 TEST(Lexpak, TwinsCompressAlikeAndKeepTruePrefixes)
 {
     std::mt19937 rng(7);
-    char const pool[] = "E TAOINS  HELLO\t@<>-.:'0123456789\n\x1a\xc0\xd7\xff" "abc";
+    char const pool[] = "E TAOINS  HELLO\t@<>-.:'0123456789\n\x1a\xc0\xd7\xff"
+                        "abc";
     for (int n = 0; n < 3000; ++n) {
         QByteArray bytes;
         std::size_t const len = rng() % 40;

@@ -1,9 +1,8 @@
 #include "DecodedText.h"
 #include "Varicode.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -3,8 +3,9 @@
 #include "Varicode.h"
 
 #include <QSignalSpy>
-#include <random>
+
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 using Frames = QList<QPair<QString, int>>;
@@ -72,8 +73,8 @@ TEST(MessageFraming, OwnCallsignInFrontIsDropped)
 TEST(MessageFraming, SelectedCallsignPrefix)
 {
     // Openings that get no prefix.
-    for (const QString &text : {QString("CQ CQ CQ FN20"), QString("@ALLCALL SNR?"), QString("HB FN20"),
-                                QString("`VE3/Q1ABC FN20")}) {
+    for (const QString &text :
+         {QString("CQ CQ CQ FN20"), QString("@ALLCALL SNR?"), QString("HB FN20"), QString("`VE3/Q1ABC FN20")}) {
         const Frames f = build(text, "0A9XYZ");
         ASSERT_FALSE(f.isEmpty()) << text.toStdString();
         EXPECT_NE(DecodedText(f[0].first, f[0].second, 0).directed().value(1), "0A9XYZ") << text.toStdString();
@@ -199,7 +200,8 @@ TEST(MessageFraming, PreviewThread)
 TEST(MessageFraming, RandomTextNeverBreaksTheFraming)
 {
     std::mt19937 rng(1108);
-    const QString chars = QString::fromUtf8("ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789 /@?>:`,.'!-+\t\u00c0\u00c9\u00d6\u00df\u20ac");
+    const QString chars =
+        QString::fromUtf8("ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789 /@?>:`,.'!-+\t\u00c0\u00c9\u00d6\u00df\u20ac");
     std::uniform_int_distribution<int> pick(0, int(chars.size()) - 1);
     std::uniform_int_distribution<int> len(0, 60);
     const QString stations[] = {"Q1ABC", "VE3/Q1ABC", "@ALLCALL", ""};

@@ -26,9 +26,9 @@ struct Row
     const char *selected;
     const char *text;
     int submode;
-    int frames;              // expected frame count (0: any of at least 2)
-    QList<int> kinds;        // the kinds of the first frames; every later frame is data
-    const char *preview;     // expected preview text, or nullptr to skip
+    int frames;          // expected frame count (0: any of at least 2)
+    QList<int> kinds;    // the kinds of the first frames; every later frame is data
+    const char *preview; // expected preview text, or nullptr to skip
 };
 } // namespace
 
@@ -38,15 +38,33 @@ TEST(MessageRoundTrip, TableOfMessages)
     const QString msgPreview = QStringLiteral("Q1ABC: 0A9XYZ MSG ") + msgText + " " + Varicode::checksum16(msgText);
     const Row rows[] = {
         {"cq", "Q1ABC", "", "CQ CQ CQ FN20", 0, 1, {Varicode::FrameHeartbeat}, "Q1ABC: @ALLCALL CQ CQ CQ FN20 "},
-        {"heartbeat", "Q1ABC", "", "@HB HEARTBEAT FN20", 8, 1, {Varicode::FrameHeartbeat},
+        {"heartbeat",
+         "Q1ABC",
+         "",
+         "@HB HEARTBEAT FN20",
+         8,
+         1,
+         {Varicode::FrameHeartbeat},
          "Q1ABC: @HB HEARTBEAT FN20 "},
         {"query with report", "Q1ABC", "0A9XYZ", "SNR -12", 0, 1, {Varicode::FrameDirected}, "Q1ABC: 0A9XYZ SNR -12 "},
         {"checksummed message", "Q1ABC", "", "0A9XYZ MSG HELLO THERE", 0, 0, {Varicode::FrameDirected}, nullptr},
-        {"compound station", "VE3/Q1ABC", "0A9XYZ", "SNR?", 0, 2,
-         {Varicode::FrameCompound, Varicode::FrameCompoundDirected}, "VE3/Q1ABC: 0A9XYZ SNR? "},
+        {"compound station",
+         "VE3/Q1ABC",
+         "0A9XYZ",
+         "SNR?",
+         0,
+         2,
+         {Varicode::FrameCompound, Varicode::FrameCompoundDirected},
+         "VE3/Q1ABC: 0A9XYZ SNR? "},
         {"data normal", "Q1ABC", "", "TNX FOR THE QSO", 0, 1, {}, "TNX FOR THE QSO"},
         {"data fast", "Q1ABC", "", "TNX FOR THE QSO", 1, 1, {}, "TNX FOR THE QSO"},
-        {"long text", "Q1ABC", "", "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 TIMES", 2, 0, {},
+        {"long text",
+         "Q1ABC",
+         "",
+         "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 TIMES",
+         2,
+         0,
+         {},
          "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 TIMES"},
         {"uncovered character", "Q1ABC", "", "HI, HOW ARE YOU FAR AWAY", 0, 0, {}, "HI, HOW ARE YOU FAR AWAY"},
     };

@@ -11,12 +11,23 @@ TEST(VaricodeFields, PackCallsign)
         bool portable;
     };
     const Case cases[] = {
-        {"q1abc", 260228972, false},   {" Q1ABC ", 260228972, false}, {"Q1ABC", 260228972, false},
-        {"0A9XYZ", 2162887, false},    {"Q9XY", 260403848, false},    {"0Q1ZZ", 5156189, false},
-        {"Q1ABC/P", 260228972, true},  {"@ALLCALL", 262177562, false}, {"@ALLCALL/P", 0, true},
-        {"VE3/0A9XYZ", 0, false},      {"0A9XYZW", 0, false},         {"Q", 0, false},
-        {"<....>", 262177561, false},  {"@QRO", 262177614, false},    {"ABCDEF", 0, false},
-        {"", 0, false},                {"/P", 0, true},
+        {"q1abc", 260228972, false},
+        {" Q1ABC ", 260228972, false},
+        {"Q1ABC", 260228972, false},
+        {"0A9XYZ", 2162887, false},
+        {"Q9XY", 260403848, false},
+        {"0Q1ZZ", 5156189, false},
+        {"Q1ABC/P", 260228972, true},
+        {"@ALLCALL", 262177562, false},
+        {"@ALLCALL/P", 0, true},
+        {"VE3/0A9XYZ", 0, false},
+        {"0A9XYZW", 0, false},
+        {"Q", 0, false},
+        {"<....>", 262177561, false},
+        {"@QRO", 262177614, false},
+        {"ABCDEF", 0, false},
+        {"", 0, false},
+        {"/P", 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,13 +77,16 @@ TEST(VaricodeFields, ValidAndCompoundCallsigns)
         bool compound;
     };
     const Case cases[] = {
-        {"Q1ABC", true, false},        {"Q1ABC/P", true, false},      {"Q1ABC/M", true, true},
-        {"VE3/0A9XYZ", true, true},    {"DX/0A9XYZ", true, true},     {"/Q1ABC", true, true},
-        {"@GROUPX", true, true},       {"FN20", true, true},          {"@ALLCALL", true, false},
-        {"<....>", true, false},       {"ABC", false, false},         {"Q1", false, false},
-        {"q1abc", false, false},       {"VE3/0A9XYZ/QRP", false, false}, {"@ZEL/X", false, false},
-        {"@", false, false},           {"", false, false},            {"0A9XYZ", true, false},
-        {"3DA0XYZ", true, true},       {"Q1ABC ", false, false},
+        {"Q1ABC", true, false},    {"Q1ABC/P", true, false},
+        {"Q1ABC/M", true, true},   {"VE3/0A9XYZ", true, true},
+        {"DX/0A9XYZ", true, true}, {"/Q1ABC", true, true},
+        {"@GROUPX", true, true},   {"FN20", true, true},
+        {"@ALLCALL", true, false}, {"<....>", true, false},
+        {"ABC", false, false},     {"Q1", false, false},
+        {"q1abc", false, false},   {"VE3/0A9XYZ/QRP", false, false},
+        {"@ZEL/X", false, false},  {"@", false, false},
+        {"", false, false},        {"0A9XYZ", true, false},
+        {"3DA0XYZ", true, true},   {"Q1ABC ", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -112,9 +126,10 @@ TEST(VaricodeFields, AlphaNumeric50)
         const char *in;
         const char *out;
     };
-    for (const Case &c : {Case{"VE3/0A9XYZ", "VE3/0A9XYZ"}, Case{"0A9XYZ/QRP", "0A9XYZ/QRP"}, Case{"0A9XYZ/P", "0A9XYZ/P"},
-                          Case{"@ALLCALL", "@ALLCALL"}, Case{"ABC", "ABC"}, Case{"Q9XY/0A9XYZ", "Q9XY/0A9X"},
-                          Case{"A@B", "B0B"}, Case{"qa9xyz/p", "9/"}, Case{"", ""}, Case{"@GROUPX", "@GROUPX"}}) {
+    for (const Case &c :
+         {Case{"VE3/0A9XYZ", "VE3/0A9XYZ"}, Case{"0A9XYZ/QRP", "0A9XYZ/QRP"}, Case{"0A9XYZ/P", "0A9XYZ/P"},
+          Case{"@ALLCALL", "@ALLCALL"}, Case{"ABC", "ABC"}, Case{"Q9XY/0A9XYZ", "Q9XY/0A9X"}, Case{"A@B", "B0B"},
+          Case{"qa9xyz/p", "9/"}, Case{"", ""}, Case{"@GROUPX", "@GROUPX"}}) {
         const quint64 v = Varicode::packAlphaNumeric50(QString::fromLatin1(c.in));
         EXPECT_LT(v, 1ull << 50) << c.in;
         EXPECT_EQ(Varicode::unpackAlphaNumeric50(v), QString::fromLatin1(c.out)) << c.in;
@@ -135,9 +150,9 @@ TEST(VaricodeFields, GridExamples)
         const char *text;
         quint16 number;
     };
-    for (const Case &c : {Case{"FN20", 22990}, Case{"fn20", 22990}, Case{" FN20 ", 22990}, Case{"FN20AB", 22990},
-                          Case{"FN2", 32767}, Case{"", 32767}, Case{"AA00", 32220}, Case{"RR99", 179},
-                          Case{"JO65", 15085}})
+    for (const Case &c :
+         {Case{"FN20", 22990}, Case{"fn20", 22990}, Case{" FN20 ", 22990}, Case{"FN20AB", 22990}, Case{"FN2", 32767},
+          Case{"", 32767}, Case{"AA00", 32220}, Case{"RR99", 179}, Case{"JO65", 15085}})
         EXPECT_EQ(Varicode::packGrid(QString::fromLatin1(c.text)), c.number) << c.text;
     EXPECT_EQ(Varicode::unpackGrid(32767), "");
     EXPECT_EQ(Varicode::unpackGrid(32401), "");

@@ -4,7 +4,6 @@
 #include "zelcore/protocol/varicode.hpp"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace core = zelcore::protocol::varicode;
@@ -53,9 +52,14 @@ TEST(VaricodeFrames, HeartbeatAndCq)
         const char *grid;
     };
     const Case cases[] = {
-        {"CQ CQ CQ FN20", 13, true, 0, "FN20"},  {"CQ", 2, true, 7, ""},       {"CQ DX", 5, true, 1, ""},
-        {"@HB HEARTBEAT FN20", 18, false, 0, "FN20"}, {"HB", 2, false, 0, ""}, {"CQ FN2", 2, true, 7, ""},
-        {"  CQ QRP JO65 HELLO", 13, true, 2, "JO65"}, {"@ALLCALL CQ FD", 14, true, 5, ""},
+        {"CQ CQ CQ FN20", 13, true, 0, "FN20"},
+        {"CQ", 2, true, 7, ""},
+        {"CQ DX", 5, true, 1, ""},
+        {"@HB HEARTBEAT FN20", 18, false, 0, "FN20"},
+        {"HB", 2, false, 0, ""},
+        {"CQ FN2", 2, true, 7, ""},
+        {"  CQ QRP JO65 HELLO", 13, true, 2, "JO65"},
+        {"@ALLCALL CQ FD", 14, true, 5, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -119,8 +123,9 @@ TEST(VaricodeFrames, CompoundMessages)
 
     // Numbers that are neither grid nor command, and a command byte without a name.
     for (quint16 odd : {quint16(32405), quint16(32767)})
-        EXPECT_EQ(Varicode::unpackCompoundMessage(Varicode::packCompoundFrame("VE3/Q1ABC", 1, odd, 0), nullptr, nullptr),
-                  QStringList({"VE3/Q1ABC", ""}));
+        EXPECT_EQ(
+            Varicode::unpackCompoundMessage(Varicode::packCompoundFrame("VE3/Q1ABC", 1, odd, 0), nullptr, nullptr),
+            QStringList({"VE3/Q1ABC", ""}));
     const QString unnamed = Varicode::packCompoundFrame("VE3/Q1ABC", 2, Varicode::nusergrid + 40, 0);
     EXPECT_EQ(Varicode::unpackCompoundMessage(unnamed, nullptr, nullptr), QStringList({"VE3/Q1ABC", "", ""}));
     EXPECT_EQ(toStd(Varicode::unpackCompoundMessage(unnamed, nullptr, nullptr)).size(), 3u);
@@ -179,7 +184,8 @@ TEST(VaricodeFrames, DirectedMessages)
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(Varicode::packDirectedMessage("Q1ABC", "0A9XYZ", nullptr, nullptr, nullptr, nullptr, &n).isEmpty());
     EXPECT_TRUE(Varicode::packDirectedMessage("ABC SNR?", "0A9XYZ", nullptr, nullptr, nullptr, nullptr, &n).isEmpty());
-    EXPECT_TRUE(Varicode::packDirectedMessage("q1abc SNR?", "0A9XYZ", nullptr, nullptr, nullptr, nullptr, &n).isEmpty());
+    EXPECT_TRUE(
+        Varicode::packDirectedMessage("q1abc SNR?", "0A9XYZ", nullptr, nullptr, nullptr, nullptr, &n).isEmpty());
 
     // Number fields: 0 gives three parts, 63 with a plain command the text 32.
     EXPECT_EQ(Varicode::unpackDirectedMessage(directedFrame(kQ1ABC, k0A9XYZ, 9, 0), nullptr).size(), 3);
@@ -336,7 +342,8 @@ TEST(VaricodeFrames, CorePackSideMatchesTheApplication)
         const char *text;
         int appConsumed;
     };
-    for (const Hb &c : {Hb{"CQ CQ CQ FN20", 13}, Hb{"CQ", 2}, Hb{"CQ DX", 5}, Hb{"@HB HEARTBEAT FN20", 18}, Hb{"HB", 2}}) {
+    for (const Hb &c :
+         {Hb{"CQ CQ CQ FN20", 13}, Hb{"CQ", 2}, Hb{"CQ DX", 5}, Hb{"@HB HEARTBEAT FN20", 18}, Hb{"HB", 2}}) {
         int an = 0, cn = 0;
         const QString a = Varicode::packHeartbeatMessage(c.text, "Q1ABC", &an);
         const std::string b = core::pack_heartbeat_message(c.text, "Q1ABC", &cn);
@@ -346,9 +353,9 @@ TEST(VaricodeFrames, CorePackSideMatchesTheApplication)
     }
     // The core's parser ignores case, knows "HB ALT" and takes only upper-case "CQ" as a CQ.
     bool cq = true;
-    EXPECT_FALSE(core::unpack_heartbeat_message(core::pack_heartbeat_message("cq dx", "Q1ABC", nullptr), nullptr, &cq,
-                                                nullptr)
-                     .empty());
+    EXPECT_FALSE(
+        core::unpack_heartbeat_message(core::pack_heartbeat_message("cq dx", "Q1ABC", nullptr), nullptr, &cq, nullptr)
+            .empty());
     EXPECT_FALSE(cq);
     EXPECT_FALSE(core::pack_heartbeat_message("HB ALT FN20", "Q1ABC", nullptr).empty());
     EXPECT_TRUE(Varicode::packHeartbeatMessage("HB ALT FN20", "Q1ABC", nullptr).size() == 12); // reads "HB" only
@@ -362,7 +369,8 @@ TEST(VaricodeFrames, CorePackSideMatchesTheApplication)
         EXPECT_EQ(an, cn) << text;
     }
 
-    for (const char *text : {"Q1ABC SNR -12", "Q1ABC SNR 45", "Q1ABC ACK", "Q1ABC HELLO", "VE3/Q1ABC?", "@ALLCALL>HI"}) {
+    for (const char *text :
+         {"Q1ABC SNR -12", "Q1ABC SNR 45", "Q1ABC ACK", "Q1ABC HELLO", "VE3/Q1ABC?", "@ALLCALL>HI"}) {
         int an = 0, cn = 0;
         QString aTo, aCmd, aNum;
         std::string cTo, cCmd, cNum;
@@ -376,7 +384,8 @@ TEST(VaricodeFrames, CorePackSideMatchesTheApplication)
         EXPECT_EQ(aCmd.toStdString(), cCmd) << text;
         EXPECT_EQ(aNum.toStdString(), cNum) << text;
     }
-    EXPECT_TRUE(core::pack_directed_message("Q1ABC SNR?", "Q1ABC", nullptr, nullptr, nullptr, nullptr, nullptr).empty());
+    EXPECT_TRUE(
+        core::pack_directed_message("Q1ABC SNR?", "Q1ABC", nullptr, nullptr, nullptr, nullptr, nullptr).empty());
 
     for (const char *text : {"HELLO WORLD", "TNX FOR THE QSO, 73", "EEEEEEEEEEEEEEEEEEEEEEEE"}) {
         int an = 0, cn = 0;

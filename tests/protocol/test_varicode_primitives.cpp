@@ -2,7 +2,6 @@
 #include "zelcore/protocol/crc.hpp"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace {
@@ -94,8 +93,8 @@ TEST(VaricodePrimitives, Base41Packings)
     EXPECT_EQ(Varicode::pack16bits(0x58E9), "DM6");
     EXPECT_EQ(Varicode::unpack16bits("DM6"), 0x58E9);
     EXPECT_EQ(Varicode::pack16bits(65535), ".?H");
-    EXPECT_EQ(Varicode::unpack16bits("???"), 0);   // 68920 is out of range
-    EXPECT_EQ(Varicode::unpack16bits("DM"), 0);    // too short
+    EXPECT_EQ(Varicode::unpack16bits("???"), 0); // 68920 is out of range
+    EXPECT_EQ(Varicode::unpack16bits("DM"), 0);  // too short
     EXPECT_EQ(Varicode::pack32bits(0x648CBB73u), "FCXSMH");
     EXPECT_EQ(Varicode::unpack32bits("FCXSMH"), 0x648CBB73u);
     EXPECT_EQ(Varicode::pack64bits(0x0123456789ABCDEFull).size(), 12);
@@ -163,14 +162,15 @@ TEST(VaricodePrimitives, TextOperations)
         int v;
         const char *text;
     };
-    for (const Snr &s : {Snr{5, "+05"}, Snr{0, "+00"}, Snr{-5, "-05"}, Snr{-9, "-09"}, Snr{-60, "-60"},
-                         Snr{60, "+60"}, Snr{-61, ""}, Snr{61, ""}, Snr{-12, "-12"}})
+    for (const Snr &s : {Snr{5, "+05"}, Snr{0, "+00"}, Snr{-5, "-05"}, Snr{-9, "-09"}, Snr{-60, "-60"}, Snr{60, "+60"},
+                         Snr{-61, ""}, Snr{61, ""}, Snr{-12, "-12"}})
         EXPECT_EQ(Varicode::formatSNR(s.v), QString::fromLatin1(s.text)) << s.v;
 
     EXPECT_EQ(Varicode::escape(QString::fromUtf8("caf\u00e9")), "caf\\U00e9");
     EXPECT_EQ(Varicode::escape(QString::fromUtf8("\U0001F600")), "\\Ud83d\\Ude00");
     EXPECT_EQ(Varicode::unescape("caf\\U00e9 U+00C9 u+0041x"), QString::fromUtf8("caf\u00e9 \u00c9 Ax"));
-    EXPECT_EQ(Varicode::unescape(Varicode::escape(QString::fromUtf8("\u00c0B\u00d6"))), QString::fromUtf8("\u00c0B\u00d6"));
+    EXPECT_EQ(Varicode::unescape(Varicode::escape(QString::fromUtf8("\u00c0B\u00d6"))),
+              QString::fromUtf8("\u00c0B\u00d6"));
 }
 
 TEST(VaricodePrimitives, PowerConversions)

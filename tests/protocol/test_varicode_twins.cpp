@@ -4,7 +4,6 @@
 #include "zelcore/protocol/varicode.hpp"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace core = zelcore::protocol::varicode;
@@ -40,9 +39,10 @@ constexpr std::string_view kFrameChars = zelcore::protocol::varicode::tables::kF
 TEST(VaricodeTwins, CallsignTestsAgreeExceptForGroups)
 {
     std::mt19937 rng(11);
-    std::vector<std::string> texts = {"Q1ABC", "Q1ABC/P", "Q1ABC/M", "VE3/0A9XYZ", "DX/0A9XYZ", "/Q1ABC", "@GROUPX",
-                                      "FN20", "@ALLCALL", "<....>", "ABC", "Q1", "VE3/0A9XYZ/QRP", "@ZEL/X", "@",
-                                      "@@A1", "A/B/C/D", "AB/CDE/FGH", "ABCDEFGHIJK", "0A9XYZ", "@DX/NA"};
+    std::vector<std::string> texts = {"Q1ABC",          "Q1ABC/P", "Q1ABC/M",  "VE3/0A9XYZ", "DX/0A9XYZ", "/Q1ABC",
+                                      "@GROUPX",        "FN20",    "@ALLCALL", "<....>",     "ABC",       "Q1",
+                                      "VE3/0A9XYZ/QRP", "@ZEL/X",  "@",        "@@A1",       "A/B/C/D",   "AB/CDE/FGH",
+                                      "ABCDEFGHIJK",    "0A9XYZ",  "@DX/NA"};
     for (int i = 0; i < 30000; ++i)
         texts.push_back(randomText(rng, kCallChars, 12));
     for (const auto &t : texts) {
@@ -113,7 +113,8 @@ TEST(VaricodeTwins, UnpackersAgreeOnEveryNumber)
     for (int c = 0; c < 32; ++c)
         for (int r = 0; r < 64; ++r) {
             bool ar = false, cr = false;
-            ASSERT_EQ(Varicode::packCmd(quint8(c), quint8(r), &ar), core::pack_cmd(std::uint8_t(c), std::uint8_t(r), &cr));
+            ASSERT_EQ(Varicode::packCmd(quint8(c), quint8(r), &ar),
+                      core::pack_cmd(std::uint8_t(c), std::uint8_t(r), &cr));
             ASSERT_EQ(ar, cr);
         }
 }

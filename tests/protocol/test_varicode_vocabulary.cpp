@@ -2,9 +2,8 @@
 #include "VaricodeTables.h"
 #include "zelcore/protocol/varicode_tables.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace T = VaricodeTables;
 namespace shared = zelcore::protocol::varicode::tables;

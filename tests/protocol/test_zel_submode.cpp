@@ -1,9 +1,8 @@
 #include "Varicode.h"
 #include "ZELSubmode.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace S = ZEL::Submode;
 
@@ -68,8 +67,8 @@ TEST(ZelSubmode, CycleArithmetic)
         int submode, k, cycle;
     };
     const Case cases[] = {
-        {0, 0, 0}, {0, 179999, 0}, {0, 180000, 1}, {0, 719999, 3}, {0, 720000, 0},
-        {8, 719999, 14}, {8, 720000, 0}, {4, 359999, 0}, {4, 360000, 1}, {2, 71999, 0}, {2, 72000, 1},
+        {0, 0, 0},      {0, 179999, 0}, {0, 180000, 1}, {0, 719999, 3}, {0, 720000, 0}, {8, 719999, 14},
+        {8, 720000, 0}, {4, 359999, 0}, {4, 360000, 1}, {2, 71999, 0},  {2, 72000, 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(S::computeCycleForDecode(c.submode, c.k), c.cycle) << c.submode << " " << c.k;

@@ -1,10 +1,9 @@
 // Hamlib transceiver operations: the dummy rig in process, and Hamlib's rig daemon over the
 // network through the "NET rigctl" model.
-#include <gtest/gtest.h>
-
+#include "HamlibTransceiver.h"
 #include "qt_print.h"
-
-#include <memory>
+#include "rig_request.h"
+#include "rig_runner.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,418 +11,444 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <gtest/gtest.h>
 #include <hamlib/rig.h>
+#include <memory>
 
-#include "HamlibTransceiver.h"
-#include "rig_request.h"
-#include "rig_runner.h"
-
-using rigtest::RigRunner;
 using rigtest::request;
+using rigtest::RigRunner;
 using State = Transceiver::TransceiverState;
 using Params = RigParams::ParameterPack;
 
-namespace
+namespace {
+void load_backends()
 {
-  void load_backends ()
-  {
     static bool const done = [] {
-      QMap<QString, RigParams::Capabilities> rigs;
-      HamlibTransceiver::register_transceivers (&rigs);
-      return true;
-    } ();
-    Q_UNUSED (done);
-  }
+        QMap<QString, RigParams::Capabilities> rigs;
+        HamlibTransceiver::register_transceivers(&rigs);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
-  // A plain client of the rig daemon, to see what it reports independently of the rig object.
-  class DaemonClient
-  {
-  public:
-    explicit DaemonClient (quint16 port)
+// A plain client of the rig daemon, to see what it reports independently of the rig object.
+class DaemonClient
+{
+public:
+    explicit DaemonClient(quint16 port)
     {
-      socket.connectToHost ("127.0.0.1", port);
-      connected = socket.waitForConnected (3000);
+        socket.connectToHost("127.0.0.1", port);
+        connected = socket.waitForConnected(3000);
     }
 
     // Sends one command and returns the first `lines` lines of its answer.
-    QStringList ask (QByteArray const& command, int lines = 1)
+    QStringList ask(QByteArray const &command, int lines = 1)
     {
-      socket.write (command + '\n');
-      socket.waitForBytesWritten (3000);
-      QByteArray answer;
-      QElapsedTimer timer;
-      timer.start ();
-      while (answer.count ('\n') < lines && timer.elapsed () < 3000)
-        {
-          if (socket.bytesAvailable () || socket.waitForReadyRead (200)) answer += socket.readAll ();
+        socket.write(command + '\n');
+        socket.waitForBytesWritten(3000);
+        QByteArray answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (answer.count('\n') < lines && timer.elapsed() < 3000) {
+            if (socket.bytesAvailable() || socket.waitForReadyRead(200))
+                answer += socket.readAll();
         }
-      auto list = QString::fromLatin1 (answer).split ('\n', Qt::SkipEmptyParts);
-      return list.mid (0, lines);
+        auto list = QString::fromLatin1(answer).split('\n', Qt::SkipEmptyParts);
+        return list.mid(0, lines);
     }
 
-    QString one (QByteArray const& command) {return ask (command).value (0);}
+    QString one(QByteArray const &command) { return ask(command).value(0); }
 
     QTcpSocket socket;
-    bool connected {false};
-  };
+    bool connected{false};
+};
 
-  quint16 env_port (char const * name)
-  {
-    return static_cast<quint16> (qEnvironmentVariableIntValue (name));
-  }
+quint16 env_port(char const *name) { return static_cast<quint16>(qEnvironmentVariableIntValue(name)); }
 
-  Params network_params (quint16 port)
-  {
+Params network_params(quint16 port)
+{
     Params p;
     p.rig_name = "Hamlib NET rigctl";
-    p.network_port = QString {"127.0.0.1:%1"}.arg (port);
+    p.network_port = QString{"127.0.0.1:%1"}.arg(port);
     p.ptt_type = RigParams::PTT_method_CAT;
     p.split_mode = RigParams::split_mode_rig;
     return p;
-  }
+}
 
-  quint16 free_port ()
-  {
+quint16 free_port()
+{
     QTcpServer server;
-    server.listen (QHostAddress::LocalHost, 0);
-    return server.serverPort ();
-  }
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
 
-  TEST (HamlibModes, MappingBothWays)
-  {
-    load_backends ();
+TEST(HamlibModes, MappingBothWays)
+{
+    load_backends();
     Params p;
-    HamlibTransceiver rig {RIG_MODEL_DUMMY, p};
+    HamlibTransceiver rig{RIG_MODEL_DUMMY, p};
     struct Case
     {
-      rmode_t hamlib;
-      Transceiver::MODE mode;
+        rmode_t hamlib;
+        Transceiver::MODE mode;
     };
-    Case const from_hamlib[] {
-      {RIG_MODE_AM, Transceiver::AM}, {RIG_MODE_CW, Transceiver::CW}, {RIG_MODE_USB, Transceiver::USB},
-      {RIG_MODE_LSB, Transceiver::LSB}, {RIG_MODE_RTTY, Transceiver::FSK}, {RIG_MODE_FM, Transceiver::FM},
-      {RIG_MODE_WFM, Transceiver::FM}, {RIG_MODE_CWR, Transceiver::CW_R}, {RIG_MODE_RTTYR, Transceiver::FSK_R},
-      {RIG_MODE_AMS, Transceiver::AM}, {RIG_MODE_PKTLSB, Transceiver::DIG_L}, {RIG_MODE_PKTUSB, Transceiver::DIG_U},
-      {RIG_MODE_PKTFM, Transceiver::DIG_FM}, {RIG_MODE_ECSSUSB, Transceiver::USB}, {RIG_MODE_ECSSLSB, Transceiver::LSB},
-      {RIG_MODE_FAX, Transceiver::USB}, {RIG_MODE_SAM, Transceiver::AM}, {RIG_MODE_SAL, Transceiver::LSB},
-      {RIG_MODE_SAH, Transceiver::USB}, {RIG_MODE_DSB, Transceiver::AM},
-      {RIG_MODE_USB | RIG_MODE_CW, Transceiver::UNK}, {RIG_MODE_NONE, Transceiver::UNK}, {RIG_MODE_C4FM, Transceiver::UNK},
+    Case const from_hamlib[]{
+        {RIG_MODE_AM, Transceiver::AM},
+        {RIG_MODE_CW, Transceiver::CW},
+        {RIG_MODE_USB, Transceiver::USB},
+        {RIG_MODE_LSB, Transceiver::LSB},
+        {RIG_MODE_RTTY, Transceiver::FSK},
+        {RIG_MODE_FM, Transceiver::FM},
+        {RIG_MODE_WFM, Transceiver::FM},
+        {RIG_MODE_CWR, Transceiver::CW_R},
+        {RIG_MODE_RTTYR, Transceiver::FSK_R},
+        {RIG_MODE_AMS, Transceiver::AM},
+        {RIG_MODE_PKTLSB, Transceiver::DIG_L},
+        {RIG_MODE_PKTUSB, Transceiver::DIG_U},
+        {RIG_MODE_PKTFM, Transceiver::DIG_FM},
+        {RIG_MODE_ECSSUSB, Transceiver::USB},
+        {RIG_MODE_ECSSLSB, Transceiver::LSB},
+        {RIG_MODE_FAX, Transceiver::USB},
+        {RIG_MODE_SAM, Transceiver::AM},
+        {RIG_MODE_SAL, Transceiver::LSB},
+        {RIG_MODE_SAH, Transceiver::USB},
+        {RIG_MODE_DSB, Transceiver::AM},
+        {RIG_MODE_USB | RIG_MODE_CW, Transceiver::UNK},
+        {RIG_MODE_NONE, Transceiver::UNK},
+        {RIG_MODE_C4FM, Transceiver::UNK},
     };
-    for (auto const& c : from_hamlib) EXPECT_EQ (c.mode, rig.map_mode (c.hamlib)) << c.hamlib;
+    for (auto const &c : from_hamlib)
+        EXPECT_EQ(c.mode, rig.map_mode(c.hamlib)) << c.hamlib;
 
-    Case const to_hamlib[] {
-      {RIG_MODE_CW, Transceiver::CW}, {RIG_MODE_CWR, Transceiver::CW_R}, {RIG_MODE_USB, Transceiver::USB},
-      {RIG_MODE_LSB, Transceiver::LSB}, {RIG_MODE_RTTY, Transceiver::FSK}, {RIG_MODE_RTTYR, Transceiver::FSK_R},
-      {RIG_MODE_PKTUSB, Transceiver::DIG_U}, {RIG_MODE_PKTLSB, Transceiver::DIG_L}, {RIG_MODE_AM, Transceiver::AM},
-      {RIG_MODE_FM, Transceiver::FM}, {RIG_MODE_PKTFM, Transceiver::DIG_FM}, {RIG_MODE_USB, Transceiver::UNK},
-      {RIG_MODE_USB, static_cast<Transceiver::MODE> (12)},
+    Case const to_hamlib[]{
+        {RIG_MODE_CW, Transceiver::CW},
+        {RIG_MODE_CWR, Transceiver::CW_R},
+        {RIG_MODE_USB, Transceiver::USB},
+        {RIG_MODE_LSB, Transceiver::LSB},
+        {RIG_MODE_RTTY, Transceiver::FSK},
+        {RIG_MODE_RTTYR, Transceiver::FSK_R},
+        {RIG_MODE_PKTUSB, Transceiver::DIG_U},
+        {RIG_MODE_PKTLSB, Transceiver::DIG_L},
+        {RIG_MODE_AM, Transceiver::AM},
+        {RIG_MODE_FM, Transceiver::FM},
+        {RIG_MODE_PKTFM, Transceiver::DIG_FM},
+        {RIG_MODE_USB, Transceiver::UNK},
+        {RIG_MODE_USB, static_cast<Transceiver::MODE>(12)},
     };
-    for (auto const& c : to_hamlib) EXPECT_EQ (c.hamlib, rig.map_mode (c.mode)) << enum_to_qstring (c.mode).toStdString ();
-  }
+    for (auto const &c : to_hamlib)
+        EXPECT_EQ(c.hamlib, rig.map_mode(c.mode)) << enum_to_qstring(c.mode).toStdString();
+}
 
-  TEST (HamlibResolution, ProbeReadBacks)
-  {
+TEST(HamlibResolution, ProbeReadBacks)
+{
     // F a multiple of 100 Hz: set F + 55, read back ...
     struct Case
     {
-      qint64 first;    // read back minus (F + 55)
-      qint64 second;   // after F + 51, read back minus (F + 51)
-      int code;
+        qint64 first;  // read back minus (F + 55)
+        qint64 second; // after F + 51, read back minus (F + 51)
+        int code;
     };
-    Case const cases[] {
-      {-55, 0, -3},   // read F: cut down to 100 Hz
-      {-15, 0, -2},   // F + 40: cut down to 20 Hz
-      {-5, 0, -1},    // F + 50: cut down to 10 Hz
-      {45, 0, 3},     // F + 100: rounded to 100 Hz
-      {0, 0, 0},      // F + 55: 1 Hz steps
-      {5, 9, 2},      // F + 60, then F + 60 again: rounded to 20 Hz
-      {5, -1, 1},     // F + 60, then F + 50: rounded to 10 Hz
-      {7, 0, 0},
+    Case const cases[]{
+        {-55, 0, -3}, // read F: cut down to 100 Hz
+        {-15, 0, -2}, // F + 40: cut down to 20 Hz
+        {-5, 0, -1},  // F + 50: cut down to 10 Hz
+        {45, 0, 3},   // F + 100: rounded to 100 Hz
+        {0, 0, 0},    // F + 55: 1 Hz steps
+        {5, 9, 2},    // F + 60, then F + 60 again: rounded to 20 Hz
+        {5, -1, 1},   // F + 60, then F + 50: rounded to 10 Hz
+        {7, 0, 0},
     };
-    for (auto const& c : cases) EXPECT_EQ (c.code, HamlibTransceiver::resolution_code (c.first, c.second)) << c.first;
-  }
+    for (auto const &c : cases)
+        EXPECT_EQ(c.code, HamlibTransceiver::resolution_code(c.first, c.second)) << c.first;
+}
 
-  TEST (HamlibDummy, TunesAndKeepsStateAcrossObjects)
-  {
-    load_backends ();
+TEST(HamlibDummy, TunesAndKeepsStateAcrossObjects)
+{
+    load_backends();
     Params p;
     p.rig_name = "None";
     p.ptt_type = RigParams::PTT_method_VOX;
     {
-      RigRunner run {std::make_unique<HamlibTransceiver> (RIG_MODEL_DUMMY, p)};
-      run.start (1);
-      ASSERT_TRUE (run.wait_update (1)) << run.failures.join (";").toStdString ();
-      EXPECT_TRUE (run.reported (1).online);
-      EXPECT_EQ (QList<int> {0}, run.resolutions);   // the dummy tunes in 1 Hz steps
+        RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_DUMMY, p)};
+        run.start(1);
+        ASSERT_TRUE(run.wait_update(1)) << run.failures.join(";").toStdString();
+        EXPECT_TRUE(run.reported(1).online);
+        EXPECT_EQ(QList<int>{0}, run.resolutions); // the dummy tunes in 1 Hz steps
 
-      run.set (request (10136000, 0, Transceiver::USB), 2);
-      ASSERT_TRUE (run.wait_update (2)) << run.failures.join (";").toStdString ();
-      EXPECT_EQ (10136000u, run.reported (2).rx_frequency);
-      EXPECT_EQ (Transceiver::USB, run.reported (2).mode);
-      run.tick ();
-      EXPECT_EQ (10136000u, run.actual ().rx_frequency);   // read back from the rig
-      EXPECT_EQ (Transceiver::USB, run.actual ().mode);
+        run.set(request(10136000, 0, Transceiver::USB), 2);
+        ASSERT_TRUE(run.wait_update(2)) << run.failures.join(";").toStdString();
+        EXPECT_EQ(10136000u, run.reported(2).rx_frequency);
+        EXPECT_EQ(Transceiver::USB, run.reported(2).mode);
+        run.tick();
+        EXPECT_EQ(10136000u, run.actual().rx_frequency); // read back from the rig
+        EXPECT_EQ(Transceiver::USB, run.actual().mode);
 
-      // VOX: PTT is only recorded; split on the dummy does nothing
-      run.set (request (10136000, 10137000, Transceiver::UNK, true), 3);
-      ASSERT_TRUE (run.wait_update (3));
-      EXPECT_TRUE (run.reported (3).ptt);
-      EXPECT_EQ (0u, run.reported (3).tx_frequency);
-      run.set (request (10136000), 4);
-      ASSERT_TRUE (run.wait_update (4));
-      EXPECT_FALSE (run.reported (4).ptt);
+        // VOX: PTT is only recorded; split on the dummy does nothing
+        run.set(request(10136000, 10137000, Transceiver::UNK, true), 3);
+        ASSERT_TRUE(run.wait_update(3));
+        EXPECT_TRUE(run.reported(3).ptt);
+        EXPECT_EQ(0u, run.reported(3).tx_frequency);
+        run.set(request(10136000), 4);
+        ASSERT_TRUE(run.wait_update(4));
+        EXPECT_FALSE(run.reported(4).ptt);
 
-      run.stop ();
-      ASSERT_TRUE (qvtest::waitFor ([&] {return run.finished == 1;}));
-      EXPECT_TRUE (run.failures.isEmpty ());
+        run.stop();
+        ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
+        EXPECT_TRUE(run.failures.isEmpty());
     }
     // a new object on the dummy rig starts where the last one stopped
-    RigRunner again {std::make_unique<HamlibTransceiver> (RIG_MODEL_DUMMY, p)};
-    again.start (1);
-    ASSERT_TRUE (again.wait_update (1));
-    EXPECT_EQ (10136000u, again.reported (1).rx_frequency);
-    EXPECT_EQ (Transceiver::USB, again.reported (1).mode);
-    again.stop ();
-    ASSERT_TRUE (qvtest::waitFor ([&] {return again.finished == 1;}));
-  }
+    RigRunner again{std::make_unique<HamlibTransceiver>(RIG_MODEL_DUMMY, p)};
+    again.start(1);
+    ASSERT_TRUE(again.wait_update(1));
+    EXPECT_EQ(10136000u, again.reported(1).rx_frequency);
+    EXPECT_EQ(Transceiver::USB, again.reported(1).mode);
+    again.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return again.finished == 1; }));
+}
 
-  TEST (HamlibDummy, CatPttAndVfoChoice)
-  {
-    load_backends ();
+TEST(HamlibDummy, CatPttAndVfoChoice)
+{
+    load_backends();
     Params p;
     p.ptt_type = RigParams::PTT_method_CAT;
-    auto rig = std::make_unique<HamlibTransceiver> (RIG_MODEL_DUMMY, p);
-    rig->set_conf ("ptt_type", "RIG");
-    auto * hamlib = rig.get ();
-    RigRunner run {std::move (rig)};
-    run.start (1);
-    ASSERT_TRUE (run.wait_update (1)) << run.failures.join (";").toStdString ();
-    run.set (request (7074000, 0, Transceiver::UNK, true), 2);
-    ASSERT_TRUE (run.wait_update (2)) << run.failures.join (";").toStdString ();
-    run.tick ();
-    EXPECT_TRUE (run.actual ().ptt);          // the dummy rig reads back keyed
-    run.set (request (7074000), 3);
-    ASSERT_TRUE (run.wait_update (3));
-    run.tick ();
-    EXPECT_FALSE (run.actual ().ptt);
+    auto rig = std::make_unique<HamlibTransceiver>(RIG_MODEL_DUMMY, p);
+    rig->set_conf("ptt_type", "RIG");
+    auto *hamlib = rig.get();
+    RigRunner run{std::move(rig)};
+    run.start(1);
+    ASSERT_TRUE(run.wait_update(1)) << run.failures.join(";").toStdString();
+    run.set(request(7074000, 0, Transceiver::UNK, true), 2);
+    ASSERT_TRUE(run.wait_update(2)) << run.failures.join(";").toStdString();
+    run.tick();
+    EXPECT_TRUE(run.actual().ptt); // the dummy rig reads back keyed
+    run.set(request(7074000), 3);
+    ASSERT_TRUE(run.wait_update(3));
+    run.tick();
+    EXPECT_FALSE(run.actual().ptt);
 
     std::pair<vfo_t, vfo_t> for_split, simplex;
-    QMetaObject::invokeMethod (hamlib, [&] {
-        for_split = hamlib->get_vfos (true);
-        simplex = hamlib->get_vfos (false);
-      }, Qt::BlockingQueuedConnection);
-    EXPECT_EQ (std::make_pair (vfo_t {RIG_VFO_A}, vfo_t {RIG_VFO_A}), for_split);   // no split on the dummy
-    EXPECT_EQ (std::make_pair (vfo_t {RIG_VFO_A}, vfo_t {RIG_VFO_A}), simplex);
-    run.stop ();
-    ASSERT_TRUE (qvtest::waitFor ([&] {return run.finished == 1;}));
-  }
+    QMetaObject::invokeMethod(
+        hamlib,
+        [&] {
+            for_split = hamlib->get_vfos(true);
+            simplex = hamlib->get_vfos(false);
+        },
+        Qt::BlockingQueuedConnection);
+    EXPECT_EQ(std::make_pair(vfo_t{RIG_VFO_A}, vfo_t{RIG_VFO_A}), for_split); // no split on the dummy
+    EXPECT_EQ(std::make_pair(vfo_t{RIG_VFO_A}, vfo_t{RIG_VFO_A}), simplex);
+    run.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
+}
 
-  TEST (HamlibDummy, PttOnlyObjectFailureIsReported)
-  {
-    load_backends ();
+TEST(HamlibDummy, PttOnlyObjectFailureIsReported)
+{
+    load_backends();
     {
-      // VOX keying object: opens, keys by recording only, never polls
-      RigRunner run {std::make_unique<HamlibTransceiver> (RigParams::PTT_method_VOX, "")};
-      run.start (1);
-      ASSERT_TRUE (run.wait_update (1));
-      run.set (request (0, 0, Transceiver::UNK, true), 2);
-      ASSERT_TRUE (run.wait_update (2));
-      EXPECT_TRUE (run.reported (2).ptt);
-      run.stop ();
-      ASSERT_TRUE (qvtest::waitFor ([&] {return run.finished == 1;}));
+        // VOX keying object: opens, keys by recording only, never polls
+        RigRunner run{std::make_unique<HamlibTransceiver>(RigParams::PTT_method_VOX, "")};
+        run.start(1);
+        ASSERT_TRUE(run.wait_update(1));
+        run.set(request(0, 0, Transceiver::UNK, true), 2);
+        ASSERT_TRUE(run.wait_update(2));
+        EXPECT_TRUE(run.reported(2).ptt);
+        run.stop();
+        ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
     }
     // a serial PTT line that does not exist cannot be opened: failure, rig offline
-    RigRunner run {std::make_unique<HamlibTransceiver> (RigParams::PTT_method_DTR, "/nonexistent/ttyQV0")};
-    run.start (1);
-    ASSERT_TRUE (qvtest::waitFor ([&] {return !run.failures.isEmpty ();}));
-    EXPECT_TRUE (run.failures[0].startsWith ("Hamlib error: ")) << run.failures[0].toStdString ();
-    EXPECT_TRUE (run.failures[0].endsWith (" while opening connection to rig")) << run.failures[0].toStdString ();
-    EXPECT_FALSE (run.actual ().online);
-  }
+    RigRunner run{std::make_unique<HamlibTransceiver>(RigParams::PTT_method_DTR, "/nonexistent/ttyQV0")};
+    run.start(1);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !run.failures.isEmpty(); }));
+    EXPECT_TRUE(run.failures[0].startsWith("Hamlib error: ")) << run.failures[0].toStdString();
+    EXPECT_TRUE(run.failures[0].endsWith(" while opening connection to rig")) << run.failures[0].toStdString();
+    EXPECT_FALSE(run.actual().online);
+}
 
-  class HamlibDaemon
-    : public ::testing::Test
-  {
-  protected:
-    void SetUp () override
+class HamlibDaemon : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-      port = env_port ("QV_RIGCTLD_PORT");
-      if (!port) GTEST_SKIP () << "QV_RIGCTLD_PORT not set: no rig daemon (run under ./test.sh)";
-      load_backends ();
+        port = env_port("QV_RIGCTLD_PORT");
+        if (!port)
+            GTEST_SKIP() << "QV_RIGCTLD_PORT not set: no rig daemon (run under ./test.sh)";
+        load_backends();
     }
-    quint16 port {0};
-  };
+    quint16 port{0};
+};
 
-  TEST_F (HamlibDaemon, OpenTuneSplitModePttClose)
-  {
-    DaemonClient daemon {port};
-    ASSERT_TRUE (daemon.connected);
-    daemon.ask ("S 0 VFOA", 1);
-    daemon.ask ("T 0", 1);
+TEST_F(HamlibDaemon, OpenTuneSplitModePttClose)
+{
+    DaemonClient daemon{port};
+    ASSERT_TRUE(daemon.connected);
+    daemon.ask("S 0 VFOA", 1);
+    daemon.ask("T 0", 1);
 
-    RigRunner run {std::make_unique<HamlibTransceiver> (RIG_MODEL_NETRIGCTL, network_params (port))};
-    run.start (1);
-    ASSERT_TRUE (run.wait_update (1)) << run.failures.join (";").toStdString ();
-    EXPECT_TRUE (run.reported (1).online);
-    EXPECT_NE (0u, run.reported (1).rx_frequency);
+    RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, network_params(port))};
+    run.start(1);
+    ASSERT_TRUE(run.wait_update(1)) << run.failures.join(";").toStdString();
+    EXPECT_TRUE(run.reported(1).online);
+    EXPECT_NE(0u, run.reported(1).rx_frequency);
 
     // frequency and mode
-    run.set (request (14074000, 0, Transceiver::USB), 2);
-    ASSERT_TRUE (run.wait_update (2)) << run.failures.join (";").toStdString ();
-    EXPECT_EQ (14074000u, run.reported (2).rx_frequency);
-    EXPECT_EQ ("14074000", daemon.one ("f"));
-    EXPECT_EQ ("USB", daemon.ask ("m", 2).value (0));
-    run.set (request (14074000, 0, Transceiver::DIG_U), 3);
-    ASSERT_TRUE (run.wait_update (3));
-    EXPECT_EQ ("PKTUSB", daemon.ask ("m", 2).value (0));
-    EXPECT_EQ (Transceiver::DIG_U, run.reported (3).mode);
+    run.set(request(14074000, 0, Transceiver::USB), 2);
+    ASSERT_TRUE(run.wait_update(2)) << run.failures.join(";").toStdString();
+    EXPECT_EQ(14074000u, run.reported(2).rx_frequency);
+    EXPECT_EQ("14074000", daemon.one("f"));
+    EXPECT_EQ("USB", daemon.ask("m", 2).value(0));
+    run.set(request(14074000, 0, Transceiver::DIG_U), 3);
+    ASSERT_TRUE(run.wait_update(3));
+    EXPECT_EQ("PKTUSB", daemon.ask("m", 2).value(0));
+    EXPECT_EQ(Transceiver::DIG_U, run.reported(3).mode);
 
     // split on with a transmit frequency (whatever the daemon calls the other VFO)
-    run.set (request (14074000, 14076500, Transceiver::UNK), 4);
-    ASSERT_TRUE (run.wait_update (4)) << run.failures.join (";").toStdString ();
-    EXPECT_EQ (State::on, run.reported (4).split);
-    EXPECT_EQ (14076500u, run.reported (4).tx_frequency);
-    EXPECT_EQ ("1", daemon.ask ("s", 2).value (0));
-    EXPECT_EQ ("14076500", daemon.one ("i"));
-    run.tick ();
-    EXPECT_EQ (State::on, run.actual ().split);
-    EXPECT_EQ (14074000u, run.actual ().rx_frequency);
+    run.set(request(14074000, 14076500, Transceiver::UNK), 4);
+    ASSERT_TRUE(run.wait_update(4)) << run.failures.join(";").toStdString();
+    EXPECT_EQ(State::on, run.reported(4).split);
+    EXPECT_EQ(14076500u, run.reported(4).tx_frequency);
+    EXPECT_EQ("1", daemon.ask("s", 2).value(0));
+    EXPECT_EQ("14076500", daemon.one("i"));
+    run.tick();
+    EXPECT_EQ(State::on, run.actual().split);
+    EXPECT_EQ(14074000u, run.actual().rx_frequency);
 
     // PTT on and off, read back by the daemon and by the poll
-    run.set (request (14074000, 14076500, Transceiver::UNK, true), 5);
-    ASSERT_TRUE (run.wait_update (5)) << run.failures.join (";").toStdString ();
-    EXPECT_TRUE (run.reported (5).ptt);
-    EXPECT_EQ ("1", daemon.one ("t"));
-    run.tick ();
-    EXPECT_TRUE (run.actual ().ptt);
+    run.set(request(14074000, 14076500, Transceiver::UNK, true), 5);
+    ASSERT_TRUE(run.wait_update(5)) << run.failures.join(";").toStdString();
+    EXPECT_TRUE(run.reported(5).ptt);
+    EXPECT_EQ("1", daemon.one("t"));
+    run.tick();
+    EXPECT_TRUE(run.actual().ptt);
     // transmitting in split: a poll does not read the receive frequency
-    daemon.ask ("F 14071000", 1);
-    QThread::msleep (1100);              // past Hamlib's cache of the last reading
-    run.tick ();
-    EXPECT_EQ (14074000u, run.actual ().rx_frequency);
-    run.set (request (14074000, 14076500), 6);
-    ASSERT_TRUE (run.wait_update (6));
-    EXPECT_FALSE (run.reported (6).ptt);
-    EXPECT_EQ ("0", daemon.one ("t"));
-    EXPECT_EQ ("14074000", daemon.one ("f"));   // releasing sends the receive frequency again
-    run.tick ();
-    EXPECT_FALSE (run.actual ().ptt);
+    daemon.ask("F 14071000", 1);
+    QThread::msleep(1100); // past Hamlib's cache of the last reading
+    run.tick();
+    EXPECT_EQ(14074000u, run.actual().rx_frequency);
+    run.set(request(14074000, 14076500), 6);
+    ASSERT_TRUE(run.wait_update(6));
+    EXPECT_FALSE(run.reported(6).ptt);
+    EXPECT_EQ("0", daemon.one("t"));
+    EXPECT_EQ("14074000", daemon.one("f")); // releasing sends the receive frequency again
+    run.tick();
+    EXPECT_FALSE(run.actual().ptt);
 
     // split off
-    run.set (request (14074000), 7);
-    ASSERT_TRUE (run.wait_update (7)) << run.failures.join (";").toStdString ();
-    EXPECT_EQ (State::off, run.reported (7).split);
-    EXPECT_EQ (0u, run.reported (7).tx_frequency);
-    EXPECT_EQ ("0", daemon.ask ("s", 2).value (0));
+    run.set(request(14074000), 7);
+    ASSERT_TRUE(run.wait_update(7)) << run.failures.join(";").toStdString();
+    EXPECT_EQ(State::off, run.reported(7).split);
+    EXPECT_EQ(0u, run.reported(7).tx_frequency);
+    EXPECT_EQ("0", daemon.ask("s", 2).value(0));
 
     // the operator turns the dial: the next poll reports it with the last command's number
-    run.tick ();                         // the command is confirmed: nothing pending
-    daemon.ask ("F 7074000", 1);
-    QThread::msleep (1100);              // past Hamlib's cache of the last reading
-    run.updates.clear ();
-    run.tick ();
-    ASSERT_FALSE (run.updates.isEmpty ());
-    EXPECT_EQ (7074000u, run.updates.last ().state.rx_frequency);
-    EXPECT_EQ (7u, run.updates.last ().sequence_number);
+    run.tick(); // the command is confirmed: nothing pending
+    daemon.ask("F 7074000", 1);
+    QThread::msleep(1100); // past Hamlib's cache of the last reading
+    run.updates.clear();
+    run.tick();
+    ASSERT_FALSE(run.updates.isEmpty());
+    EXPECT_EQ(7074000u, run.updates.last().state.rx_frequency);
+    EXPECT_EQ(7u, run.updates.last().sequence_number);
 
-    run.stop ();
-    ASSERT_TRUE (qvtest::waitFor ([&] {return run.finished == 1;}));
-    EXPECT_TRUE (run.failures.isEmpty ()) << run.failures.join (";").toStdString ();
-    EXPECT_FALSE (run.actual ().online);
-    EXPECT_EQ ("0", daemon.one ("t"));
-  }
+    run.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(";").toStdString();
+    EXPECT_FALSE(run.actual().online);
+    EXPECT_EQ("0", daemon.one("t"));
+}
 
-  TEST_F (HamlibDaemon, ShutdownReleasesPttAndSplit)
-  {
-    DaemonClient daemon {port};
-    ASSERT_TRUE (daemon.connected);
-    RigRunner run {std::make_unique<HamlibTransceiver> (RIG_MODEL_NETRIGCTL, network_params (port))};
-    run.start (1);
-    ASSERT_TRUE (run.wait_update (1)) << run.failures.join (";").toStdString ();
-    run.set (request (21074000, 21076000, Transceiver::USB, true), 2);
-    ASSERT_TRUE (run.wait_update (2)) << run.failures.join (";").toStdString ();
-    EXPECT_EQ ("1", daemon.one ("t"));
-    run.set (request (21074000, 21076000, Transceiver::USB, true), 3);   // same request: nothing sent
-    ASSERT_TRUE (run.wait_update (3));
-    run.stop ();
-    ASSERT_TRUE (qvtest::waitFor ([&] {return run.finished == 1;}));
-    EXPECT_EQ ("0", daemon.one ("t"));
-    EXPECT_EQ ("0", daemon.ask ("s", 2).value (0));
-  }
+TEST_F(HamlibDaemon, ShutdownReleasesPttAndSplit)
+{
+    DaemonClient daemon{port};
+    ASSERT_TRUE(daemon.connected);
+    RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, network_params(port))};
+    run.start(1);
+    ASSERT_TRUE(run.wait_update(1)) << run.failures.join(";").toStdString();
+    run.set(request(21074000, 21076000, Transceiver::USB, true), 2);
+    ASSERT_TRUE(run.wait_update(2)) << run.failures.join(";").toStdString();
+    EXPECT_EQ("1", daemon.one("t"));
+    run.set(request(21074000, 21076000, Transceiver::USB, true), 3); // same request: nothing sent
+    ASSERT_TRUE(run.wait_update(3));
+    run.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
+    EXPECT_EQ("0", daemon.one("t"));
+    EXPECT_EQ("0", daemon.ask("s", 2).value(0));
+}
 
-  TEST (HamlibNoVfoDaemon, StartsAndTunesWithoutVfoQueries)
-  {
-    auto const port = env_port ("QV_RIGCTLD_NOVFO_PORT");
-    if (!port) GTEST_SKIP () << "QV_RIGCTLD_NOVFO_PORT not set: no rig daemon (run under ./test.sh)";
-    load_backends ();
-    DaemonClient daemon {port};
-    ASSERT_TRUE (daemon.connected);
-    RigRunner run {std::make_unique<HamlibTransceiver> (RIG_MODEL_NETRIGCTL, network_params (port))};
-    run.start (1);
-    ASSERT_TRUE (run.wait_update (1)) << run.failures.join (";").toStdString ();
-    EXPECT_TRUE (run.reported (1).online);
-    run.set (request (3573000, 0, Transceiver::USB), 2);
-    ASSERT_TRUE (run.wait_update (2)) << run.failures.join (";").toStdString ();
-    EXPECT_EQ ("3573000", daemon.one ("f"));
-    run.tick ();
-    EXPECT_EQ (3573000u, run.actual ().rx_frequency);
-    EXPECT_TRUE (run.failures.isEmpty ()) << run.failures.join (";").toStdString ();
-    run.stop ();
-    ASSERT_TRUE (qvtest::waitFor ([&] {return run.finished == 1;}));
-  }
+TEST(HamlibNoVfoDaemon, StartsAndTunesWithoutVfoQueries)
+{
+    auto const port = env_port("QV_RIGCTLD_NOVFO_PORT");
+    if (!port)
+        GTEST_SKIP() << "QV_RIGCTLD_NOVFO_PORT not set: no rig daemon (run under ./test.sh)";
+    load_backends();
+    DaemonClient daemon{port};
+    ASSERT_TRUE(daemon.connected);
+    RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, network_params(port))};
+    run.start(1);
+    ASSERT_TRUE(run.wait_update(1)) << run.failures.join(";").toStdString();
+    EXPECT_TRUE(run.reported(1).online);
+    run.set(request(3573000, 0, Transceiver::USB), 2);
+    ASSERT_TRUE(run.wait_update(2)) << run.failures.join(";").toStdString();
+    EXPECT_EQ("3573000", daemon.one("f"));
+    run.tick();
+    EXPECT_EQ(3573000u, run.actual().rx_frequency);
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(";").toStdString();
+    run.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
+}
 
-  TEST (HamlibLostDaemon, RigGoingAwayMidPollFailsAndGoesOffline)
-  {
-    auto const rigctld = QStandardPaths::findExecutable ("rigctld");
-    if (rigctld.isEmpty ()) GTEST_SKIP () << "rigctld not installed";
-    if (!env_port ("QV_RIGCTLD_PORT")) GTEST_SKIP () << "QV_RIGCTLD_PORT not set: rig daemon tests off";
-    load_backends ();
+TEST(HamlibLostDaemon, RigGoingAwayMidPollFailsAndGoesOffline)
+{
+    auto const rigctld = QStandardPaths::findExecutable("rigctld");
+    if (rigctld.isEmpty())
+        GTEST_SKIP() << "rigctld not installed";
+    if (!env_port("QV_RIGCTLD_PORT"))
+        GTEST_SKIP() << "QV_RIGCTLD_PORT not set: rig daemon tests off";
+    load_backends();
 
     // our own daemon, stopped by this test (and killed at the end whatever happens)
     struct OwnDaemon
     {
-      ~OwnDaemon ()
-      {
-        if (process.state () != QProcess::NotRunning)
-          {
-            process.kill ();
-            process.waitForFinished (3000);
-          }
-      }
-      QProcess process;
+        ~OwnDaemon()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(3000);
+            }
+        }
+        QProcess process;
     } own;
-    auto& daemon = own.process;
-    auto const port = free_port ();
-    daemon.start (rigctld, {"-m", "1", "-T", "127.0.0.1", "-t", QString::number (port)});
-    ASSERT_TRUE (daemon.waitForStarted (3000));
-    bool serving {false};
-    for (int i = 0; i < 50 && !serving; ++i)
-      {
-        DaemonClient probe {port};
-        serving = probe.connected && !probe.one ("f").isEmpty ();
-        if (!serving) QThread::msleep (100);
-      }
-    ASSERT_TRUE (serving);
+    auto &daemon = own.process;
+    auto const port = free_port();
+    daemon.start(rigctld, {"-m", "1", "-T", "127.0.0.1", "-t", QString::number(port)});
+    ASSERT_TRUE(daemon.waitForStarted(3000));
+    bool serving{false};
+    for (int i = 0; i < 50 && !serving; ++i) {
+        DaemonClient probe{port};
+        serving = probe.connected && !probe.one("f").isEmpty();
+        if (!serving)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(serving);
 
-    auto params = network_params (port);
+    auto params = network_params(port);
     params.poll_interval = 1;
-    RigRunner run {std::make_unique<HamlibTransceiver> (RIG_MODEL_NETRIGCTL, params)};
-    run.start (1);
-    ASSERT_TRUE (run.wait_update (1)) << run.failures.join (";").toStdString ();
-    EXPECT_TRUE (run.reported (1).online);
+    RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, params)};
+    run.start(1);
+    ASSERT_TRUE(run.wait_update(1)) << run.failures.join(";").toStdString();
+    EXPECT_TRUE(run.reported(1).online);
 
     QElapsedTimer timer;
-    timer.start ();
-    daemon.kill ();
-    daemon.waitForFinished (3000);
-    ASSERT_TRUE (qvtest::waitFor ([&] {return !run.failures.isEmpty ();}, 30000)) << "no failure after the rig went away";
-    std::printf ("rig failure reported %lld ms after the daemon went away: %s\n", static_cast<long long> (timer.elapsed ()),
-                 run.failures[0].toStdString ().c_str ());
-    EXPECT_TRUE (run.failures[0].startsWith ("Hamlib error: ")) << run.failures[0].toStdString ();
-    EXPECT_FALSE (run.actual ().online);
+    timer.start();
+    daemon.kill();
+    daemon.waitForFinished(3000);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !run.failures.isEmpty(); }, 30000))
+        << "no failure after the rig went away";
+    std::printf("rig failure reported %lld ms after the daemon went away: %s\n",
+                static_cast<long long>(timer.elapsed()), run.failures[0].toStdString().c_str());
+    EXPECT_TRUE(run.failures[0].startsWith("Hamlib error: ")) << run.failures[0].toStdString();
+    EXPECT_FALSE(run.actual().online);
     // the rig stays down: no further failures from a poll timer
-    auto const failures = run.failures.size ();
-    qvtest::waitFor ([] {return false;}, 2500);
-    EXPECT_EQ (failures, run.failures.size ());
-  }
+    auto const failures = run.failures.size();
+    qvtest::waitFor([] { return false; }, 2500);
+    EXPECT_EQ(failures, run.failures.size());
 }
+} // namespace

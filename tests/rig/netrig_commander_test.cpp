@@ -2,11 +2,10 @@
 // frequency texts, resolution probes, polling, split, modes, PTT confirmation and time-outs.
 #include "DXLabSuiteCommanderText.h"
 #include "DXLabSuiteCommanderTransceiver.h"
+#include "DriftingDateTime.h"
 #include "netrig_support.h"
 #include "qt_wait.h"
 #include "support/fake_commander.h"
-
-#include "DriftingDateTime.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -29,16 +28,18 @@ QStringList const first_poll{get_freq, send_split, send_mode};
 QString set_freq(QString const &text)
 {
     return QStringLiteral("<command:10>CmdSetFreq<parameters:%1><xcvrfreq:%2>%3")
-        .arg(13 + text.size()).arg(text.size()).arg(text);
+        .arg(13 + text.size())
+        .arg(text.size())
+        .arg(text);
 }
 
 // Reaches the protocol functions and the poll hook.
 class CommanderProbe : public DXLabSuiteCommanderTransceiver
 {
 public:
-    using DXLabSuiteCommanderTransceiver::DXLabSuiteCommanderTransceiver;
     using DXLabSuiteCommanderTransceiver::command_with_reply;
     using DXLabSuiteCommanderTransceiver::do_mode;
+    using DXLabSuiteCommanderTransceiver::DXLabSuiteCommanderTransceiver;
     using DXLabSuiteCommanderTransceiver::get_mode;
     using DXLabSuiteCommanderTransceiver::poll;
 };
@@ -92,7 +93,7 @@ TEST(CommanderText, FrequencyTextIsKilohertzRightAlignedInTenPlaces)
     EXPECT_EQ("14,074.000", commander_text::frequency_to_string(14074000));
     EXPECT_EQ(" 7,074.000", commander_text::frequency_to_string(7074000));
     EXPECT_EQ("   474.200", commander_text::frequency_to_string(474200));
-    EXPECT_EQ("144,174.001", commander_text::frequency_to_string(144174001));  // not cut
+    EXPECT_EQ("144,174.001", commander_text::frequency_to_string(144174001)); // not cut
     EXPECT_EQ("10,000.001", commander_text::frequency_to_string(10000001));
     QLocale::setDefault(QLocale{QLocale::German, QLocale::Germany});
     EXPECT_EQ("14.074,000", commander_text::frequency_to_string(14074000));
@@ -102,16 +103,20 @@ TEST(CommanderText, FrequencyTextIsKilohertzRightAlignedInTenPlaces)
 TEST(CommanderText, ReplyFrequencies)
 {
     QLocale const english{QLocale::English, QLocale::UnitedStates};
-    struct Case { QString text; std::optional<Radio::Frequency> hz; };
+    struct Case
+    {
+        QString text;
+        std::optional<Radio::Frequency> hz;
+    };
     std::vector<Case> const cases{
         {"14,074.000", 14074000},
         {" 7,074.000", 7074000},
         {"14074.5", 14074500},
-        {QString{"14"} + QChar{QChar::ReplacementCharacter} + "074.000", 14074000},  // lost group separator
+        {QString{"14"} + QChar{QChar::ReplacementCharacter} + "074.000", 14074000}, // lost group separator
         {"0.001", 1},
         {"", std::nullopt},
         {"abc", std::nullopt},
-        {"-14,074.000", std::nullopt},   // no negative frequencies
+        {"-14,074.000", std::nullopt}, // no negative frequencies
         {"nan", std::nullopt},
         {"inf", std::nullopt},
         {"1e300", std::nullopt},
@@ -150,7 +155,10 @@ TEST_F(CommanderTest, StartOffTheGridOrOnZeroHasNoProbes)
 
 TEST_F(CommanderTest, StartReadsFrequencyAndPollsOnce)
 {
-    set_state([](auto &s) { s.rx_frequency = 14074005; s.mode = "DATA-U"; });
+    set_state([](auto &s) {
+        s.rx_frequency = 14074005;
+        s.mode = "DATA-U";
+    });
     auto rig = make();
     rig->start(7);
     ASSERT_TRUE(rec.failures.empty()) << rec.last_failure().toStdString();
@@ -170,20 +178,29 @@ TEST_F(CommanderTest, StartReadsFrequencyAndPollsOnce)
 TEST_F(CommanderTest, ResolutionProbes)
 {
     using R = FakeCommander::Rounding;
-    struct Case { quint64 step; R rounding; int code; bool second_test; };
+    struct Case
+    {
+        quint64 step;
+        R rounding;
+        int code;
+        bool second_test;
+    };
     // Start on 14,074,010 Hz: A = 14,074,000, probe T = A + 55 (and A + 51 for the second test).
     std::vector<Case> const cases{
-        {1, R::truncate, 0, false},     // D = 0
-        {10, R::truncate, -1, false},   // A + 50
-        {20, R::truncate, -2, false},   // A + 40
-        {100, R::truncate, -2, false},  // A
-        {100, R::nearest, 2, false},    // A + 100
-        {20, R::nearest, 2, true},      // A + 60, then A + 51 -> A + 60
-        {10, R::nearest, 1, true},      // A + 60, then A + 51 -> A + 50
+        {1, R::truncate, 0, false},    // D = 0
+        {10, R::truncate, -1, false},  // A + 50
+        {20, R::truncate, -2, false},  // A + 40
+        {100, R::truncate, -2, false}, // A
+        {100, R::nearest, 2, false},   // A + 100
+        {20, R::nearest, 2, true},     // A + 60, then A + 51 -> A + 60
+        {10, R::nearest, 1, true},     // A + 60, then A + 51 -> A + 50
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << c.step << " nearest " << (c.rounding == R::nearest));
-        set_knobs([&](auto &k) { k.tuning_step = c.step; k.rounding = c.rounding; });
+        set_knobs([&](auto &k) {
+            k.tuning_step = c.step;
+            k.rounding = c.rounding;
+        });
         set_state([](auto &s) { s.rx_frequency = 14074010; });
         fake.clear_log();
         rec = {};
@@ -221,10 +238,10 @@ TEST_F(CommanderTest, ReadBackWithoutFrequencyPrefixLeavesRigOnProbe)
 TEST_F(CommanderTest, TuningSendsExactFrames)
 {
     auto rig = started();
-    rig->set(rig_request(14074000 + 1000), 2);    // mode UNK: frequency alone, no mode query
-    rig->set(rig_request(474200), 3);             // space-filled to ten places
-    rig->set(rig_request(144174000, 0, Transceiver::USB), 4);  // the rig's mode: asked, then CmdSetFreq
-    rig->set(rig_request(7074000, 0, Transceiver::CW), 5);     // another mode: CmdSetFreqMode
+    rig->set(rig_request(14074000 + 1000), 2);                // mode UNK: frequency alone, no mode query
+    rig->set(rig_request(474200), 3);                         // space-filled to ten places
+    rig->set(rig_request(144174000, 0, Transceiver::USB), 4); // the rig's mode: asked, then CmdSetFreq
+    rig->set(rig_request(7074000, 0, Transceiver::CW), 5);    // another mode: CmdSetFreqMode
     EXPECT_TRUE(rec.failures.empty()) << rec.last_failure().toStdString();
     EXPECT_EQ((QStringList{
                   "<command:10>CmdSetFreq<parameters:23><xcvrfreq:10>14,075.000",
@@ -247,10 +264,10 @@ TEST_F(CommanderTest, ModeNamesSent)
 {
     auto rig = started();
     std::vector<std::pair<Mode, QString>> const names{
-        {Transceiver::CW, "CW"}, {Transceiver::CW_R, "CW-R"}, {Transceiver::USB, "USB"},
-        {Transceiver::LSB, "LSB"}, {Transceiver::FSK, "RTTY"}, {Transceiver::FSK_R, "RTTY-R"},
+        {Transceiver::CW, "CW"},        {Transceiver::CW_R, "CW-R"},    {Transceiver::USB, "USB"},
+        {Transceiver::LSB, "LSB"},      {Transceiver::FSK, "RTTY"},     {Transceiver::FSK_R, "RTTY-R"},
         {Transceiver::DIG_U, "DATA-U"}, {Transceiver::DIG_L, "DATA-L"}, {Transceiver::AM, "AM"},
-        {Transceiver::FM, "FM"}, {Transceiver::DIG_FM, "FM"}, {Transceiver::UNK, "USB"}};
+        {Transceiver::FM, "FM"},        {Transceiver::DIG_FM, "FM"},    {Transceiver::UNK, "USB"}};
     for (auto const &[mode, name] : names) {
         fake.clear_log();
         rig->do_mode(mode);
@@ -265,12 +282,12 @@ TEST_F(CommanderTest, ModeNamesRead)
 {
     auto rig = started();
     std::vector<std::pair<QString, Mode>> const names{
-        {"CW", Transceiver::CW}, {"CW-R", Transceiver::CW_R}, {"USB", Transceiver::USB},
-        {"LSB", Transceiver::LSB}, {"RTTY", Transceiver::FSK}, {"RTTY-R", Transceiver::FSK_R},
-        {"PKT-R", Transceiver::DIG_U}, {"DATA-U", Transceiver::DIG_U}, {"Data-U", Transceiver::DIG_U},
-        {"DIGU", Transceiver::DIG_U}, {"PKT", Transceiver::DIG_L}, {"DATA-L", Transceiver::DIG_L},
-        {"Data-L", Transceiver::DIG_L}, {"DIGL", Transceiver::DIG_L}, {"AM", Transceiver::AM},
-        {"FM", Transceiver::FM}, {"WBFM", Transceiver::FM}};
+        {"CW", Transceiver::CW},        {"CW-R", Transceiver::CW_R},    {"USB", Transceiver::USB},
+        {"LSB", Transceiver::LSB},      {"RTTY", Transceiver::FSK},     {"RTTY-R", Transceiver::FSK_R},
+        {"PKT-R", Transceiver::DIG_U},  {"DATA-U", Transceiver::DIG_U}, {"Data-U", Transceiver::DIG_U},
+        {"DIGU", Transceiver::DIG_U},   {"PKT", Transceiver::DIG_L},    {"DATA-L", Transceiver::DIG_L},
+        {"Data-L", Transceiver::DIG_L}, {"DIGL", Transceiver::DIG_L},   {"AM", Transceiver::AM},
+        {"FM", Transceiver::FM},        {"WBFM", Transceiver::FM}};
     for (auto const &[name, mode] : names) {
         set_state([&](auto &s) { s.mode = name; });
         EXPECT_EQ(mode, rig->get_mode()) << name.toStdString();
@@ -288,8 +305,11 @@ TEST_F(CommanderTest, ModeNamesRead)
 TEST_F(CommanderTest, PollReadsTransmitFrequencyOnlyWhileSplit)
 {
     auto rig = started();
-    set_state([](auto &s) { s.split = true; s.tx_frequency = 14076500; });
-    rig->poll();   // split was off: no TX frequency yet
+    set_state([](auto &s) {
+        s.split = true;
+        s.tx_frequency = 14076500;
+    });
+    rig->poll(); // split was off: no TX frequency yet
     EXPECT_EQ(first_poll, fake.settled_log());
     EXPECT_EQ(Transceiver::TransceiverState::on, rig->state().split);
     fake.clear_log();
@@ -305,7 +325,12 @@ TEST_F(CommanderTest, PollWhileTransmittingKeepsFrequencies)
     rig->poll();
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
     ASSERT_TRUE(rig->state().ptt);
-    set_state([](auto &s) { s.rx_frequency = 7000000; s.tx_frequency = 7001000; s.split = false; s.mode = "CW"; });
+    set_state([](auto &s) {
+        s.rx_frequency = 7000000;
+        s.tx_frequency = 7001000;
+        s.split = false;
+        s.mode = "CW";
+    });
     auto const before = rig->state();
     rig->poll();
     EXPECT_EQ(before.rx_frequency, rig->state().rx_frequency);
@@ -316,15 +341,23 @@ TEST_F(CommanderTest, PollWhileTransmittingKeepsFrequencies)
 
 TEST_F(CommanderTest, BadPollRepliesRaise)
 {
-    struct Case { QString command; QByteArray reply; std::string error; };
+    struct Case
+    {
+        QString command;
+        QByteArray reply;
+        std::string error;
+    };
     std::vector<Case> const cases{
-        {"CmdGetFreq", "<CmdMode:3>USB", "DX Lab Suite Commander didn't respond correctly polling frequency: <CmdMode:3>USB"},
+        {"CmdGetFreq", "<CmdMode:3>USB",
+         "DX Lab Suite Commander didn't respond correctly polling frequency: <CmdMode:3>USB"},
         {"CmdGetFreq", "<CmdFreq:0>", "DX Lab Suite Commander sent an unrecognized frequency"},
         {"CmdGetFreq", "<CmdFreq:11>-14,074.000", "DX Lab Suite Commander sent an unrecognized frequency"},
         {"CmdSendSplit", "<CmdSplit:2>on", "DX Lab Suite Commander sent an unrecognised split state: on"},
         {"CmdSendSplit", "<CmdSplit:3>ON ", "DX Lab Suite Commander sent an unrecognised split state: ON "},
-        {"CmdSendSplit", "<CmdSplt:2>ON", "DX Lab Suite Commander didn't respond correctly polling split status: <CmdSplt:2>ON"},
-        {"CmdSendMode", "<CmdFreq:10>14,074.000", "DX Lab Suite Commander didn't respond correctly polling mode: <CmdFreq:10>14,074.000"},
+        {"CmdSendSplit", "<CmdSplt:2>ON",
+         "DX Lab Suite Commander didn't respond correctly polling split status: <CmdSplt:2>ON"},
+        {"CmdSendMode", "<CmdFreq:10>14,074.000",
+         "DX Lab Suite Commander didn't respond correctly polling mode: <CmdFreq:10>14,074.000"},
     };
     auto rig = started();
     for (auto const &c : cases) {
@@ -368,12 +401,13 @@ TEST_F(CommanderTest, SplitOnAndOff)
     ASSERT_TRUE(rec.failures.empty()) << rec.last_failure().toStdString();
     auto log = fake.settled_log();
     log.removeAll(send_mode);
-    EXPECT_EQ((QStringList{
-                  "<command:11>CmdQSXSplit<parameters:63><xcvrfreq:10>14,076.000<SuppressDual:1>Y<SuppressModeChange:1>Y",
-                  "<command:11>CmdQSXSplit<parameters:40><xcvrfreq:10>14,077.000<SuppressDual:1>Y",
-                  "<command:8>CmdSplit<parameters:8><1:3>off",
-              }),
-              log);
+    EXPECT_EQ(
+        (QStringList{
+            "<command:11>CmdQSXSplit<parameters:63><xcvrfreq:10>14,076.000<SuppressDual:1>Y<SuppressModeChange:1>Y",
+            "<command:11>CmdQSXSplit<parameters:40><xcvrfreq:10>14,077.000<SuppressDual:1>Y",
+            "<command:8>CmdSplit<parameters:8><1:3>off",
+        }),
+        log);
     EXPECT_TRUE(fake.rejects().isEmpty()) << fake.rejects().join('\n').toStdString();
     EXPECT_FALSE(fake.state().split);
     EXPECT_EQ(Transceiver::TransceiverState::off, rig->state().split);
@@ -498,7 +532,10 @@ TEST_F(CommanderTest, ReplyWaits)
     set_knobs([](auto &k) { k.reply_delay_ms = 1400; });
     EXPECT_TRUE(rig->command_with_reply(get_freq).startsWith("<CmdFreq:"));
     // No answer at all.
-    set_knobs([](auto &k) { k.reply_delay_ms = 0; k.silent_replies = -1; });
+    set_knobs([](auto &k) {
+        k.reply_delay_ms = 0;
+        k.silent_replies = -1;
+    });
     try {
         rig->command_with_reply(get_freq);
         ADD_FAILURE() << "no time-out";
@@ -519,17 +556,21 @@ TEST_F(CommanderTest, ClosedConnectionEndsTheExchangeAtOnce)
         rig->command_with_reply(get_freq);
         ADD_FAILURE() << "no error";
     } catch (std::exception const &e) {
-        EXPECT_TRUE(QString{e.what()}.startsWith("DX Lab Suite Commander send command \"" + get_freq + "\" read reply failed: "))
+        EXPECT_TRUE(QString{e.what()}.startsWith("DX Lab Suite Commander send command \"" + get_freq +
+                                                 "\" read reply failed: "))
             << e.what();
     }
-    EXPECT_LT(timer.elapsed(), 1500);   // no waiting out a single reply wait
+    EXPECT_LT(timer.elapsed(), 1500); // no waiting out a single reply wait
 }
 
 TEST_F(CommanderTest, ReplyInTwoSegmentsIsReadWhole)
 {
     auto rig = started();
     set_state([](auto &s) { s.rx_frequency = 7074000; });
-    set_knobs([](auto &k) { k.reply_pieces = 2; k.piece_gap_ms = 60; });
+    set_knobs([](auto &k) {
+        k.reply_pieces = 2;
+        k.piece_gap_ms = 60;
+    });
     rig->poll();
     EXPECT_EQ(7074000u, rig->state().rx_frequency);
 }
@@ -547,7 +588,11 @@ TEST_F(CommanderTest, StaleBytesAreDiscarded)
 
 TEST_F(CommanderTest, StartFailures)
 {
-    struct Case { QByteArray first_reply; std::string error; };
+    struct Case
+    {
+        QByteArray first_reply;
+        std::string error;
+    };
     std::vector<Case> const cases{
         {"<CmdMode:3>USB", "DX Lab Suite Commander didn't respond correctly reading frequency: <CmdMode:3>USB"},
         {"<CmdFreq:3>abc", "DX Lab Suite Commander sent an unrecognized frequency"},

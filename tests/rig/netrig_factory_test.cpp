@@ -71,7 +71,14 @@ TEST_F(FactoryTest, CapabilityQueries)
 TEST_F(FactoryTest, ChainForEachRigKindPttMethodAndSplitMode)
 {
     enum class Kind { hamlib, hrd, commander };
-    struct Case { QString name; RigParams::PTTMethod ptt; RigParams::SplitMode split; Kind kind; bool ptt_rig; };
+    struct Case
+    {
+        QString name;
+        RigParams::PTTMethod ptt;
+        RigParams::SplitMode split;
+        Kind kind;
+        bool ptt_rig;
+    };
     std::vector<Case> const cases{
         {"None", RigParams::PTT_method_VOX, RigParams::split_mode_none, Kind::hamlib, false},
         {"None", RigParams::PTT_method_VOX, RigParams::split_mode_emulate, Kind::hamlib, false},

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 using namespace qvtest;
@@ -40,8 +39,8 @@ public:
     }
     QString text(int max_length)
     {
-        static QString const alphabet = QStringLiteral("0123456789,.-:<>{}[] ~ABCDEFONFFabc\r\n") + QChar{0xFFFD}
-            + QChar{0xD800} + QChar{0x00E9};
+        static QString const alphabet =
+            QStringLiteral("0123456789,.-:<>{}[] ~ABCDEFONFFabc\r\n") + QChar{0xFFFD} + QChar{0xD800} + QChar{0x00E9};
         QMutexLocker lock{&mutex};
         QString t;
         auto const n = std::uniform_int_distribution<int>{0, max_length}(rng);
@@ -77,7 +76,7 @@ public:
 };
 
 // After every command the rig is either online without a new failure, or offline with one.
-template<typename Rig>
+template <typename Rig>
 void check_outcome(Rig const &rig, RigRecorder const &rec, std::size_t failures_before)
 {
     if (rec.failures.size() > failures_before) {
@@ -119,19 +118,25 @@ TEST(NetrigFuzz, CommanderWithBadReplies)
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         auto g = std::make_shared<Garbage>(seed);
-        auto const rate = 2 + 3 * seed;   // from often to rarely
+        auto const rate = 2 + 3 * seed; // from often to rarely
         auto k = fake.knobs();
         k.reply_override = [g, rate](QString const &name) -> std::optional<QByteArray> {
-            static QMap<QString, QString> const tags{{"CmdGetFreq", "CmdFreq"}, {"CmdGetTXFreq", "CmdTXFreq"},
-                                                     {"CmdSendSplit", "CmdSplit"}, {"CmdSendMode", "CmdMode"},
+            static QMap<QString, QString> const tags{{"CmdGetFreq", "CmdFreq"},
+                                                     {"CmdGetTXFreq", "CmdTXFreq"},
+                                                     {"CmdSendSplit", "CmdSplit"},
+                                                     {"CmdSendMode", "CmdMode"},
                                                      {"CmdSendTx", "CmdTX"}};
             if (g->pick(int(rate)))
                 return std::nullopt;
             switch (g->pick(4)) {
-            case 0: return g->bytes(40);
-            case 1: return g->cut(FakeCommander::reply(tags[name], "14,074.000"));
-            case 2: return FakeCommander::reply(tags[name], g->text(12));
-            default: return QStringLiteral("<%1:%2>%3").arg(tags[name]).arg(g->pick(30)).arg(g->text(8)).toUtf8();
+            case 0:
+                return g->bytes(40);
+            case 1:
+                return g->cut(FakeCommander::reply(tags[name], "14,074.000"));
+            case 2:
+                return FakeCommander::reply(tags[name], g->text(12));
+            default:
+                return QStringLiteral("<%1:%2>%3").arg(tags[name]).arg(g->pick(30)).arg(g->text(8)).toUtf8();
             }
         };
         fake.set_knobs(k);
@@ -145,7 +150,8 @@ TEST(NetrigFuzz, CommanderWithBadReplies)
             switch (g->pick(3)) {
             case 0:
                 rig.set(rig_request(1000000 + g->pick(50000000), g->pick(2) ? 14076000 : 0,
-                                    Transceiver::MODE(g->pick(12)), g->pick(2)), n);
+                                    Transceiver::MODE(g->pick(12)), g->pick(2)),
+                        n);
                 check_outcome(rig, rec, before);
                 break;
             default:
@@ -159,8 +165,8 @@ TEST(NetrigFuzz, CommanderWithBadReplies)
         failures += int(!rec.failures.empty());
         rig.stop();
     }
-    EXPECT_GT(failures, 0);    // the garbage did reach the rig
-    EXPECT_LT(failures, 60);   // and some sessions got past start-up
+    EXPECT_GT(failures, 0);  // the garbage did reach the rig
+    EXPECT_LT(failures, 60); // and some sessions got past start-up
     std::cout << "Commander: 60 sessions, " << failures << " ended in a failure, " << timer.elapsed() << " ms\n";
     DXLabSuiteCommanderTransceiver::set_timing({});
 }
@@ -178,19 +184,25 @@ TEST(NetrigFuzz, HrdWithBadReplies)
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         auto g = std::make_shared<Garbage>(seed);
-        auto const rate = 4 + 4 * seed;   // from often to rarely
+        auto const rate = 4 + 4 * seed; // from often to rarely
         auto k = fake.knobs();
         k.raw_override = [g, rate](QString const &, bool binary) -> std::optional<QByteArray> {
             if (g->pick(int(rate)))
                 return std::nullopt;
             auto const text = g->text(30);
             switch (g->pick(6)) {
-            case 0: return g->bytes(48);
-            case 1: return g->cut(binary ? FakeHrd::binary_frame(text) : text.toUtf8());
-            case 2: return binary ? FakeHrd::binary_frame(text) : text.toUtf8();
-            case 3: return FakeHrd::binary_frame(text, 0x1234ABCD, 0xABCD1234, quint32(g->pick(1 << 20)));
-            case 4: return FakeHrd::binary_frame(text, quint32(g->pick(4)), 0xABCD1234);
-            default: return QByteArray{"OK"};
+            case 0:
+                return g->bytes(48);
+            case 1:
+                return g->cut(binary ? FakeHrd::binary_frame(text) : text.toUtf8());
+            case 2:
+                return binary ? FakeHrd::binary_frame(text) : text.toUtf8();
+            case 3:
+                return FakeHrd::binary_frame(text, 0x1234ABCD, 0xABCD1234, quint32(g->pick(1 << 20)));
+            case 4:
+                return FakeHrd::binary_frame(text, quint32(g->pick(4)), 0xABCD1234);
+            default:
+                return QByteArray{"OK"};
             }
         };
         fake.set_knobs(k);
@@ -203,7 +215,8 @@ TEST(NetrigFuzz, HrdWithBadReplies)
             auto const before = rec.failures.size();
             if (g->pick(2)) {
                 rig.set(rig_request(1000000 + g->pick(50000000), g->pick(2) ? 14076000 : 0,
-                                    Transceiver::MODE(g->pick(12)), g->pick(2)), n);
+                                    Transceiver::MODE(g->pick(12)), g->pick(2)),
+                        n);
                 check_outcome(rig, rec, before);
             } else {
                 try {

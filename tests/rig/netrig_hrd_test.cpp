@@ -21,10 +21,10 @@ namespace {
 class HrdProbe : public HRDTransceiver
 {
 public:
-    using HRDTransceiver::HRDTransceiver;
     using HRDTransceiver::do_mode;
     using HRDTransceiver::do_tx_frequency;
     using HRDTransceiver::get_dropdown;
+    using HRDTransceiver::HRDTransceiver;
     using HRDTransceiver::is_button_checked;
     using HRDTransceiver::poll;
 };
@@ -120,7 +120,8 @@ TEST(HrdFraming, BinaryFrames)
     auto cut = frame;
     cut[0] = 22;
     EXPECT_EQ("get", hrd_framing::binary_text(cut));
-    EXPECT_EQ(QByteArray("[2] get frequency\r"), hrd_framing::text_frame(hrd_framing::context_prefix(2) + "get frequency"));
+    EXPECT_EQ(QByteArray("[2] get frequency\r"),
+              hrd_framing::text_frame(hrd_framing::context_prefix(2) + "get frequency"));
     EXPECT_TRUE(hrd_framing::recognised({30, 0, 0xABCD1234, 0}));
     EXPECT_TRUE(hrd_framing::recognised({30, 0x1234ABCD, 0, 0}));
     EXPECT_FALSE(hrd_framing::recognised({30, 0xABCD1234, 0x1234ABCD, 0}));
@@ -135,13 +136,33 @@ TEST_F(HrdTest, StartInBinaryFramingWritesInterfaceFile)
     rig->start(3);
     ASSERT_TRUE(rec.failures.empty()) << rec.last_failure().toStdString();
     EXPECT_EQ(std::vector<int>{0}, rec.resolutions);
-    EXPECT_EQ((QStringList{"get context", "get id", "get version", "get radios", "get radio", "get radio",
-                           "[1] get vfo-count", "[1] get radio", "[1] get buttons", "[1] get radio",
-                           "[1] get dropdowns", "[1] get radio", "[1] get dropdown-list {Mode}", "[1] get radio",
-                           "[1] get dropdown-list {Data}", "[1] get radio", "[1] get sliders", "[1] get radio",
-                           "[1] get slider-range IC-7300 AF~gain", "[1] get radio", "[1] get frequency",
-                           "[1] get radio", "[1] set frequency-hz 14074055", "[1] get radio", "[1] get frequency",
-                           "[1] get radio", "[1] set frequency-hz 14074000"}),
+    EXPECT_EQ((QStringList{"get context",
+                           "get id",
+                           "get version",
+                           "get radios",
+                           "get radio",
+                           "get radio",
+                           "[1] get vfo-count",
+                           "[1] get radio",
+                           "[1] get buttons",
+                           "[1] get radio",
+                           "[1] get dropdowns",
+                           "[1] get radio",
+                           "[1] get dropdown-list {Mode}",
+                           "[1] get radio",
+                           "[1] get dropdown-list {Data}",
+                           "[1] get radio",
+                           "[1] get sliders",
+                           "[1] get radio",
+                           "[1] get slider-range IC-7300 AF~gain",
+                           "[1] get radio",
+                           "[1] get frequency",
+                           "[1] get radio",
+                           "[1] set frequency-hz 14074055",
+                           "[1] get radio",
+                           "[1] get frequency",
+                           "[1] get radio",
+                           "[1] set frequency-hz 14074000"}),
               fake.settled_log());
     EXPECT_FALSE(fake.binary_log().contains(false));
     EXPECT_EQ(1, fake.connections());
@@ -185,7 +206,7 @@ TEST_F(HrdTest, TextFramingFallBack)
         EXPECT_TRUE(binary[0]);
         EXPECT_FALSE(binary.mid(1).contains(true));
         EXPECT_EQ(2, server.connections());
-        EXPECT_EQ(14074000u, server.panel().vfo_a);  // restored after the resolution test
+        EXPECT_EQ(14074000u, server.panel().vfo_a); // restored after the resolution test
     }
 }
 
@@ -207,7 +228,11 @@ TEST_F(HrdTest, OneMagicNumberIsEnough)
 
 TEST_F(HrdTest, BinaryReplyInPiecesAndShortHeader)
 {
-    knobs([](auto &k) { k.binary_pieces = 3; k.first_piece_bytes = 10; k.piece_gap_ms = 20; });
+    knobs([](auto &k) {
+        k.binary_pieces = 3;
+        k.first_piece_bytes = 10;
+        k.piece_gap_ms = 20;
+    });
     panel([](auto &p) { p.vfo_a = 7074000; });
     auto rig = started();
     rig->poll();
@@ -235,7 +260,7 @@ TEST_F(HrdTest, ImplausibleBinaryHeaderIsAnInvalidReply)
         } catch (std::exception const &e) {
             EXPECT_STREQ("Ham Radio Deluxe sent an invalid reply to our command \"get frequencies\"", e.what());
         }
-        EXPECT_LT(timer.elapsed(), 1500);   // decided on the header, no waiting for more
+        EXPECT_LT(timer.elapsed(), 1500); // decided on the header, no waiting for more
     }
 }
 
@@ -281,13 +306,18 @@ TEST_F(HrdTest, SimpleCommandNeedsExactOk)
         };
     });
     rig->set(rig_request(7074000), 2);
-    EXPECT_EQ("Ham Radio Deluxe didn't respond to command \"set frequency-hz 7074000\" as expected", rec.last_failure());
+    EXPECT_EQ("Ham Radio Deluxe didn't respond to command \"set frequency-hz 7074000\" as expected",
+              rec.last_failure());
     EXPECT_FALSE(rig->state().online);
 }
 
 TEST_F(HrdTest, NoRigFound)
 {
-    struct Case { QString command; QString reply; };
+    struct Case
+    {
+        QString command;
+        QString reply;
+    };
     for (auto const &c : {Case{"get radios", " , ,"}, Case{"get radios", "   "}, Case{"get radio", ""}}) {
         knobs([c](auto &k) {
             k.reply_override = [c](QString const &command) -> std::optional<QString> {
@@ -321,10 +351,11 @@ TEST_F(HrdTest, NamesWithSpacesAndModeTable)
         p.dropdowns = {{"Mode A", {"LSB", "USB", "CW", "CW-R", "DATA-U", "DATA-L"}, 1}};
     });
     auto rig = started();
-    std::vector<std::pair<Transceiver::MODE, QString>> const sent{
-        {Transceiver::DIG_U, "set dropdown Mode~A DATA-U 4"}, {Transceiver::USB, "set dropdown Mode~A USB 1"},
-        {Transceiver::CW, "set dropdown Mode~A CW 2"}, {Transceiver::CW_R, "set dropdown Mode~A CW-R 3"},
-        {Transceiver::DIG_L, "set dropdown Mode~A DATA-L 5"}};
+    std::vector<std::pair<Transceiver::MODE, QString>> const sent{{Transceiver::DIG_U, "set dropdown Mode~A DATA-U 4"},
+                                                                  {Transceiver::USB, "set dropdown Mode~A USB 1"},
+                                                                  {Transceiver::CW, "set dropdown Mode~A CW 2"},
+                                                                  {Transceiver::CW_R, "set dropdown Mode~A CW-R 3"},
+                                                                  {Transceiver::DIG_L, "set dropdown Mode~A DATA-L 5"}};
     for (auto const &[mode, command] : sent) {
         fake.clear_log();
         rig->do_mode(mode);
@@ -402,8 +433,8 @@ TEST_F(HrdTest, DataButtonOnlyOnRadiosNamedIC)
         auto rig = started();
         rig->do_mode(Transceiver::DIG_U);
         auto const expected = name.startsWith("IC")
-            ? QStringList{"[1] set dropdown Mode USB 1", "[1] set button-select Data 1"}
-            : QStringList{"[1] set dropdown Mode USB 1"};
+                                  ? QStringList{"[1] set dropdown Mode USB 1", "[1] set button-select Data 1"}
+                                  : QStringList{"[1] set dropdown Mode USB 1"};
         EXPECT_EQ(expected, commands()) << name.toStdString();
         rig->stop();
     }
@@ -411,11 +442,20 @@ TEST_F(HrdTest, DataButtonOnlyOnRadiosNamedIC)
 
 TEST_F(HrdTest, ResolutionProbes)
 {
-    struct Case { quint64 step; bool nearest; int code; bool second; };
+    struct Case
+    {
+        quint64 step;
+        bool nearest;
+        int code;
+        bool second;
+    };
     for (auto const &c : {Case{1, false, 0, false}, Case{10, true, 1, true}, Case{20, true, 2, true},
                           Case{100, true, 2, false}, Case{10, false, 0, false}}) {
         SCOPED_TRACE(testing::Message() << c.step << (c.nearest ? " nearest" : " truncate"));
-        knobs([&](auto &k) { k.tuning_step = c.step; k.round_nearest = c.nearest; });
+        knobs([&](auto &k) {
+            k.tuning_step = c.step;
+            k.round_nearest = c.nearest;
+        });
         panel([](auto &p) { p.vfo_a = 14074000; });
         fake.clear_log();
         rec = {};
@@ -426,9 +466,9 @@ TEST_F(HrdTest, ResolutionProbes)
         for (auto const &command : commands())
             if (command.contains("set frequency-hz"))
                 probes << command.mid(4);
-        auto const expected = c.second
-            ? QStringList{"set frequency-hz 14074055", "set frequency-hz 14074051", "set frequency-hz 14074000"}
-            : QStringList{"set frequency-hz 14074055", "set frequency-hz 14074000"};
+        auto const expected = c.second ? QStringList{"set frequency-hz 14074055", "set frequency-hz 14074051",
+                                                     "set frequency-hz 14074000"}
+                                       : QStringList{"set frequency-hz 14074055", "set frequency-hz 14074000"};
         EXPECT_EQ(expected, probes);
     }
     panel([](auto &p) { p.vfo_a = 14074005; });
@@ -468,7 +508,7 @@ TEST_F(HrdTest, TuningWhileReceivingOnB)
 {
     fake.set_panel(vfo_tx_panel(true, false));
     auto rig = started();
-    rig->poll();   // works out that reception is on VFO B and split is on
+    rig->poll(); // works out that reception is on VFO B and split is on
     EXPECT_EQ(Transceiver::TransceiverState::on, rig->state().split);
     EXPECT_EQ(14074000u, rig->state().rx_frequency);
     fake.clear_log();
@@ -484,14 +524,14 @@ TEST_F(HrdTest, TuningWithAndWithoutMode)
     EXPECT_EQ(QStringList{"[1] set frequency-hz 7074000"}, commands());
     fake.clear_log();
     rig->set(rig_request(7075000, 0, Transceiver::USB), 3);
-    EXPECT_EQ((QStringList{"[1] set dropdown Mode USB 1", "[1] set dropdown Data Off 0",
-                           "[1] set frequency-hz 7075000"}),
-              commands());
+    EXPECT_EQ(
+        (QStringList{"[1] set dropdown Mode USB 1", "[1] set dropdown Data Off 0", "[1] set frequency-hz 7075000"}),
+        commands());
     fake.clear_log();
-    rig->do_mode(Transceiver::CW);   // split off: the receive side only
+    rig->do_mode(Transceiver::CW); // split off: the receive side only
     EXPECT_EQ((QStringList{"[1] set dropdown Mode CW 2", "[1] set dropdown Data Off 0"}), commands());
     fake.clear_log();
-    rig->do_mode(Transceiver::DIG_U);   // the highest item of the data row
+    rig->do_mode(Transceiver::DIG_U); // the highest item of the data row
     EXPECT_EQ((QStringList{"[1] set dropdown Mode DATA-U 4", "[1] set dropdown Data D1 1"}), commands());
 }
 
@@ -511,14 +551,14 @@ TEST_F(HrdTest, SplitButton)
 
 TEST_F(HrdTest, SplitThroughTransmitVfoButtons)
 {
-    fake.set_panel(vfo_tx_panel(false, true));   // receiving on A, already transmitting on B
+    fake.set_panel(vfo_tx_panel(false, true)); // receiving on A, already transmitting on B
     auto rig = started();
     rig->set(rig_request(7074000, 7076000), 2);
     EXPECT_TRUE(commands().filter("set button-select").isEmpty()) << commands().join('\n').toStdString();
     EXPECT_EQ(7076000u, fake.panel().vfo_b);
     EXPECT_EQ(Transceiver::TransceiverState::on, rig->state().split);
 
-    fake.set_panel(vfo_tx_panel(false, false));  // transmitting on A: switch TX B on
+    fake.set_panel(vfo_tx_panel(false, false)); // transmitting on A: switch TX B on
     fake.clear_log();
     rig->set(rig_request(7074000, 7077000), 3);
     EXPECT_EQ((QStringList{"[1] set frequencies-hz 7074000 7077000", "[1] set button-select VFO~A 1",
@@ -526,7 +566,7 @@ TEST_F(HrdTest, SplitThroughTransmitVfoButtons)
               commands().filter("set "));
     EXPECT_TRUE(fake.button("TX B"));
     fake.clear_log();
-    rig->set(rig_request(7074000, 0), 4);        // split off: transmit on the receiving VFO
+    rig->set(rig_request(7074000, 0), 4); // split off: transmit on the receiving VFO
     EXPECT_EQ((QStringList{"[1] set button-select VFO~A 1", "[1] set button-select TX~A 1"}),
               commands().filter("set "));
     EXPECT_TRUE(fake.button("TX A"));
@@ -544,25 +584,45 @@ TEST_F(HrdTest, ModeWhileSplitReachesTheTransmitSide)
         QStringList expected;
     };
     std::vector<Case> const cases{
-        {"sub mode dropdown", {"Split", "TX"}, {{"Mode A", modes, 1}, {"Mode B", modes, 1}}, {},
+        {"sub mode dropdown",
+         {"Split", "TX"},
+         {{"Mode A", modes, 1}, {"Mode B", modes, 1}},
+         {},
          {"set dropdown Mode~A CW 2", "set dropdown Mode~B CW 2"}},
-        {"receiver buttons", {"RX A", "RX B", "Split", "TX B"}, {{"Mode", modes, 1}}, {{"RX A", true}},
+        {"receiver buttons",
+         {"RX A", "RX B", "Split", "TX B"},
+         {{"Mode", modes, 1}},
+         {{"RX A", true}},
          {"set dropdown Mode CW 2", "set button-select RX~B 1", "set dropdown Mode CW 2", "set button-select RX~A 1",
           "set button-select TX~B 1"}},
-        {"receiver buttons, receiving on B", {"RX A", "RX B", "Split"}, {{"Mode", modes, 1}}, {{"RX B", true}},
+        {"receiver buttons, receiving on B",
+         {"RX A", "RX B", "Split"},
+         {{"Mode", modes, 1}},
+         {{"RX B", true}},
          {"set dropdown Mode CW 2", "set button-select RX~A 1", "set dropdown Mode CW 2", "set button-select RX~B 1"}},
-        {"receiver dropdown", {"Split"}, {{"Mode", modes, 1}, {"Receiver", {"RX / Off", "Mute / RX"}, 0}}, {},
+        {"receiver dropdown",
+         {"Split"},
+         {{"Mode", modes, 1}, {"Receiver", {"RX / Off", "Mute / RX"}, 0}},
+         {},
          {"set dropdown Mode CW 2", "set dropdown Receiver Mute~/~RX 1", "set dropdown Mode CW 2",
           "set dropdown Receiver RX~/~Off 0"}},
-        {"VFO buttons", {"VFO A", "VFO B", "Split"}, {{"Mode", modes, 1}}, {{"VFO A", true}},
-         {"set dropdown Mode CW 2", "set button-select VFO~B 1", "set dropdown Mode CW 2", "set button-select VFO~A 1"}},
+        {"VFO buttons",
+         {"VFO A", "VFO B", "Split"},
+         {{"Mode", modes, 1}},
+         {{"VFO A", true}},
+         {"set dropdown Mode CW 2", "set button-select VFO~B 1", "set dropdown Mode CW 2",
+          "set button-select VFO~A 1"}},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.way);
-        panel([&](auto &p) { p.buttons = c.buttons; p.dropdowns = c.dropdowns; p.checked = c.checked; });
+        panel([&](auto &p) {
+            p.buttons = c.buttons;
+            p.dropdowns = c.dropdowns;
+            p.checked = c.checked;
+        });
         rec = {};
         auto rig = started();
-        rig->set(rig_request(14074000, 14076000), 2);   // split on through the split button
+        rig->set(rig_request(14074000, 14076000), 2); // split on through the split button
         ASSERT_EQ(Transceiver::TransceiverState::on, rig->state().split) << rec.last_failure().toStdString();
         fake.clear_log();
         rig->do_mode(Transceiver::CW);
@@ -586,10 +646,16 @@ TEST_F(HrdTest, TransmitFrequencyWithMode)
         QStringList expected;
     };
     std::vector<Case> const cases{
-        {"receiver buttons", "2", {"RX A", "RX B", "Split"}, {{"RX A", true}},
+        {"receiver buttons",
+         "2",
+         {"RX A", "RX B", "Split"},
+         {{"RX A", true}},
          {"set button-select RX~B 1", "set dropdown Mode CW 2", "set button-select RX~A 1",
           "set frequencies-hz 14074000 14076000", "set button-select Split 1"}},
-        {"single VFO", "1", {"VFO A", "VFO B", "Split"}, {{"VFO A", true}},
+        {"single VFO",
+         "1",
+         {"VFO A", "VFO B", "Split"},
+         {{"VFO A", true}},
          {"set button-select VFO~B 1", "set frequency-hz 14076000", "set dropdown Mode CW 2",
           "set button-select VFO~A 1", "set button-select Split 1"}},
     };
@@ -637,20 +703,28 @@ TEST_F(HrdTest, SplitDropdownThatCannotBeReadIsSkipped)
     rig->poll();
     EXPECT_FALSE(commands().contains("[1] get dropdown-text {Split}"));
     knobs([](auto &k) { k.reply_override = nullptr; });
-    rig->set(rig_request(14074000, 14076000), 2);   // setting still works through the dropdown
+    rig->set(rig_request(14074000, 14076000), 2); // setting still works through the dropdown
     EXPECT_EQ("On", fake.dropdown_text("Split"));
 }
 
 TEST_F(HrdTest, CatPtt)
 {
-    struct Case { QStringList buttons; RigParams::TXAudioSource source; QString key; };
+    struct Case
+    {
+        QStringList buttons;
+        RigParams::TXAudioSource source;
+        QString key;
+    };
     std::vector<Case> const cases{
         {{"TX", "TX Data"}, RigParams::TX_audio_source_rear, "[1] set button-select TX~Data 1"},
         {{"TX", "TX Data"}, RigParams::TX_audio_source_front, "[1] set button-select TX 1"},
         {{"TX"}, RigParams::TX_audio_source_rear, "[1] set button-select TX 1"},
     };
     for (auto const &c : cases) {
-        panel([&](auto &p) { p.buttons = c.buttons; p.checked.clear(); });
+        panel([&](auto &p) {
+            p.buttons = c.buttons;
+            p.checked.clear();
+        });
         rec = {};
         auto rig = started(true, c.source);
         rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
@@ -664,7 +738,7 @@ TEST_F(HrdTest, KeyingWithoutPttButtonFailsReleaseStaysSilent)
 {
     panel([](auto &p) { p.buttons = QStringList{"VFO A", "VFO B"}; });
     auto rig = started();
-    rig->stop();   // releases PTT on the way: no button, no error
+    rig->stop(); // releases PTT on the way: no button, no error
     EXPECT_EQ(1, rec.finished);
     EXPECT_TRUE(rec.failures.empty());
     rig->start(2);
@@ -697,7 +771,10 @@ TEST_F(HrdTest, PttThroughPttRig)
 
 TEST_F(HrdTest, SingleVfoPollWhileTransmitting)
 {
-    panel([](auto &p) { p.vfo_count = "1"; p.buttons = QStringList{"TX"}; });
+    panel([](auto &p) {
+        p.vfo_count = "1";
+        p.buttons = QStringList{"TX"};
+    });
     auto rig = started();
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
     ASSERT_TRUE(rig->state().ptt);

@@ -9,15 +9,11 @@
 #include <QString>
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <vector>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(QString const &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(QString const &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace qvtest {
 
@@ -30,14 +26,16 @@ struct RigRecorder
 
     void attach(Transceiver *rig)
     {
-        QObject::connect(rig, &Transceiver::update, rig,
-                         [this](Transceiver::TransceiverState const &s, unsigned n) { updates.emplace_back(s, n); },
-                         Qt::DirectConnection);
-        QObject::connect(rig, &Transceiver::failure, rig, [this](QString const &r) { failures.push_back(r); },
-                         Qt::DirectConnection);
-        QObject::connect(rig, &Transceiver::resolution, rig, [this](int r) { resolutions.push_back(r); },
-                         Qt::DirectConnection);
-        QObject::connect(rig, &Transceiver::finished, rig, [this] { ++finished; }, Qt::DirectConnection);
+        QObject::connect(
+            rig, &Transceiver::update, rig,
+            [this](Transceiver::TransceiverState const &s, unsigned n) { updates.emplace_back(s, n); },
+            Qt::DirectConnection);
+        QObject::connect(
+            rig, &Transceiver::failure, rig, [this](QString const &r) { failures.push_back(r); }, Qt::DirectConnection);
+        QObject::connect(
+            rig, &Transceiver::resolution, rig, [this](int r) { resolutions.push_back(r); }, Qt::DirectConnection);
+        QObject::connect(
+            rig, &Transceiver::finished, rig, [this] { ++finished; }, Qt::DirectConnection);
     }
     QString last_failure() const { return failures.empty() ? QString{} : failures.back(); }
     Transceiver::TransceiverState last_state() const
@@ -90,9 +88,6 @@ inline Transceiver::TransceiverState rig_request(Radio::Frequency rx, Radio::Fre
     return s;
 }
 
-inline void use_english_numbers()
-{
-    QLocale::setDefault(QLocale{QLocale::English, QLocale::UnitedStates});
-}
+inline void use_english_numbers() { QLocale::setDefault(QLocale{QLocale::English, QLocale::UnitedStates}); }
 
 } // namespace qvtest

@@ -1,5 +1,6 @@
 // GoogleTest main that owns a QApplication, for tests of Qt objects, widgets and event loops.
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)

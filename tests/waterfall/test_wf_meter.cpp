@@ -2,6 +2,7 @@
 #include "SignalMeter.h"
 
 #include <QLabel>
+
 #include <gtest/gtest.h>
 
 TEST(SignalMeter, LabelAndClampedBar)

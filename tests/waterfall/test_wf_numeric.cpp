@@ -3,9 +3,9 @@
 #include "RDP.h"
 #include "SpectrumStep.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <random>
 #include <vector>

@@ -14,8 +14,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
+
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace {
@@ -60,12 +61,9 @@ TEST(PaletteFile, RejectsBadLinesWithTheirNumbers)
         QByteArray content;
         std::string suffix;
     } const cases[] = {
-        {"1;2;3\r\n\r\n", ":2\" invalid triplet."},
-        {"1;2;3\n4;5;6;\n", ":2\" invalid triplet."},
-        {"1;2\n", ":1\" invalid triplet."},
-        {"256;0;0\n", ":1\" invalid color."},
-        {"-1;0;0\n", ":1\" invalid color."},
-        {"0;0;0\na;0;0\n", ":2\" invalid color."},
+        {"1;2;3\r\n\r\n", ":2\" invalid triplet."}, {"1;2;3\n4;5;6;\n", ":2\" invalid triplet."},
+        {"1;2\n", ":1\" invalid triplet."},         {"256;0;0\n", ":1\" invalid color."},
+        {"-1;0;0\n", ":1\" invalid color."},        {"0;0;0\na;0;0\n", ":2\" invalid color."},
     };
     int i = 0;
     for (auto const &c : cases) {
@@ -74,7 +72,8 @@ TEST(PaletteFile, RejectsBadLinesWithTheirNumbers)
         EXPECT_EQ(error, "Error reading waterfall palette file \"" + path.toStdString() + c.suffix) << c.content.data();
     }
     auto const missing = dir.filePath("missing.pal");
-    EXPECT_EQ(errorOf(missing).rfind("Error opening waterfall palette file \"" + missing.toStdString() + "\": ", 0), 0u);
+    EXPECT_EQ(errorOf(missing).rfind("Error opening waterfall palette file \"" + missing.toStdString() + "\": ", 0),
+              0u);
 }
 
 TEST(PaletteFile, AcceptsAtMost255Lines)
@@ -85,7 +84,8 @@ TEST(PaletteFile, AcceptsAtMost255Lines)
         lines += QByteArray::number(i) + ";0;0\r\n";
     EXPECT_EQ(WF::Palette{writeFile(dir, "ok.pal", lines)}.colours().size(), 255);
     auto const path = writeFile(dir, "full.pal", lines + "1;1;1\r\n");
-    EXPECT_EQ(errorOf(path), "Error reading waterfall palette file \"" + path.toStdString() + ":256\" too many colors.");
+    EXPECT_EQ(errorOf(path),
+              "Error reading waterfall palette file \"" + path.toStdString() + ":256\" too many colors.");
 }
 
 TEST(PaletteFile, RandomContentLoadsOrFailsCleanly)
@@ -161,7 +161,7 @@ TEST(BuiltInPalettes, SetOfTwentyEightWithTheDefault)
     EXPECT_EQ(nine, 27);
     EXPECT_EQ(sixtyFive, 1);
     EXPECT_EQ(compressed, 1);
-    QList<QColor> const expected{{0, 0, 0},       {0, 6, 136},     {0, 19, 198},  {0, 32, 239},  {172, 167, 105},
+    QList<QColor> const expected{{0, 0, 0},      {0, 6, 136},     {0, 19, 198},  {0, 32, 239}, {172, 167, 105},
                                  {194, 198, 49}, {225, 228, 107}, {255, 255, 0}, {255, 51, 0}};
     EXPECT_EQ(WF::Palette{folder.filePath("Default.pal")}.colours(), expected);
     QFile raw{folder.filePath("Default.pal")};
@@ -211,7 +211,8 @@ TEST(Designer, ExportNamesAndFileForm)
     EXPECT_EQ(WF::Designer::exportFileName("/tmp/nodot/new"), "/tmp/nodot/new.pal");
 
     QString const out = dir.filePath("x.pal");
-    EXPECT_TRUE(WF::Designer::writePaletteFile(out, WF::Palette::Colours{QColor(0, 6, 136), QColor(255, 0, 1)}).isEmpty());
+    EXPECT_TRUE(
+        WF::Designer::writePaletteFile(out, WF::Palette::Colours{QColor(0, 6, 136), QColor(255, 0, 1)}).isEmpty());
     QFile f{out};
     ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_EQ(f.readAll(), QByteArray("0;6;136\n255;0;1\n"));

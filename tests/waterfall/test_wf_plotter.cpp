@@ -3,11 +3,12 @@
 #include "qt_wait.h"
 
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -26,9 +27,11 @@ struct ShownPlot
         plot.setPercent2D(percent);
         plot.resize(w, h);
         plot.show();
-        built = qvtest::waitFor([this, w, h] {
-            return plot.waterfallImage().width() == w && plot.spectrumTop() + plot.spectrumHeight() == h;
-        }, 3000);
+        built = qvtest::waitFor(
+            [this, w, h] {
+                return plot.waterfallImage().width() == w && plot.spectrumTop() + plot.spectrumHeight() == h;
+            },
+            3000);
     }
     CPlotter plot;
     bool built = false;
@@ -50,8 +53,8 @@ TEST(PlotterColour, IndexRules)
     {
         float v;
         int expected;
-    } const cases[] = {{nan, 0}, {-5, 0}, {0, 0}, {1, 1}, {253, 253}, {254, 254}, {300, 254},
-                       {-inf, 0}, {inf, 0}, {1e30f, 254}, {-1e30f, 0}, {2.9f, 2}, {-0.5f, 0}};
+    } const cases[] = {{nan, 0},  {-5, 0},  {0, 0},       {1, 1},      {253, 253}, {254, 254}, {300, 254},
+                       {-inf, 0}, {inf, 0}, {1e30f, 254}, {-1e30f, 0}, {2.9f, 2},  {-0.5f, 0}};
     for (auto const &c : cases)
         EXPECT_EQ(CPlotter::colourIndex(c.v, 1.0f, 0), c.expected) << c.v;
     EXPECT_EQ(CPlotter::colourIndex(10, 2.0f, 5), 25);
@@ -78,7 +81,8 @@ TEST(PlotterInput, WheelAndClickPickFrequencies)
     QSignalSpy spy{&plot, &CPlotter::changeFreq};
     auto wheel = [&](int offset, int delta, Qt::KeyboardModifiers mods) {
         plot.setFreq(offset);
-        QWheelEvent e{QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false};
+        QWheelEvent e{
+            QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false};
         QCoreApplication::sendEvent(&plot, &e);
         return spy.isEmpty() ? -1 : spy.takeLast().at(0).toInt();
     };
@@ -241,7 +245,8 @@ TEST(PlotterScale, LabelStepsAndSpectrumGeometry)
 TEST(PlotterScale, ThirtyMetreMark)
 {
     CPlotter plot;
-    for (auto [dial, in] : {std::pair{10.13f, true}, {10.1387f, true}, {10.15f, true}, {10.16f, false}, {10.12f, false}}) {
+    for (auto [dial, in] :
+         {std::pair{10.13f, true}, {10.1387f, true}, {10.15f, true}, {10.16f, false}, {10.12f, false}}) {
         plot.setDialFreq(dial);
         EXPECT_EQ(plot.in30MBand(), in) << dial;
     }

@@ -9,10 +9,11 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <cmath>
-#include <random>
+
 #include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
 
 namespace {
 constexpr float kDf = 0.7324219f;
@@ -63,17 +64,17 @@ TEST(WaterfallScreenshot, SignalsMarkersAndFilter)
     auto *plot = wg.findChild<CPlotter *>("widePlot");
     wg.resize(1600, 420);
     wg.show();
-    ASSERT_TRUE(qvtest::waitFor([&] { return !plot->waterfallImage().isNull() && plot->width() > 1000; })) << plot->width() << " of " << wg.width();
-    ASSERT_TRUE(qvtest::waitFor([&] {
-        return plot->waterfallImage().width() == int(std::lround(plot->width() * plot->devicePixelRatioF()));
-    }));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !plot->waterfallImage().isNull() && plot->width() > 1000; }))
+        << plot->width() << " of " << wg.width();
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] { return plot->waterfallImage().width() == int(std::lround(plot->width() * plot->devicePixelRatioF())); }));
     wg.setPeriod(15);
     wg.setBand("40m");
     wg.setSubMode(0);
     wg.setFreq(1500);
-    wg.setDialFreq(10.1387f); // 30 m: the marked segment lies at about 1400 to 1600 Hz
+    wg.setDialFreq(10.1387f);                              // 30 m: the marked segment lies at about 1400 to 1600 Hz
     wg.findChild<QSpinBox *>("fpsSpinBox")->setValue(100); // keep the window's own ticks from pacing the test
-    wg.setPaused(true); // the test draws the ticks itself
+    wg.setPaused(true);                                    // the test draws the ticks itself
 
     std::mt19937 rng{11};
     int const rows = plot->waterfallImage().height() + 20;
@@ -115,7 +116,8 @@ TEST(WaterfallScreenshot, SignalsMarkersAndFilter)
     int const carrier = plot->xFromFreq(1200);
     int const quiet = plot->xFromFreq(1300);
     // A pixel column sums the bins from its left edge, so the carrier lands within a pixel of x.
-    EXPECT_GT(std::max({brightness(carrier - 1), brightness(carrier), brightness(carrier + 1)}), 300.0) << "carrier column";
+    EXPECT_GT(std::max({brightness(carrier - 1), brightness(carrier), brightness(carrier + 1)}), 300.0)
+        << "carrier column";
     EXPECT_LT(brightness(quiet), 150.0) << "quiet column";
     QColor const floor = px(quiet, top + 60);
     EXPECT_GE(floor.blue(), floor.red());

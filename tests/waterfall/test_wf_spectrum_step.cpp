@@ -8,8 +8,9 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -36,10 +37,7 @@ struct Rig
     std::vector<int> decodes;
 };
 
-int peakBin(SpectrumStep::Spectrum const &s)
-{
-    return int(std::max_element(s.begin(), s.end()) - s.begin());
-}
+int peakBin(SpectrumStep::Spectrum const &s) { return int(std::max_element(s.begin(), s.end()) - s.begin()); }
 } // namespace
 
 TEST(SpectrumStep, FirstCallsAndShortCounts)
@@ -51,7 +49,7 @@ TEST(SpectrumStep, FirstCallsAndShortCounts)
         rig.tone(0, k, 100, 1000);
         rig.step(k);
         EXPECT_EQ(rig.step.spectrumStep(), expected) << k; // 2 * int(k / 6192), then this step
-        EXPECT_EQ(rig.step.rxLevel(), 0.0f);                // no level on the first call
+        EXPECT_EQ(rig.step.rxLevel(), 0.0f);               // no level on the first call
         EXPECT_EQ(rig.step.rxPeak(), 0.0f);
         EXPECT_EQ(rig.decodes, std::vector<int>{k});
         EXPECT_FLOAT_EQ(rig.step.binWidth(), 0.732421875f);
@@ -157,7 +155,8 @@ TEST(SpectrumStep, SmoothingSpreadsTheAverage)
         Rig rig;
         rig.step.setWideGraph(&wg);
         for (int i = 0; i < 60000; ++i) // noise floor plus a tone exactly on bin 2000
-            rig.buffer->samples[i] = std::int16_t((i * 7919 % 61) - 30 + std::lround(500 * std::sin(2 * kPi * 2000 * i / 16384.0)));
+            rig.buffer->samples[i] =
+                std::int16_t((i * 7919 % 61) - 30 + std::lround(500 * std::sin(2 * kPi * 2000 * i / 16384.0)));
         for (int n = 6; n < 16 && rig.step.spectrumStep() < 10; ++n)
             rig.step(3096 * n);
         ASSERT_EQ(rig.step.spectrumStep(), 10);

@@ -22,8 +22,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
+
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 constexpr float kDf = 0.7324219f;
@@ -81,12 +82,18 @@ TEST_F(WideGraphTest, FormControlsRangesAndTexts)
         int min, max, step;
         QString prefix, suffix;
     } const spins[] = {
-        {"offsetSpinBox", 0, 5000, 1, "Offset: ", " Hz"},      {"centerSpinBox", 500, 5000, 1, "Center: ", " Hz"},
-        {"filterCenterSpinBox", 120, 4880, 1, "Center: ", " Hz"}, {"filterWidthSpinBox", 120, 5000, 1, "Width: ", " Hz"},
-        {"fStartSpinBox", 0, 5000, 100, "Start: ", " Hz"},     {"bppSpinBox", 1, 1000, 1, "Bins Per Pixel: ", ""},
-        {"fpsSpinBox", 1, 100, 1, "Scroll Speed: ", " fps"},  {"waterfallAvgSpinBox", 1, 50, 1, "Avg N: ", ""},
-        {"smoSpinBox", 1, 7, 1, "Smooth:  ", ""},              {"sbPercent2dPlot", 0, 100, 5, "", " %"},
-        {"filterOpacitySpinBox", 0, 100, 1, "", "%"},          {"driftSpinBox", -30000, 30000, 100, "Time Drift: ", " ms"},
+        {"offsetSpinBox", 0, 5000, 1, "Offset: ", " Hz"},
+        {"centerSpinBox", 500, 5000, 1, "Center: ", " Hz"},
+        {"filterCenterSpinBox", 120, 4880, 1, "Center: ", " Hz"},
+        {"filterWidthSpinBox", 120, 5000, 1, "Width: ", " Hz"},
+        {"fStartSpinBox", 0, 5000, 100, "Start: ", " Hz"},
+        {"bppSpinBox", 1, 1000, 1, "Bins Per Pixel: ", ""},
+        {"fpsSpinBox", 1, 100, 1, "Scroll Speed: ", " fps"},
+        {"waterfallAvgSpinBox", 1, 50, 1, "Avg N: ", ""},
+        {"smoSpinBox", 1, 7, 1, "Smooth:  ", ""},
+        {"sbPercent2dPlot", 0, 100, 5, "", " %"},
+        {"filterOpacitySpinBox", 0, 100, 1, "", "%"},
+        {"driftSpinBox", -30000, 30000, 100, "Time Drift: ", " ms"},
         {"autoDriftStopSpinBox", 1, 1024, 1, "", " decode(s)"},
     };
     for (auto const &s : spins) {
@@ -188,7 +195,7 @@ TEST_F(WideGraphTest, DrawIntervals)
         qreal dpr;
         int fps;
         qint64 elapsed, expected;
-    } const cases[] = {{1, 1.0, 4, 0, 250}, {1, 1.0, 4, 12, 238}, {1, 1.0, 0, 0, 1000}, {1, 1.0, 400, 0, 10},
+    } const cases[] = {{1, 1.0, 4, 0, 250},  {1, 1.0, 4, 12, 238}, {1, 1.0, 0, 0, 1000}, {1, 1.0, 400, 0, 10},
                        {5, 1.0, 10, 0, 500}, {1, 2.0, 4, 0, 125},  {1, 1.0, 100, 50, 0}};
     for (auto const &c : cases)
         EXPECT_EQ(WideGraph::drawInterval(c.avg, c.dpr, c.fps, c.elapsed), c.expected) << c.avg << " " << c.fps;
@@ -421,8 +428,9 @@ TEST_F(WideGraphTest, SettingsDefaultsAndRoundTrip)
         EXPECT_EQ(p->filterOpacity(), 127);
         EXPECT_EQ(wg->paletteName(), "Default");
         EXPECT_EQ(child<QComboBox>(*wg, "paletteComboBox")->currentText(), "Default");
-        EXPECT_EQ(child<QComboBox>(*wg, "paletteComboBox")->itemText(child<QComboBox>(*wg, "paletteComboBox")->count() - 1),
-                  WF::userDefinedPaletteName());
+        EXPECT_EQ(
+            child<QComboBox>(*wg, "paletteComboBox")->itemText(child<QComboBox>(*wg, "paletteComboBox")->count() - 1),
+            WF::userDefinedPaletteName());
         EXPECT_EQ(p->colors().size(), 256);
 
         child<QSlider>(*wg, "gainSlider")->setValue(12);
@@ -532,7 +540,8 @@ TEST_F(WideGraphTest, UserPaletteAndMissingPalette)
     {
         settings->beginGroup("WideGraph");
         settings->setValue("WaterfallPalette", WF::userDefinedPaletteName());
-        settings->setValue("UserPalette", QVariant::fromValue(WF::Palette::Colours{QColor(10, 0, 0), QColor(0, 0, 200)}));
+        settings->setValue("UserPalette",
+                           QVariant::fromValue(WF::Palette::Colours{QColor(10, 0, 0), QColor(0, 0, 200)}));
         settings->endGroup();
         auto wg = make();
         EXPECT_EQ(child<QComboBox>(*wg, "paletteComboBox")->currentText(), WF::userDefinedPaletteName());
@@ -566,9 +575,9 @@ TEST_F(WideGraphTest, DriftSyncButtons)
         int second;
         qint64 drift;
     } const cases[] = {
-        {"driftSyncButton", 7, 8000},     {"driftSyncButton", 0, 15000},     {"driftSyncButton", 15, 15000},
-        {"driftSyncEndButton", 13, 0},    {"driftSyncEndButton", 14, -1000}, {"driftSyncMinuteButton", 29, -29000},
-        {"driftSyncMinuteButton", 30, 30000}, {"driftSyncMinuteButton", 0, 0}, {"driftSyncResetButton", 42, 0},
+        {"driftSyncButton", 7, 8000},         {"driftSyncButton", 0, 15000},     {"driftSyncButton", 15, 15000},
+        {"driftSyncEndButton", 13, 0},        {"driftSyncEndButton", 14, -1000}, {"driftSyncMinuteButton", 29, -29000},
+        {"driftSyncMinuteButton", 30, 30000}, {"driftSyncMinuteButton", 0, 0},   {"driftSyncResetButton", 42, 0},
     };
     DriftingDateTimeSingleton::getSingleton()->setDriftInner(5000); // the buttons ignore the drift
     for (auto const &c : cases) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTimer>
+
 #include <functional>
 #include <memory>
 

@@ -2,13 +2,12 @@
 // profile, the heard-frame codewords of the last retry round, spot de-duplication and the try
 // limit of the likelihood round, the gates of the a-priori pass and the codeword match, and the
 // number of search passes a period runs.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <memory>
-
 #include "support/channel_harness.hpp"
 #include "zelcore/protocol/varicode.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
 
 using namespace zeltest;
 namespace zd = zelcore::detail;
@@ -16,7 +15,7 @@ namespace zd = zelcore::detail;
 namespace {
 
 template <class D>
-D& decoder()
+D &decoder()
 {
     static std::unique_ptr<D> d = std::make_unique<D>();
     return *d;
@@ -26,15 +25,20 @@ template <class D>
 SubmodeInfo info_of()
 {
     switch (D::SUBMODE) {
-    case 0: return kNormal;
-    case 1: return kFast;
-    case 2: return kTurbo;
-    case 4: return kSlow;
-    default: return kUltra;
+    case 0:
+        return kNormal;
+    case 1:
+        return kFast;
+    case 2:
+        return kTurbo;
+    case 4:
+        return kSlow;
+    default:
+        return kUltra;
     }
 }
 
-std::uint32_t call_number(const char* call)
+std::uint32_t call_number(const char *call)
 {
     bool portable = false;
     return zelcore::protocol::varicode::pack_callsign(call, &portable) | (portable ? (1u << 28) : 0u);
@@ -45,15 +49,15 @@ std::vector<std::uint32_t> calls(int first, int count)
 {
     std::vector<std::uint32_t> v;
     for (int i = first; i < first + count; ++i) {
-        const std::string c = std::string("K") + char('0' + i % 10) + char('A' + (i / 10) % 26) + char('A' + i / 260)
-                              + "X";
+        const std::string c =
+            std::string("K") + char('0' + i % 10) + char('A' + (i / 10) % 26) + char('A' + i / 260) + "X";
         v.push_back(call_number(c.c_str()));
     }
     return v;
 }
 
 template <class D>
-void clear_hints(D& d)
+void clear_hints(D &d)
 {
     d.hint_patterns.clear();
     d.hint_calls.clear();
@@ -78,7 +82,7 @@ std::uint32_t heard_bit()
 template <class D>
 void check_masks()
 {
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     clear_hints(d);
     const auto heard = calls(0, 3);
     zelcore::DecodeState st;
@@ -118,7 +122,7 @@ struct RetryRig
     int attempts() const
     {
         return static_cast<int>(std::count_if(rec.syncs.begin(), rec.syncs.end(),
-                                              [](zelcore::events::SyncState const& s) { return s.type == 0; }));
+                                              [](zelcore::events::SyncState const &s) { return s.type == 0; }));
     }
 };
 
@@ -126,7 +130,7 @@ struct RetryRig
 // broadband noise over two of its data symbols, which makes the likelihood metrics applicable.
 void load_fast_frame(bool burst)
 {
-    auto& d = decoder<zd::FastDecoder>();
+    auto &d = decoder<zd::FastDecoder>();
     std::mt19937_64 rng(5);
     std::vector<double> ring(kRing, 0.0);
     add_noise(ring, 100, 44, 0, kFast.period * kRate);
@@ -145,7 +149,7 @@ void load_fast_frame(bool burst)
 }
 
 // Codeword of ±1 values of a frame, as the round-6 set-up builds it.
-std::array<float, 174> codeword_of(std::array<int, 79> const& tones)
+std::array<float, 174> codeword_of(std::array<int, 79> const &tones)
 {
     std::array<float, 174> cw{};
     for (int m = 0; m < 58; ++m)
@@ -161,7 +165,7 @@ std::array<float, 174> codeword_of(std::array<int, 79> const& tones)
 TEST(ChannelHintSetup, ThirtyTwoCallsAndThirtyTwoCompoundValuesAtMost)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     clear_hints(d);
     const std::uint32_t own = call_number("W2XYZ");
     const auto here = calls(0, 40), elsewhere = calls(100, 3);
@@ -204,7 +208,7 @@ TEST(ChannelHintSetup, ThirtyTwoCallsAndThirtyTwoCompoundValuesAtMost)
     EXPECT_EQ(d.text_offsets[31].first, 32ull << 10);
     EXPECT_EQ(d.text_offsets[32].first, 99ull << 10);
     // The last compound pattern is for value 32.
-    const auto& last = d.hint_patterns[96];
+    const auto &last = d.hint_patterns[96];
     std::uint64_t v = 0;
     for (int b = 0; b < 50; ++b)
         v = 2 * v + static_cast<std::uint64_t>(last[3 + b]);
@@ -218,7 +222,7 @@ TEST(ChannelHintSetup, EachProfileTestsItsOwnHeardBit)
     check_masks<zd::NormalDecoder>();
     check_masks<zd::FastDecoder>();
     check_masks<zd::TurboDecoder>();
-    check_masks<zd::SlowDecoder>(); // 16, not the request bit 8
+    check_masks<zd::SlowDecoder>();  // 16, not the request bit 8
     check_masks<zd::UltraDecoder>(); // 256, not the request bit 16
 }
 
@@ -227,7 +231,7 @@ TEST(ChannelHintSetup, EachProfileTestsItsOwnHeardBit)
 TEST(ChannelHeardFrames, CodewordsFromValidHeardFramesOfThisSubmode)
 {
     using D = zd::TurboDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::vector<double> ring(kRing, 0.0);
     auto st0 = make_state(to_int16(ring), kTurbo, 0);
     d.load_samples(st0, 0, D::NMAX);
@@ -237,16 +241,16 @@ TEST(ChannelHeardFrames, CodewordsFromValidHeardFramesOfThisSubmode)
     rig.period.weak_spots = {{1000.0f, 0.0f}};
     std::mt19937_64 rng(77);
     std::vector<std::string> valid;
-    auto& frames = rig.state.heard_frames;
-    auto& masks = rig.state.heard_frame_masks;
+    auto &frames = rig.state.heard_frames;
+    auto &masks = rig.state.heard_frame_masks;
     auto add = [&](std::string t, std::uint32_t mask) {
         frames.push_back(std::move(t));
         masks.push_back(mask);
     };
-    add("HELLO", 4);          // too short
-    add("HELLOWORLD123", 4);  // too long
-    add("HELLO WORLD!", 4);   // characters outside the frame alphabet
-    add("HELLOWORLD1\xc3", 4); // the same, a non-ASCII byte
+    add("HELLO", 4);                             // too short
+    add("HELLOWORLD123", 4);                     // too long
+    add("HELLO WORLD!", 4);                      // characters outside the frame alphabet
+    add("HELLOWORLD1\xc3", 4);                   // the same, a non-ASCII byte
     add(random_text(rng), 1 | 2 | 8 | 16 | 256); // heard in other submodes only
     while (valid.size() < 199) {
         valid.push_back(random_text(rng));
@@ -259,7 +263,7 @@ TEST(ChannelHeardFrames, CodewordsFromValidHeardFramesOfThisSubmode)
     for (int i : {0, 1, 149}) {
         std::array<int, 79> tones{};
         zelcore::legacy_encode(3, *D::kCostas, valid[static_cast<std::size_t>(i)].c_str(), tones.data());
-        const auto& cw = d.heard_codewords[static_cast<std::size_t>(i)];
+        const auto &cw = d.heard_codewords[static_cast<std::size_t>(i)];
         EXPECT_EQ(cw, codeword_of(tones)) << i;
         EXPECT_EQ(cw[0], (tones[7] & 4) ? 1.0f : -1.0f);
         EXPECT_EQ(cw[2], (tones[7] & 1) ? 1.0f : -1.0f);
@@ -283,7 +287,7 @@ TEST(ChannelHeardFrames, CodewordsFromValidHeardFramesOfThisSubmode)
 TEST(ChannelRetries, SpotsCloseToATriedSpotAreSkipped)
 {
     using D = zd::FastDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     load_fast_frame(false);
     struct Case
     {
@@ -292,8 +296,8 @@ TEST(ChannelRetries, SpotsCloseToATriedSpotAreSkipped)
     };
     const std::vector<Case> cases = {
         {{{1000.0f, 0.0f}, {1000.4f, 0.009f}, {999.6f, -0.009f}}, 1},
-        {{{1000.0f, 0.0f}, {1000.5f, 0.0f}}, 2}, // 0.5 Hz apart
-        {{{1000.0f, 0.0f}, {1000.0f, 0.01f}}, 2}, // 0.01 s apart
+        {{{1000.0f, 0.0f}, {1000.5f, 0.0f}}, 2},                  // 0.5 Hz apart
+        {{{1000.0f, 0.0f}, {1000.0f, 0.01f}}, 2},                 // 0.01 s apart
         {{{1000.0f, 0.0f}, {1000.3f, 0.0f}, {1000.6f, 0.0f}}, 2}, // compared with each tried spot
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -308,7 +312,7 @@ TEST(ChannelRetries, SpotsCloseToATriedSpotAreSkipped)
 TEST(ChannelRetries, LikelihoodRoundStopsAfterFourDecodes)
 {
     using D = zd::FastDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::vector<D::Spot> spots;
     for (int i = 0; i < 10; ++i)
         spots.emplace_back(1000.0f + 0.6f * static_cast<float>(i - 5), 0.0f);
@@ -342,7 +346,7 @@ TEST(ChannelRetries, LikelihoodRoundStopsAfterFourDecodes)
 TEST(ChannelAPriori, GatesOfTheAPrioriPass)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     clear_hints(d);
     const std::uint32_t from = call_number("K1ABC"), to = call_number("W2XYZ");
     const auto tones = encode(kNormal, directed_text(from, to, 25, 17), 3);
@@ -357,14 +361,14 @@ TEST(ChannelAPriori, GatesOfTheAPrioriPass)
         int costas;
         bool decoded;
     };
-    for (Case c : {Case{D::Round::search, 0, 2500.0f, 9, true}, Case{D::Round::search, 0, 2500.01f, 9, false},
-                   Case{D::Round::search, 0, 1000.0f, 8, false}, Case{D::Round::weak_search, 2, 1000.0f, 9, true},
-                   Case{D::Round::resubtract, 0, 1000.0f, 9, true}, Case{D::Round::search, 3, 1000.0f, 21, false},
-                   // The retry rounds use their own lists, both empty here.
-                   Case{D::Round::answered_spots, 0, 1000.0f, 21, false},
-                   Case{D::Round::answer_spots, 0, 1000.0f, 21, false}}) {
+    for (Case c :
+         {Case{D::Round::search, 0, 2500.0f, 9, true}, Case{D::Round::search, 0, 2500.01f, 9, false},
+          Case{D::Round::search, 0, 1000.0f, 8, false}, Case{D::Round::weak_search, 2, 1000.0f, 9, true},
+          Case{D::Round::resubtract, 0, 1000.0f, 9, true}, Case{D::Round::search, 3, 1000.0f, 21, false},
+          // The retry rounds use their own lists, both empty here.
+          Case{D::Round::answered_spots, 0, 1000.0f, 21, false}, Case{D::Round::answer_spots, 0, 1000.0f, 21, false}}) {
         D::AttemptOptions options{c.round, c.step, false, 0, 0.0f};
-        zelcore::events::Callback cb = [](zelcore::events::Variant const&) {};
+        zelcore::events::Callback cb = [](zelcore::events::Variant const &) {};
         int budget = 0;
         auto a = std::make_unique<D::Attempt>();
         a->reset(&options, false, &budget, &cb, c.frequency, 0.5f);
@@ -375,9 +379,8 @@ TEST(ChannelAPriori, GatesOfTheAPrioriPass)
         for (int i = 0; i < 174; ++i)
             a->base_llr[i] = a->block3_llr[i] = 0.5f * cw[i];
         const auto frame = d.apriori_pass(*a);
-        EXPECT_EQ(frame.has_value(), c.decoded)
-            << "round " << static_cast<int>(c.round) << " step " << c.step << " f " << c.frequency << " costas "
-            << c.costas;
+        EXPECT_EQ(frame.has_value(), c.decoded) << "round " << static_cast<int>(c.round) << " step " << c.step << " f "
+                                                << c.frequency << " costas " << c.costas;
         if (frame)
             EXPECT_EQ(frame->text, directed_text(from, to, 25, 17));
     }
@@ -387,7 +390,7 @@ TEST(ChannelAPriori, GatesOfTheAPrioriPass)
 TEST(ChannelAPriori, CodewordMatchThresholds)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     clear_hints(d);
     std::mt19937_64 rng(21);
     const std::string text = readable_text(rng, 3);
@@ -402,27 +405,26 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
     };
     struct Case
     {
-        int base_flips;              // distance of c0 = flips / 100
-        std::vector<int> others;     // extra flips of further codewords (distance (base + extra) / 100)
-        bool c0_last;                // c0 after the others
+        int base_flips;          // distance of c0 = flips / 100
+        std::vector<int> others; // extra flips of further codewords (distance (base + extra) / 100)
+        bool c0_last;            // c0 after the others
         float frequency;
         int costas;
         bool decoded;
     };
     const std::vector<Case> cases = {
-        {16, {}, false, 1000.0f, 7, true},        // a single codeword at exactly 0.16
-        {17, {}, false, 1000.0f, 7, false},       // 0.17
-        {10, {4}, false, 1000.0f, 7, false},      // 0.10 and 0.14: 0.15 > 0.14
-        {10, {6}, false, 1000.0f, 7, true},       // 0.10 and 0.16
-        {10, {6}, true, 1000.0f, 7, true},        // the order does not matter
-        {10, {0}, false, 1000.0f, 7, false},      // two equally close codewords
-        {0, {0}, false, 1000.0f, 7, true},        // both at 0
-        {0, {}, false, 2500.0f, 7, true},         // the frequency limit is inclusive
-        {0, {}, false, 2500.01f, 7, false},
-        {0, {}, false, 1000.0f, 6, false},        // too few Costas hits
+        {16, {}, false, 1000.0f, 7, true},                                      // a single codeword at exactly 0.16
+        {17, {}, false, 1000.0f, 7, false},                                     // 0.17
+        {10, {4}, false, 1000.0f, 7, false},                                    // 0.10 and 0.14: 0.15 > 0.14
+        {10, {6}, false, 1000.0f, 7, true},                                     // 0.10 and 0.16
+        {10, {6}, true, 1000.0f, 7, true},                                      // the order does not matter
+        {10, {0}, false, 1000.0f, 7, false},                                    // two equally close codewords
+        {0, {0}, false, 1000.0f, 7, true},                                      // both at 0
+        {0, {}, false, 2500.0f, 7, true},                                       // the frequency limit is inclusive
+        {0, {}, false, 2500.01f, 7, false},  {0, {}, false, 1000.0f, 6, false}, // too few Costas hits
     };
     for (std::size_t n = 0; n < cases.size(); ++n) {
-        Case const& c = cases[n];
+        Case const &c = cases[n];
         d.heard_codewords.clear();
         for (int extra : c.others)
             d.heard_codewords.push_back(flipped(extra, 120)); // positions 120.. (the base flips are 74..)
@@ -432,7 +434,7 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
             d.heard_codewords.insert(d.heard_codewords.begin(), c0);
 
         D::AttemptOptions options{D::Round::heard_spots, 0, false, 0, 0.0f};
-        zelcore::events::Callback cb = [](zelcore::events::Variant const&) {};
+        zelcore::events::Callback cb = [](zelcore::events::Variant const &) {};
         int budget = 0;
         auto a = std::make_unique<D::Attempt>();
         a->reset(&options, false, &budget, &cb, c.frequency, 0.5f);
@@ -471,7 +473,7 @@ struct PassRun
 // A Normal period holding an undecodable signal X at 2000 Hz (right Costas arrays, random data
 // symbols) and the frames `sent` at the given SNRs. Each search pass attempts X once more and
 // sends the same candidate events for it, so their number grows by the same step per pass.
-PassRun run_with_x(std::vector<std::pair<Sent, double>> const& sent)
+PassRun run_with_x(std::vector<std::pair<Sent, double>> const &sent)
 {
     std::mt19937_64 rng(61);
     std::vector<double> ring(kRing, 0.0);
@@ -487,24 +489,24 @@ PassRun run_with_x(std::vector<std::pair<Sent, double>> const& sent)
     x.amplitude = amplitude_for_snr(-5, sigma);
     x.start = kNormal.delay * kRate;
     add_fsk(ring, x);
-    for (auto const& [s, snr] : sent)
+    for (auto const &[s, snr] : sent)
         add_frame(ring, kNormal, 0, s, amplitude_for_snr(snr, sigma), 1.0);
     auto st = make_state(to_int16(ring), kNormal, 0);
     st.sync_events = true;
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     Recorder rec;
     auto cb = rec.callback();
     d.decode_period(st, cb, 0, kNormal.period * kRate);
     PassRun r;
-    for (auto const& s : rec.syncs)
+    for (auto const &s : rec.syncs)
         r.x_events += s.type == 0 && std::fabs(s.frequency - 2000.0f) < 30.0f;
     r.decoded = rec.decoded;
     return r;
 }
 
-bool decoded(PassRun const& r, Sent const& s)
+bool decoded(PassRun const &r, Sent const &s)
 {
-    return std::any_of(r.decoded.begin(), r.decoded.end(), [&](zelcore::events::Decoded const& d) {
+    return std::any_of(r.decoded.begin(), r.decoded.end(), [&](zelcore::events::Decoded const &d) {
         return d.data == s.text && std::fabs(d.frequency - s.frequency) < 3.0 && std::fabs(d.dt - s.dt) < 0.1;
     });
 }

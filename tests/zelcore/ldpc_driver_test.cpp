@@ -1,14 +1,13 @@
 // The decode driver: submode order, window bounds, events and per-thread decoders, with
 // stand-in decoders that record their calls and plant events.
-#include <gtest/gtest.h>
+#include "zelcore/legacy_decoder.hpp"
+#include "zelcore/legacy_decoder_driver.hpp"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "zelcore/legacy_decoder.hpp"
-#include "zelcore/legacy_decoder_driver.hpp"
 
 namespace {
 
@@ -23,7 +22,7 @@ struct Call
 
 // What the stand-in decoders do; set per test.
 thread_local std::vector<Call> g_calls;
-thread_local std::function<std::uint64_t(int submode, events::Callback const&)> g_plant;
+thread_local std::function<std::uint64_t(int submode, events::Callback const &)> g_plant;
 std::atomic<int> g_created{0};
 std::atomic<bool> g_fail_creation{false};
 
@@ -34,11 +33,12 @@ struct StandIn
 
     StandIn()
     {
-        if (g_fail_creation) throw std::bad_alloc();
+        if (g_fail_creation)
+            throw std::bad_alloc();
         ++g_created;
     }
 
-    std::uint64_t decode_period(DecodeState const&, events::Callback const& callback, int start, int count)
+    std::uint64_t decode_period(DecodeState const &, events::Callback const &callback, int start, int count)
     {
         g_calls.push_back({Profile::submode, start, count});
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(this) % 64, 0u);
@@ -46,7 +46,7 @@ struct StandIn
     }
 };
 
-std::int64_t run(DecodeState const& state, events::Callback callback)
+std::int64_t run(DecodeState const &state, events::Callback callback)
 {
     return detail::drive<StandIn>(state, callback);
 }
@@ -56,7 +56,7 @@ struct Recorder
     std::vector<events::Variant> events;
     events::Callback callback()
     {
-        return [this](events::Variant const& e) { events.push_back(e); };
+        return [this](events::Variant const &e) { events.push_back(e); };
     }
 };
 
@@ -74,7 +74,7 @@ DecodeState state_with(int mask)
 TEST(DecodeDriver, VisitsSubmodesUltraFirstAndReportsEvents)
 {
     g_calls.clear();
-    g_plant = [](int submode, events::Callback const& cb) -> std::uint64_t {
+    g_plant = [](int submode, events::Callback const &cb) -> std::uint64_t {
         events::Decoded d;
         d.submode = submode;
         d.data = "ABCDEFGHIJKL";
@@ -99,7 +99,7 @@ TEST(DecodeDriver, VisitsSubmodesUltraFirstAndReportsEvents)
     ASSERT_EQ(rec.events.size(), 12u);
     EXPECT_EQ(std::get<events::DecodeStarted>(rec.events.front()).submodes, 0x1F);
     for (int i = 0; i < 5; ++i) {
-        auto const& ss = std::get<events::SyncStart>(rec.events[1 + 2 * i]);
+        auto const &ss = std::get<events::SyncStart>(rec.events[1 + 2 * i]);
         EXPECT_EQ(ss.position, state.starts[index[i]]);
         EXPECT_EQ(std::get<events::Decoded>(rec.events[2 + 2 * i]).submode, order[i]);
     }
@@ -126,7 +126,7 @@ TEST(DecodeDriver, WindowBounds)
 {
     struct Row
     {
-        const char* name;
+        const char *name;
         int mask;
         int index;
         int start, count;
@@ -142,7 +142,7 @@ TEST(DecodeDriver, WindowBounds)
         {"negative count", 0x08, 3, 0, -3, false, 0, 0},
         {"wrapping window passed on", 0x10, 4, 700000, 48000, true, 700000, 48000},
     };
-    for (auto const& row : rows) {
+    for (auto const &row : rows) {
         SCOPED_TRACE(row.name);
         g_calls.clear();
         auto state = state_with(row.mask);
@@ -156,7 +156,7 @@ TEST(DecodeDriver, WindowBounds)
         if (row.visited) {
             EXPECT_EQ(g_calls[0].start, row.want_start);
             EXPECT_EQ(g_calls[0].count, row.want_count);
-            auto const& ss = std::get<events::SyncStart>(rec.events[1]);
+            auto const &ss = std::get<events::SyncStart>(rec.events[1]);
             EXPECT_EQ(ss.position, row.want_start);
             EXPECT_EQ(ss.size, row.want_count);
         }
@@ -167,7 +167,7 @@ TEST(DecodeDriver, SyncEventsOffAndEmptyCallback)
 {
     g_calls.clear();
     int planted_calls = 0;
-    g_plant = [&](int, events::Callback const& cb) -> std::uint64_t {
+    g_plant = [&](int, events::Callback const &cb) -> std::uint64_t {
         ++planted_calls;
         cb(events::SyncState{});
         return 1;
@@ -186,8 +186,9 @@ TEST(DecodeDriver, SyncEventsOffAndEmptyCallback)
 TEST(DecodeDriver, ExceptionsLeaveThePass)
 {
     g_calls.clear();
-    g_plant = [](int submode, events::Callback const&) -> std::uint64_t {
-        if (submode == 2) throw std::runtime_error("boom");
+    g_plant = [](int submode, events::Callback const &) -> std::uint64_t {
+        if (submode == 2)
+            throw std::runtime_error("boom");
         return 1;
     };
     Recorder rec;
@@ -195,13 +196,15 @@ TEST(DecodeDriver, ExceptionsLeaveThePass)
     EXPECT_EQ(g_calls.size(), 3u) << "later windows are abandoned";
     EXPECT_FALSE(std::holds_alternative<events::DecodeFinished>(rec.events.back()));
     // A throwing callback leaves it too.
-    g_plant = [](int, events::Callback const& cb) -> std::uint64_t {
+    g_plant = [](int, events::Callback const &cb) -> std::uint64_t {
         cb(events::Decoded{});
         return 1;
     };
-    EXPECT_THROW(run(state_with(0x01), [](events::Variant const& e) {
-                     if (std::holds_alternative<events::Decoded>(e)) throw std::logic_error("callback");
-                 }),
+    EXPECT_THROW(run(state_with(0x01),
+                     [](events::Variant const &e) {
+                         if (std::holds_alternative<events::Decoded>(e))
+                             throw std::logic_error("callback");
+                     }),
                  std::logic_error);
     g_plant = nullptr;
 }

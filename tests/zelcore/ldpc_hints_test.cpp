@@ -1,14 +1,13 @@
 // Callsign hints: what decoded frames record, the merge, ageing, limits and what a pass gets.
-#include <gtest/gtest.h>
+#include "zelcore/decoder/callsign_hints.hpp"
+#include "zelcore/protocol/varicode.hpp"
 
 #include <chrono>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <string>
-
-#include "zelcore/decoder/callsign_hints.hpp"
-#include "zelcore/protocol/varicode.hpp"
 
 namespace {
 
@@ -20,26 +19,26 @@ using namespace std::chrono_literals;
 
 const CallsignHints::TimePoint t0 = CallsignHints::TimePoint{} + 100000s;
 
-std::uint32_t number_of(std::string const& call)
+std::uint32_t number_of(std::string const &call)
 {
     bool portable = false;
     return vc::pack_callsign(call, &portable);
 }
 
-std::string heartbeat(std::string const& call, bool cq = false)
+std::string heartbeat(std::string const &call, bool cq = false)
 {
     return vc::pack_compound_frame(call, 0, static_cast<unsigned short>(vc::pack_grid("FN42") | (cq ? 0x8000 : 0)), 0);
 }
 
-std::string compound(std::string const& call, unsigned char kind)
+std::string compound(std::string const &call, unsigned char kind)
 {
     return vc::pack_compound_frame(call, kind, vc::pack_grid("FN42"), 0);
 }
 
-std::string directed(std::string const& sender, bool portable)
+std::string directed(std::string const &sender, bool portable)
 {
-    const std::uint64_t v = (std::uint64_t{3} << 61) | (std::uint64_t{number_of(sender)} << 33) |
-                            (std::uint64_t{number_of("W2XYZ")} << 5);
+    const std::uint64_t v =
+        (std::uint64_t{3} << 61) | (std::uint64_t{number_of(sender)} << 33) | (std::uint64_t{number_of("W2XYZ")} << 5);
     return vc::pack72bits(v, static_cast<std::uint8_t>(portable ? 0x80 : 0x00));
 }
 
@@ -53,7 +52,7 @@ Decoded frame(std::string data, int submode, float dt = 0.5f, int type = 3)
     return d;
 }
 
-DecodeState filled(CallsignHints& hints, CallsignHints::TimePoint now, std::int64_t drift_ms = 0)
+DecodeState filled(CallsignHints &hints, CallsignHints::TimePoint now, std::int64_t drift_ms = 0)
 {
     DecodeState s;
     s.drift_ms = drift_ms;
@@ -65,7 +64,7 @@ TEST(CallsignHints, WhatEachFrameKindRecords)
 {
     struct Row
     {
-        const char* name;
+        const char *name;
         Decoded decoded;
         std::size_t calls, texts, frames;
     };
@@ -83,7 +82,7 @@ TEST(CallsignHints, WhatEachFrameKindRecords)
         {"not a payload", frame("K1ABC/ FN42?", 0), 0, 0, 0},
         {"group recipient only", frame(heartbeat("@HB"), 0), 0, 0, 1},
     };
-    for (auto const& row : rows) {
+    for (auto const &row : rows) {
         SCOPED_TRACE(row.name);
         CallsignHints hints;
         hints.note(row.decoded, t0, 0);
@@ -200,7 +199,8 @@ TEST(CallsignHints, RandomFramesKeepTheInvariants)
         const std::size_t length = (n % 50 == 0) ? rng() % 14 : 12 + rng() % 3;
         for (std::size_t i = 0; i < length; ++i)
             d.data += (n % 7 == 0) ? static_cast<char>(rng() % 256) : kAlphabet[rng() % 64];
-        if (n % 3 == 0) d.data = heartbeat(n % 2 ? "K1ABC" : "VE3/K1ABC").substr(0, 6) + d.data.substr(0, 6);
+        if (n % 3 == 0)
+            d.data = heartbeat(n % 2 ? "K1ABC" : "VE3/K1ABC").substr(0, 6) + d.data.substr(0, 6);
         d.type = static_cast<int>(rng() % 8);
         d.submode = submodes[rng() % 8];
         d.dt = (n % 11 == 0) ? INFINITY : static_cast<float>(rng() % 100) / 10.0f;
@@ -211,14 +211,16 @@ TEST(CallsignHints, RandomFramesKeepTheInvariants)
     EXPECT_FALSE(hints.texts.empty());
     EXPECT_FALSE(hints.frames.empty());
     std::set<std::uint32_t> calls;
-    for (auto const& h : hints.heard) {
+    for (auto const &h : hints.heard) {
         EXPECT_TRUE(calls.insert(h.call & ((1u << 28) - 1)).second);
         EXPECT_GT(h.call & ((1u << 28) - 1), 0u);
         EXPECT_LT(h.call & ((1u << 28) - 1), 262177560u);
     }
     std::set<std::string> frames;
-    for (auto const& f : hints.frames) EXPECT_TRUE(frames.insert(f.frame).second);
-    for (std::size_t i = 1; i < hints.heard.size(); ++i) EXPECT_GE(hints.heard[i - 1].when, hints.heard[i].when);
+    for (auto const &f : hints.frames)
+        EXPECT_TRUE(frames.insert(f.frame).second);
+    for (std::size_t i = 1; i < hints.heard.size(); ++i)
+        EXPECT_GE(hints.heard[i - 1].when, hints.heard[i].when);
     const auto s = filled(hints, t0 + 3000s);
     EXPECT_LE(s.heard_calls.size(), 32u);
     EXPECT_EQ(s.heard_calls.size(), s.heard_call_dts.size());

@@ -1,22 +1,21 @@
 // LDPC back end: code tables, checksum, belief propagation, refinement, ordered-statistics
 // decoding, and the core frame encoder.
-#include <gtest/gtest.h>
+#include "support/ldpc_frames.hpp"
+#include "zelcore/decoder/costas.hpp"
+#include "zelcore/decoder/ldpc.hpp"
+#include "zelcore/legacy_encode.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "zelcore/decoder/costas.hpp"
-#include "zelcore/decoder/ldpc.hpp"
-#include "zelcore/legacy_encode.hpp"
-#include "support/ldpc_frames.hpp"
 
 namespace zd = zelcore::decoder;
 namespace zp = zelcore::protocol;
@@ -27,33 +26,36 @@ using ldpctest::codeword_of;
 using ldpctest::noisy_llr;
 using ldpctest::random_frame;
 
-std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t h = 0xcbf29ce484222325ull)
+std::uint64_t fnv1a(const void *data, std::size_t size, std::uint64_t h = 0xcbf29ce484222325ull)
 {
-    auto p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    auto p = static_cast<const unsigned char *>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
     return h;
 }
 
-zd::MessageBits message_of(zd::CodewordBits const& cw)
+zd::MessageBits message_of(zd::CodewordBits const &cw)
 {
     zd::MessageBits m{};
     std::copy(cw.begin() + 87, cw.end(), m.begin());
     return m;
 }
 
-zd::Llr ideal_llr(zd::CodewordBits const& cw, float magnitude)
+zd::Llr ideal_llr(zd::CodewordBits const &cw, float magnitude)
 {
     zd::Llr l{};
-    for (int b = 0; b < 174; ++b) l[b] = cw[b] ? magnitude : -magnitude;
+    for (int b = 0; b < 174; ++b)
+        l[b] = cw[b] ? magnitude : -magnitude;
     return l;
 }
 
-int failed_checks(zd::CodewordBits const& cw)
+int failed_checks(zd::CodewordBits const &cw)
 {
     int failed = 0;
-    for (auto const& row : zd::data::kCheckNodes) {
+    for (auto const &row : zd::data::kCheckNodes) {
         int ones = 0;
-        for (int k = 1; k <= row[0]; ++k) ones += cw[row[k]];
+        for (int k = 1; k <= row[0]; ++k)
+            ones += cw[row[k]];
         failed += ones & 1;
     }
     return failed;
@@ -80,17 +82,18 @@ TEST(LdpcTables, ParityCheckMatrixMatchesTheGenerator)
     std::array<int, 174> count{};
     int sizes[8] = {};
     for (int c = 0; c < 87; ++c) {
-        auto const& row = zd::data::kCheckNodes[c];
+        auto const &row = zd::data::kCheckNodes[c];
         ++sizes[row[0]];
         for (int k = 1; k <= row[0]; ++k) {
             ++count[row[k]];
             if (k > 1) {
                 EXPECT_LT(row[k - 1], row[k]);
             }
-            auto const& checks = zd::data::kBitChecks[row[k]];
+            auto const &checks = zd::data::kBitChecks[row[k]];
             EXPECT_TRUE(std::find(checks.begin(), checks.end(), c) != checks.end());
         }
-        for (int k = row[0] + 1; k < 8; ++k) EXPECT_EQ(row[k], 0);
+        for (int k = row[0] + 1; k < 8; ++k)
+            EXPECT_EQ(row[k], 0);
     }
     EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int n) { return n == 3; }));
     EXPECT_EQ(sizes[5], 4);
@@ -98,12 +101,14 @@ TEST(LdpcTables, ParityCheckMatrixMatchesTheGenerator)
     EXPECT_EQ(sizes[7], 4);
     // The two transcribed tables describe the same code: every encoded frame satisfies H.
     std::mt19937 rng(1);
-    for (int n = 0; n < 300; ++n) ASSERT_EQ(failed_checks(codeword_of(random_frame(rng), n & 7)), 0);
+    for (int n = 0; n < 300; ++n)
+        ASSERT_EQ(failed_checks(codeword_of(random_frame(rng), n & 7)), 0);
     // And each of the 87 unit messages (without checksum) does too.
     for (int i = 0; i < 87; ++i) {
         zd::CodewordBits cw{};
         cw[87 + i] = 1;
-        for (int k = 0; k < 87; ++k) cw[k] = zd::parity_bit(k, i) ? 1 : 0;
+        for (int k = 0; k < 87; ++k)
+            cw[k] = zd::parity_bit(k, i) ? 1 : 0;
         ASSERT_EQ(failed_checks(cw), 0) << i;
     }
 }
@@ -117,7 +122,8 @@ TEST(LdpcTables, WordTable)
     EXPECT_EQ(zd::word_for('+'), 63);
     int valid = 0;
     for (int b = 0; b < 256; ++b)
-        if (zd::word_for(static_cast<char>(b)) != 255) ++valid;
+        if (zd::word_for(static_cast<char>(b)) != 255)
+            ++valid;
     EXPECT_EQ(valid, 64);
     for (char c : {' ', '/', '?', '@', '\0', static_cast<char>(0x80), static_cast<char>(0xFF)})
         EXPECT_EQ(zd::word_for(c), 255) << int(static_cast<unsigned char>(c));
@@ -156,7 +162,8 @@ TEST(LdpcChecksum, CheckAndText)
         ASSERT_EQ(zd::decode_message(m), frame);
         // Any non-zero entry counts as 1.
         zd::MessageBits loud = m;
-        for (auto& v : loud) v = v ? static_cast<std::int8_t>(-5) : 0;
+        for (auto &v : loud)
+            v = v ? static_cast<std::int8_t>(-5) : 0;
         ASSERT_EQ(zd::decode_message(loud), frame);
         // Any single flipped bit fails the check.
         const int b = static_cast<int>(rng() % 87);
@@ -186,7 +193,7 @@ TEST(LegacyEncode, BlankThrowsAndLeavesTones)
     try {
         zelcore::legacy_encode(1, *zp::costas(zp::kCostasNormal), "ABCDEF GHIJK", tones);
         ADD_FAILURE() << "no exception";
-    } catch (std::runtime_error const& e) {
+    } catch (std::runtime_error const &e) {
         EXPECT_STREQ(e.what(), "Invalid character in message");
     }
     EXPECT_TRUE(std::all_of(tones, tones + 79, [](int t) { return t == 9; }));
@@ -229,7 +236,8 @@ TEST(BeliefPropagation, ZeroInputIsNoDisagreement)
     const auto cw = codeword_of("ZERO0LLR0000", 0);
     auto llr = ideal_llr(cw, 1.0f);
     int b = 87;
-    while (!cw[b]) ++b;
+    while (!cw[b])
+        ++b;
     llr[b] = 0.0f; // hard decision 0, codeword has 1
     zd::MessageBits m{};
     zd::CodewordBits out{};
@@ -260,16 +268,19 @@ TEST(BeliefPropagation, EarlyStopEndsAtTheFirstAllowedIteration)
             decodes = zd::belief_propagation(llr, m, at[k], k, false, nullptr) >= 0;
             failed[k] = failed_checks(at[k]);
         }
-        if (decodes) continue;
+        if (decodes)
+            continue;
         int expected = -1, no_progress = 0;
         for (int it = 1; it <= 60 && expected < 0; ++it) {
             no_progress = failed[it] < failed[it - 1] ? 0 : no_progress + 1;
-            if (it >= 10 && failed[it] >= 16 && no_progress >= 5) expected = it;
+            if (it >= 10 && failed[it] >= 16 && no_progress >= 5)
+                expected = it;
         }
         zd::CodewordBits early{};
         EXPECT_EQ(zd::belief_propagation(llr, m, early, 60, true, nullptr), -1);
         EXPECT_EQ(early, at[expected < 0 ? 60 : expected]) << "input " << n << ", stop " << expected;
-        if (expected > 0 && (at[expected] != at[expected - 1] || at[expected] != at[expected + 1])) ++distinguishable;
+        if (expected > 0 && (at[expected] != at[expected - 1] || at[expected] != at[expected + 1]))
+            ++distinguishable;
     }
     EXPECT_GE(distinguishable, 1);
 }
@@ -279,7 +290,8 @@ TEST(BeliefPropagation, SaturatedInputStopsAtIterationTen)
     // Hard decisions that never change leave the count constant: stop at iteration 10.
     std::mt19937 rng(3);
     zd::Llr llr{};
-    for (auto& v : llr) v = (rng() & 1) ? 100.0f : -100.0f;
+    for (auto &v : llr)
+        v = (rng() & 1) ? 100.0f : -100.0f;
     zd::MessageBits m{};
     zd::CodewordBits early{}, full{};
     EXPECT_EQ(zd::belief_propagation(llr, m, early, 60, true, nullptr), -1);
@@ -294,18 +306,22 @@ TEST(BeliefPropagation, SymbolMetricsCarryTheFrame)
     zd::SymbolMetrics apriori{};
     for (int i = 0; i < 58; ++i) {
         const int label = 4 * cw[3 * i] + 2 * cw[3 * i + 1] + cw[3 * i + 2];
-        for (int v = 0; v < 8; ++v) apriori[8 * i + v] = v == label ? 6.0f : 0.0f;
+        for (int v = 0; v < 8; ++v)
+            apriori[8 * i + v] = v == label ? 6.0f : 0.0f;
     }
     std::mt19937 rng(8);
     zd::Llr llr{};
-    for (auto& v : llr) v = (rng() & 1) ? 0.01f : -0.01f;
+    for (auto &v : llr)
+        v = (rng() & 1) ? 0.01f : -0.01f;
     zd::MessageBits m{};
     zd::CodewordBits out{};
     ASSERT_GT(failed_checks([&] {
-        zd::CodewordBits h{};
-        for (int b = 0; b < 174; ++b) h[b] = llr[b] > 0 ? 1 : 0;
-        return h;
-    }()), 0);
+                  zd::CodewordBits h{};
+                  for (int b = 0; b < 174; ++b)
+                      h[b] = llr[b] > 0 ? 1 : 0;
+                  return h;
+              }()),
+              0);
     EXPECT_GE(zd::belief_propagation(llr, m, out, 30, false, &apriori), 0);
     EXPECT_EQ(zd::decode_message(m), "APRIORI01234");
     // Without them the same input does not give the frame.
@@ -378,18 +394,21 @@ struct CascadeResult
 };
 
 // The channel decoders' order: BP, OSD order 2, refinement, extended OSD on refined values.
-CascadeResult cascade(zd::Llr const& llr)
+CascadeResult cascade(zd::Llr const &llr)
 {
     zd::MessageBits m{};
     zd::CodewordBits cw{};
     int n = zd::belief_propagation(llr, m, cw, 60, true, nullptr);
-    if (n >= 0 && zd::crc_ok(m)) return {zd::decode_message(m), n};
+    if (n >= 0 && zd::crc_ok(m))
+        return {zd::decode_message(m), n};
     n = zd::ordered_statistics_decode(llr, m, cw, 2, nullptr, false, nullptr, nullptr);
-    if (n >= 0 && zd::crc_ok(m)) return {zd::decode_message(m), n};
+    if (n >= 0 && zd::crc_ok(m))
+        return {zd::decode_message(m), n};
     zd::Llr refined{};
     zd::refine_reliabilities(llr, 3, 0.6f, refined, nullptr);
     n = zd::ordered_statistics_decode(llr, m, cw, 2, nullptr, true, nullptr, &refined);
-    if (n >= 0 && zd::crc_ok(m)) return {zd::decode_message(m), n};
+    if (n >= 0 && zd::crc_ok(m))
+        return {zd::decode_message(m), n};
     return {};
 }
 
@@ -403,7 +422,7 @@ TEST(LdpcCascade, NoisyFramesDecodeBack)
     // sigma 0.6 is an easy channel, 0.8 a hard one for this code.
     const Row rows[] = {{0.6f, 100}, {0.75f, 90}, {0.8f, 70}};
     std::mt19937 rng(5);
-    for (auto const& row : rows) {
+    for (auto const &row : rows) {
         SCOPED_TRACE(row.sigma);
         const int frames = 60;
         int ok = 0;
@@ -411,7 +430,8 @@ TEST(LdpcCascade, NoisyFramesDecodeBack)
             const std::string frame = random_frame(rng);
             const auto cw = codeword_of(frame, static_cast<int>(rng() % 8));
             const auto result = cascade(noisy_llr(cw, row.sigma, rng));
-            if (result.text.empty()) continue;
+            if (result.text.empty())
+                continue;
             ASSERT_EQ(result.text, frame) << "undetected wrong decode";
             ASSERT_GE(result.errors, 0);
             ++ok;
@@ -431,8 +451,10 @@ TEST(LdpcCascade, BeatsBeliefPropagationAlone)
         const auto llr = noisy_llr(codeword_of(frame, 3), 0.85f, rng);
         zd::MessageBits m{};
         zd::CodewordBits out{};
-        if (zd::belief_propagation(llr, m, out, 60, true, nullptr) >= 0 && zd::decode_message(m) == frame) ++bp_ok;
-        if (cascade(llr).text == frame) ++cascade_ok;
+        if (zd::belief_propagation(llr, m, out, 60, true, nullptr) >= 0 && zd::decode_message(m) == frame)
+            ++bp_ok;
+        if (cascade(llr).text == frame)
+            ++cascade_ok;
     }
     EXPECT_GT(cascade_ok, bp_ok + frames / 20) << "BP " << bp_ok << ", cascade " << cascade_ok;
 }
@@ -442,20 +464,30 @@ TEST(LdpcCascade, GarbageSoftBits)
 {
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> wide(-50.0f, 50.0f);
-    const float specials[] = {0.0f, -0.0f, FLT_MAX, -FLT_MAX, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                              FLT_MIN, 1e-40f};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              FLT_MAX,
+                              -FLT_MAX,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              FLT_MIN,
+                              1e-40f};
     for (int n = 0; n < 12; ++n) {
         zd::Llr llr{};
-        for (auto& v : llr) v = wide(rng);
+        for (auto &v : llr)
+            v = wide(rng);
         if (n % 3 == 1)
-            for (auto& v : llr) v = specials[rng() % std::size(specials)];
+            for (auto &v : llr)
+                v = specials[rng() % std::size(specials)];
         if (n % 3 == 2)
-            for (int k = 0; k < 20; ++k) llr[rng() % 174] = specials[rng() % std::size(specials)];
+            for (int k = 0; k < 20; ++k)
+                llr[rng() % 174] = specials[rng() % std::size(specials)];
         zd::MessageBits m{};
         zd::CodewordBits cw{};
         zd::SymbolMetrics apriori{};
-        for (auto& v : apriori) v = (n % 2) ? wide(rng) : specials[rng() % std::size(specials)];
+        for (auto &v : apriori)
+            v = (n % 2) ? wide(rng) : specials[rng() % std::size(specials)];
         const int r1 = zd::belief_propagation(llr, m, cw, 20, n % 2 == 0, (n % 4 == 0) ? &apriori : nullptr);
         EXPECT_GE(r1, -1);
         EXPECT_LE(r1, 174);

@@ -1,10 +1,9 @@
 // LEXPAK word compression, decoder-core twin, and the built-in dictionary.
 #include "zelcore/protocol/lexpak.hpp"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <string>
@@ -33,10 +32,7 @@ std::string str(std::vector<bool> const &b)
     return s;
 }
 
-std::string word(unsigned i)
-{
-    return std::string(lx::LEXPAK_MAP[i].text, lx::LEXPAK_MAP[i].length);
-}
+std::string word(unsigned i) { return std::string(lx::LEXPAK_MAP[i].text, lx::LEXPAK_MAP[i].length); }
 
 unsigned indexOf(std::string const &w)
 {
@@ -280,8 +276,8 @@ TEST(LexpakCore, LookupAndExists)
 
 TEST(LexpakCore, DecompressMalformedBits)
 {
-    std::string const e = "00000";           // index 0, "E"
-    std::string const t = "00010";           // index 1, "T"
+    std::string const e = "00000"; // index 0, "E"
+    std::string const t = "00010"; // index 1, "T"
     std::string const tooBig = str(lx::detail::build_code(262144, false));
     std::string const last = str(lx::detail::build_code(465009, false));
     ASSERT_EQ(tooBig.size(), 25u);
@@ -293,12 +289,12 @@ TEST(LexpakCore, DecompressMalformedBits)
     std::vector<Case> const cases = {
         {"", ""},
         {"000", ""},
-        {"0000", "E"},               // a stopper in the last 4 bits, without its flag bit
+        {"0000", "E"}, // a stopper in the last 4 bits, without its flag bit
         {"00001", "E "},
-        {e + "01", "E"},             // bits left over that make no digit
-        {"00001 0111", ""},          // a lone continuer after a complete code word
-        {e + "0111 0111", ""},       // the digits end before a stopper
-        {e + tooBig + t, "E"},       // an index beyond the dictionary ends the walk
+        {e + "01", "E"},       // bits left over that make no digit
+        {"00001 0111", ""},    // a lone continuer after a complete code word
+        {e + "0111 0111", ""}, // the digits end before a stopper
+        {e + tooBig + t, "E"}, // an index beyond the dictionary ends the walk
         {e + last, "E"},
         {e + e + t + e, "EETE"},
         {e + "0111 0111 0111 0111 0111 0111 0111 0111 00000", ""}, // eight continuers
@@ -326,7 +322,8 @@ TEST(LexpakCore, RandomBitsNeverBreakTheExpander)
 TEST(LexpakCore, RandomTextsKeepTruePrefixCounts)
 {
     std::mt19937 rng(99);
-    std::string const pool = "E TAOINS  HELLO\t\x7F" "abc@<>-.:'0123456789\n\x1A\xC0\xD7\xFF";
+    std::string const pool = "E TAOINS  HELLO\t\x7F"
+                             "abc@<>-.:'0123456789\n\x1A\xC0\xD7\xFF";
     for (int n = 0; n < 3000; ++n) {
         std::string text;
         std::size_t const len = rng() % 40;

@@ -1,12 +1,11 @@
 // Unit tests of the channel decoder's stages: tables, period loading, candidate search, noise
 // baseline, reports, synchronisation, symbol metrics, ladder limits and subtraction.
-#include <gtest/gtest.h>
+#include "support/channel_harness.hpp"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <numeric>
-
-#include "support/channel_harness.hpp"
 
 using namespace zeltest;
 namespace zd = zelcore::detail;
@@ -17,24 +16,29 @@ template <class D>
 SubmodeInfo info_of()
 {
     switch (D::SUBMODE) {
-    case 0: return kNormal;
-    case 1: return kFast;
-    case 2: return kTurbo;
-    case 4: return kSlow;
-    default: return kUltra;
+    case 0:
+        return kNormal;
+    case 1:
+        return kFast;
+    case 2:
+        return kTurbo;
+    case 4:
+        return kSlow;
+    default:
+        return kUltra;
     }
 }
 
 // One decoder object per profile for the whole test program (they are large).
 template <class D>
-D& decoder()
+D &decoder()
 {
     static std::unique_ptr<D> d = std::make_unique<D>();
     return *d;
 }
 
 template <class D>
-void load(D& d, std::vector<double> const& ring, long start)
+void load(D &d, std::vector<double> const &ring, long start)
 {
     auto st = make_state(to_int16(ring), info_of<D>(), static_cast<int>(start));
     d.load_samples(st, static_cast<int>(start), D::NMAX);
@@ -44,11 +48,11 @@ template <class D>
 struct AttemptRig
 {
     typename D::AttemptOptions options{};
-    zelcore::events::Callback callback = [](zelcore::events::Variant const&) {};
+    zelcore::events::Callback callback = [](zelcore::events::Variant const &) {};
     int budget = 32;
     std::unique_ptr<typename D::Attempt> attempt = std::make_unique<typename D::Attempt>();
 
-    typename D::Attempt& reset(float freq, float dt, bool events = false)
+    typename D::Attempt &reset(float freq, float dt, bool events = false)
     {
         attempt->reset(&options, events, &budget, &callback, freq, dt);
         return *attempt;
@@ -61,16 +65,17 @@ struct AttemptRig
 
 template <class D>
 class ChannelProfileTest : public ::testing::Test
-{};
-using AllDecoders = ::testing::Types<zd::NormalDecoder, zd::FastDecoder, zd::TurboDecoder, zd::SlowDecoder,
-                                     zd::UltraDecoder>;
+{
+};
+using AllDecoders =
+    ::testing::Types<zd::NormalDecoder, zd::FastDecoder, zd::TurboDecoder, zd::SlowDecoder, zd::UltraDecoder>;
 TYPED_TEST_SUITE(ChannelProfileTest, AllDecoders);
 
 TYPED_TEST(ChannelProfileTest, TablesFollowTheProfile)
 {
     using D = TypeParam;
-    auto& d = decoder<D>();
-    const auto& taper = D::kTaper;
+    auto &d = decoder<D>();
+    const auto &taper = D::kTaper;
     ASSERT_EQ(taper.size(), static_cast<std::size_t>(2 * (D::NDD + 1)));
     EXPECT_FLOAT_EQ(taper[0], 0.0f);
     EXPECT_FLOAT_EQ(taper[D::NDD], 1.0f);
@@ -102,7 +107,7 @@ TYPED_TEST(ChannelProfileTest, TablesFollowTheProfile)
 
 TEST(ChannelDriver, PeriodWrapsRoundTheRingAndShortCountsLeaveZeros)
 {
-    auto& d = decoder<zd::UltraDecoder>();
+    auto &d = decoder<zd::UltraDecoder>();
     zelcore::DecodeState st;
     st.samples.resize(kRing);
     for (int i = 0; i < kRing; ++i)
@@ -124,7 +129,7 @@ TEST(ChannelDriver, PeriodWrapsRoundTheRingAndShortCountsLeaveZeros)
 
 TEST(ChannelSearch, RejectedArgumentsLeaveSpectraAndBaselineUntouched)
 {
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     d.spectra.fill(7.0f);
     d.baseline.fill(3.0f);
     for (auto [lo, hi] : {std::pair{4911, 5000}, {1000, 1000}, {1000, 900}, {-100, 0}}) {
@@ -136,7 +141,7 @@ TEST(ChannelSearch, RejectedArgumentsLeaveSpectraAndBaselineUntouched)
 
 TEST(ChannelSearch, BandMappingSetsTheBaselineBins)
 {
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     std::vector<double> ring(kRing, 0.0);
     add_noise(ring, 300, 3);
     load(d, ring, 0);
@@ -144,8 +149,8 @@ TEST(ChannelSearch, BandMappingSetsTheBaselineBins)
     {
         int fmin, fmax, first, last; // expected baseline bins (3.125 Hz each)
     };
-    for (Case c : {Case{20, 80, 32, 51}, Case{4880, 4950, 1549, 1571}, Case{0, 5000, 32, 1571},
-                   Case{500, 2500, 160, 800}}) {
+    for (Case c :
+         {Case{20, 80, 32, 51}, Case{4880, 4950, 1549, 1571}, Case{0, 5000, 32, 1571}, Case{500, 2500, 160, 800}}) {
         d.find_candidates(c.fmin, c.fmax, 1.5f, INFINITY);
         int first = -1, last = -1;
         for (int b = 0; b < zd::NormalDecoder::NSPS; ++b)
@@ -166,7 +171,7 @@ TEST(ChannelSearch, BandMappingSetsTheBaselineBins)
 
 TEST(ChannelSearch, SilenceGivesNoCandidates)
 {
-    auto& d = decoder<zd::FastDecoder>();
+    auto &d = decoder<zd::FastDecoder>();
     d.samples.fill(0.0f);
     EXPECT_TRUE(d.find_candidates(0, 5000, 1.5f, INFINITY).empty());
     EXPECT_TRUE(d.find_candidates(0, 5000, 1.2f, 1.5f).empty());
@@ -175,7 +180,7 @@ TEST(ChannelSearch, SilenceGivesNoCandidates)
 TYPED_TEST(ChannelProfileTest, SyntheticSignalIsTheStrongestCandidate)
 {
     using D = TypeParam;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     const SubmodeInfo m = info_of<D>();
     std::mt19937_64 rng(77 + m.submode);
     std::vector<double> ring(kRing, 0.0);
@@ -188,24 +193,24 @@ TYPED_TEST(ChannelProfileTest, SyntheticSignalIsTheStrongestCandidate)
     ASSERT_LE(list.size(), 300u);
     // Lags that leave most Costas symbols outside the period make noisy scores in the short
     // submodes, so only the long ones are sure to rank the signal first.
-    auto hit = std::find_if(list.begin(), list.end(), [&](zd::Candidate const& c) {
+    auto hit = std::find_if(list.begin(), list.end(), [&](zd::Candidate const &c) {
         return std::fabs(c.freq - f) <= D::DF && std::fabs(c.dt - dt) <= D::STEP_SECONDS + 1e-4;
     });
     ASSERT_NE(hit, list.end());
     EXPECT_GE(hit->sync, 1.5f);
     if (D::SUBMODE == 0 || D::SUBMODE == 1 || D::SUBMODE == 4)
         EXPECT_EQ(hit, list.begin());
-    for (auto const& c : list)
+    for (auto const &c : list)
         EXPECT_GE(c.sync, 1.5f);
 }
 
 TEST(ChannelSearch, PickingMergesNeighboursAndKeepsTiesInFrequencyOrder)
 {
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     using C = zd::Candidate;
     // Normal: neighbours within 4 Hz and less than 0.16 s merge.
-    std::vector<C> best{{100.0f, 0.0f, 5.0f},  {103.125f, 0.1f, 4.0f}, {106.25f, 0.0f, 3.0f},
-                        {109.375f, 0.2f, 3.0f}, {112.5f, 0.0f, 3.0f},  {115.625f, 0.0f, 2.0f}};
+    std::vector<C> best{{100.0f, 0.0f, 5.0f},   {103.125f, 0.1f, 4.0f}, {106.25f, 0.0f, 3.0f},
+                        {109.375f, 0.2f, 3.0f}, {112.5f, 0.0f, 3.0f},   {115.625f, 0.0f, 2.0f}};
     std::vector<C> out;
     d.pick_best_starts(best, 1.5f, INFINITY, out);
     ASSERT_EQ(out.size(), 4u);
@@ -233,8 +238,8 @@ TEST(ChannelSearch, PickingMergesNeighboursAndKeepsTiesInFrequencyOrder)
 TEST(ChannelSearch, NearestFirstOrderAroundTheAudioOffset)
 {
     using C = zd::Candidate;
-    std::vector<C> list{{1490.0f, 0, 2}, {1510.0f, 0, 2}, {1495.0f, 0, 2}, {1505.0f, 0, 2}, {1500.0f, 0, 2},
-                        {2000.0f, 0, 9}, {1000.0f, 0, 9}};
+    std::vector<C> list{{1490.0f, 0, 2}, {1510.0f, 0, 2}, {1495.0f, 0, 2}, {1505.0f, 0, 2},
+                        {1500.0f, 0, 2}, {2000.0f, 0, 9}, {1000.0f, 0, 9}};
     zd::NormalDecoder::sort_nearest_first(list, 1500.0f);
     const float want[] = {1500.0f, 1495.0f, 1505.0f, 1490.0f, 1510.0f, 1000.0f, 2000.0f};
     for (int i = 0; i < 7; ++i)
@@ -245,7 +250,7 @@ TEST(ChannelSearch, NearestFirstOrderAroundTheAudioOffset)
 
 TEST(ChannelBaseline, EqualPowerSumsGiveAFlatBaseline)
 {
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     d.baseline.fill(1.0e6f); // 60 dB
     d.fit_baseline(32, 1571);
     for (int b = 32; b <= 1571; ++b)
@@ -259,7 +264,7 @@ TEST(ChannelBaseline, EqualPowerSumsGiveAFlatBaseline)
 
 TEST(ChannelBaseline, FittedCurveIsStretchedOverTheBand)
 {
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     // A level rising linearly over the fitted range 160..800; evaluated over 32..1571 the curve's
     // ends take the fitted range's ends.
     for (int b = 0; b < zd::NormalDecoder::NSPS; ++b)
@@ -281,7 +286,7 @@ TEST(ChannelBaseline, FittedCurveIsStretchedOverTheBand)
 
 TEST(ChannelBaseline, PeriodSpectrumRepeatsAndPadsWithZeros)
 {
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     std::vector<double> ring(kRing, 0.0);
     add_noise(ring, 300, 9);
     load(d, ring, 0);
@@ -299,7 +304,7 @@ TEST(ChannelBaseline, PeriodSpectrumRepeatsAndPadsWithZeros)
 TEST(ChannelReport, DuplicatesAreSuppressedUnlessBetter)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     zelcore::DecodeState st;
     st.utc = 123415;
     Recorder rec;
@@ -307,25 +312,25 @@ TEST(ChannelReport, DuplicatesAreSuppressedUnlessBetter)
     struct Step
     {
         int type;
-        const char* text;
+        const char *text;
         float snr;
         bool allow_better;
         bool emitted;
     };
     const Step steps[] = {
-        {0, "HELLOWORLD00", -10.4f, false, true},  // first report
-        {0, "HELLOWORLD00", -9.6f, true, false},   // rounds to the same -10
-        {0, "HELLOWORLD00", -9.4f, false, false},  // better, but not allowed
-        {0, "HELLOWORLD00", -8.6f, true, true},    // -9 > -10
-        {1, "HELLOWORLD00", -20.0f, false, true},  // other type bits: another frame
-        {0, "HELLOWORLD00", -30.0f, true, false},  // worse
+        {0, "HELLOWORLD00", -10.4f, false, true}, // first report
+        {0, "HELLOWORLD00", -9.6f, true, false},  // rounds to the same -10
+        {0, "HELLOWORLD00", -9.4f, false, false}, // better, but not allowed
+        {0, "HELLOWORLD00", -8.6f, true, true},   // -9 > -10
+        {1, "HELLOWORLD00", -20.0f, false, true}, // other type bits: another frame
+        {0, "HELLOWORLD00", -30.0f, true, false}, // worse
     };
     D::Period period;
     period.state = &st;
     period.callback = &cb;
     d.reported.clear();
     std::size_t events = 0;
-    for (auto const& s : steps) {
+    for (auto const &s : steps) {
         const bool r = d.report(period, zd::Frame{s.type, s.text}, 1000.0f + events, 0.5f, 30, s.snr, s.allow_better);
         EXPECT_EQ(r, s.emitted) << s.snr;
         if (r)
@@ -335,7 +340,7 @@ TEST(ChannelReport, DuplicatesAreSuppressedUnlessBetter)
     EXPECT_EQ(period.frames.size(), 2u);
     EXPECT_EQ(d.reported.size(), 3u);
     EXPECT_EQ((period.frames.at(zd::Frame{0, "HELLOWORLD00"})), -9);
-    const auto& e = rec.decoded[0];
+    const auto &e = rec.decoded[0];
     EXPECT_EQ(e.utc, 123415);
     EXPECT_EQ(e.snr, -10);
     EXPECT_FLOAT_EQ(e.dt, 0.0f);
@@ -349,7 +354,7 @@ TEST(ChannelReport, DuplicatesAreSuppressedUnlessBetter)
 TEST(ChannelReport, SnrRoundsHalvesAwayFromZero)
 {
     using D = zd::UltraDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     zelcore::DecodeState st;
     Recorder rec;
     auto cb = rec.callback();
@@ -371,7 +376,7 @@ TEST(ChannelReport, SnrRoundsHalvesAwayFromZero)
 template <class D>
 void check_synchronisation()
 {
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     const SubmodeInfo m = info_of<D>();
     std::mt19937_64 rng(5 + m.submode);
     std::vector<double> ring(kRing, 0.0);
@@ -384,7 +389,7 @@ void check_synchronisation()
     d.prepare_baseband();
     AttemptRig<D> rig;
     // Candidate a little off in time and frequency.
-    auto& a = rig.reset(static_cast<float>(f - 1.2), static_cast<float>(dt + 0.3 * D::NSPS / 12000.0));
+    auto &a = rig.reset(static_cast<float>(f - 1.2), static_cast<float>(dt + 0.3 * D::NSPS / 12000.0));
     auto frame = d.run_steps(a);
     ASSERT_TRUE(a.synced);
     const double true_index = (m.delay + dt) * D::FBASE;
@@ -413,12 +418,12 @@ TEST(ChannelSync, CleanFrameIsFoundInTimeAndFrequency)
 TEST(ChannelSync, SilenceLeavesShiftAndTweakAtZero)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     d.samples.fill(0.0f);
     d.baseline.fill(0.0f);
     d.prepare_baseband();
     AttemptRig<D> rig;
-    auto& a = rig.reset(1000.0f, 0.2f);
+    auto &a = rig.reset(1000.0f, 0.2f);
     EXPECT_FALSE(d.run_steps(a).has_value());
     EXPECT_TRUE(a.synced);
     EXPECT_EQ(a.shift, 0);
@@ -430,17 +435,17 @@ TEST(ChannelSync, SilenceLeavesShiftAndTweakAtZero)
 TEST(ChannelSync, FrequenciesOutsideTheCutOutAreSkipped)
 {
     using D = zd::UltraDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     d.samples.fill(0.0f);
     d.prepare_baseband();
     AttemptRig<D> rig;
     for (float f : {NAN, INFINITY, -5.0f, 6000.0f - 8.0f * D::SPACING, 7000.0f}) {
-        auto& a = rig.reset(f, 0.0f);
+        auto &a = rig.reset(f, 0.0f);
         EXPECT_FALSE(d.run_steps(a).has_value());
         EXPECT_FALSE(a.synced) << f;
     }
     // A candidate just below 1.5 spacings still synchronises (shorter cut-out from bin 0).
-    auto& a = rig.reset(20.0f, 0.0f);
+    auto &a = rig.reset(20.0f, 0.0f);
     d.run_steps(a);
     EXPECT_TRUE(a.synced);
 }
@@ -449,7 +454,7 @@ TEST(ChannelSync, SyncGateAndCandidateEvents)
 {
     // A clean Turbo frame sends one kind-0 event with its Costas count, then a kind-1 event.
     using D = zd::TurboDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::mt19937_64 rng(99);
     std::vector<double> ring(kRing, 0.0);
     add_noise(ring, 100, 1);
@@ -459,11 +464,11 @@ TEST(ChannelSync, SyncGateAndCandidateEvents)
     d.prepare_baseband();
     AttemptRig<D> rig;
     std::vector<zelcore::events::SyncState> syncs;
-    rig.callback = [&](zelcore::events::Variant const& v) {
+    rig.callback = [&](zelcore::events::Variant const &v) {
         if (auto s = std::get_if<zelcore::events::SyncState>(&v))
             syncs.push_back(*s);
     };
-    auto& a = rig.reset(800.0f, 0.0f, true);
+    auto &a = rig.reset(800.0f, 0.0f, true);
     ASSERT_TRUE(d.run_steps(a).has_value());
     ASSERT_EQ(syncs.size(), 2u);
     EXPECT_EQ(syncs[0].type, 0);
@@ -474,7 +479,7 @@ TEST(ChannelSync, SyncGateAndCandidateEvents)
 
     // Noise only far from the signal: the gate rejects without an event.
     syncs.clear();
-    auto& b = rig.reset(3000.0f, 1.0f, true);
+    auto &b = rig.reset(3000.0f, 1.0f, true);
     EXPECT_FALSE(d.run_steps(b).has_value());
     EXPECT_LE(b.costas_count, 6);
     EXPECT_TRUE(syncs.empty());
@@ -512,9 +517,9 @@ TEST(ChannelMetrics, SoftBitMetricsFollowTheToneBits)
 TEST(ChannelMetrics, FlatAndEmptySymbolsGiveZeroMetrics)
 {
     using D = zd::FastDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     AttemptRig<D> rig;
-    auto& a = rig.reset(1000.0f, 0.0f);
+    auto &a = rig.reset(1000.0f, 0.0f);
     a.llr_scale = 2.83f;
     d.build_block_llr(a, 3, a.block3_llr);
     for (float v : a.block3_llr)
@@ -524,9 +529,9 @@ TEST(ChannelMetrics, FlatAndEmptySymbolsGiveZeroMetrics)
     EXPECT_FALSE(a.spread_ready);
 
     // Equal magnitudes: both peak families vanish, and the normalisation keeps the zeros.
-    auto& b = rig.reset(1000.0f, 0.0f);
-    for (auto& row : b.tone_mag)
-        for (float& v : row)
+    auto &b = rig.reset(1000.0f, 0.0f);
+    for (auto &row : b.tone_mag)
+        for (float &v : row)
             v = 3.0f;
     b.costas_count = 21;
     d.symbol_metrics(b);
@@ -541,11 +546,11 @@ TEST(ChannelMetrics, FlatAndEmptySymbolsGiveZeroMetrics)
 TEST(ChannelMetrics, BlockMetricsOfNoiselessSymbolsGiveTheSentBits)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::mt19937_64 rng(3);
     const auto tones = encode(kNormal, readable_text(rng, 2), 2);
     AttemptRig<D> rig;
-    auto& a = rig.reset(1000.0f, 0.0f);
+    auto &a = rig.reset(1000.0f, 0.0f);
     for (int n = 0; n < 79; ++n) {
         a.tone_bin[tones[n]][n] = zd::cfloat(0.6f, 0.8f); // coherent from symbol to symbol
         a.tone_mag[tones[n]][n] = 1.0f;
@@ -567,7 +572,7 @@ TEST(ChannelMetrics, BlockMetricsOfNoiselessSymbolsGiveTheSentBits)
         const int t = tones[zd::NormalDecoder::data_symbol(k)];
         for (int b = 0; b < 3; ++b) {
             const bool one = (t >> (2 - b)) & 1;
-            for (const zd::Llr* l : {&a.peak_llr, &a.log_peak_llr, &a.block3_llr, &a.block2_llr, &a.spread_llr})
+            for (const zd::Llr *l : {&a.peak_llr, &a.log_peak_llr, &a.block3_llr, &a.block2_llr, &a.spread_llr})
                 ASSERT_EQ((*l)[3 * k + b] > 0.0f, one) << "symbol " << k << " bit " << b;
         }
     }
@@ -582,10 +587,9 @@ TEST(ChannelLadder, ErrorLimitsOfTheBeliefPropagationTries)
         bool rejected;
     };
     for (Case c : {Case{0, 36, 2.0f, false}, Case{0, 36, 1.99f, true}, Case{0, 35, 1.0f, false},
-                   Case{1, 59, 3.0f, false}, Case{1, 60, 3.0f, true}, Case{2, 39, 3.0f, false},
-                   Case{2, 40, 3.0f, true}, Case{3, 30, 3.0f, false}, Case{3, 31, 3.0f, true},
-                   Case{4, 39, 3.0f, false}, Case{5, 39, 3.0f, false}, Case{5, 40, 3.0f, true},
-                   Case{0, -1, 3.0f, true}}) {
+                   Case{1, 59, 3.0f, false}, Case{1, 60, 3.0f, true}, Case{2, 39, 3.0f, false}, Case{2, 40, 3.0f, true},
+                   Case{3, 30, 3.0f, false}, Case{3, 31, 3.0f, true}, Case{4, 39, 3.0f, false},
+                   Case{5, 39, 3.0f, false}, Case{5, 40, 3.0f, true}, Case{0, -1, 3.0f, true}}) {
         EXPECT_EQ(zd::NormalDecoder::ladder_rejects(c.trial, c.errors, c.fine_sync), c.rejected)
             << "try " << c.trial << " errors " << c.errors << " sync " << c.fine_sync;
     }
@@ -594,15 +598,15 @@ TEST(ChannelLadder, ErrorLimitsOfTheBeliefPropagationTries)
 TEST(ChannelLadder, LongTryDrawsOnTheBudgetOnlyWithGoodSync)
 {
     using D = zd::FastDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     AttemptRig<D> rig;
     for (auto [count, budget, after] : {std::tuple{8, 5, 5}, {9, 0, 0}, {9, 1, 0}}) {
         rig.budget = budget;
-        auto& a = rig.reset(1000.0f, 0.0f);
+        auto &a = rig.reset(1000.0f, 0.0f);
         a.costas_count = count;
         std::mt19937_64 rng(count);
         std::normal_distribution<float> g(0.0f, 1.0f);
-        for (float& v : a.base_llr)
+        for (float &v : a.base_llr)
             v = g(rng);
         a.peak_llr = a.log_peak_llr = a.base_llr;
         a.llr_scale = 2.83f;
@@ -617,7 +621,7 @@ TEST(ChannelLadder, LongTryDrawsOnTheBudgetOnlyWithGoodSync)
 
 TEST(ChannelAcceptance, SenderTimeAgainstKnownOffsets)
 {
-    auto& d = decoder<zd::NormalDecoder>();
+    auto &d = decoder<zd::NormalDecoder>();
     zd::MessageBits bits{};
     bits[1] = bits[2] = 1; // directed
     const std::uint32_t call = 0x0ABCDEF;
@@ -639,7 +643,7 @@ TEST(ChannelAcceptance, SenderTimeAgainstKnownOffsets)
 namespace {
 
 // Power of `x` around `f0` .. f0 + bandwidth over the frame's span, by direct DFT.
-double band_power(const float* x, int n, double f0, double bw)
+double band_power(const float *x, int n, double f0, double bw)
 {
     double total = 0.0;
     for (double f = f0; f <= f0 + bw; f += 12000.0 / n) {
@@ -659,7 +663,7 @@ double band_power(const float* x, int n, double f0, double bw)
 TEST(ChannelSubtraction, DecodedSignalIsRemovedAndANeighbourIsKept)
 {
     using D = zd::UltraDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::mt19937_64 rng(17);
     const std::string text = readable_text(rng, 0);
     Sent s{text, 0, 1000.3, 0.05};
@@ -705,7 +709,7 @@ TEST(ChannelSubtraction, DecodedSignalIsRemovedAndANeighbourIsKept)
 TEST(ChannelSubtraction, SignalsOutsideTheBufferChangeNothing)
 {
     using D = zd::UltraDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::vector<double> ring(kRing, 0.0);
     add_noise(ring, 100, 2);
     load(d, ring, 0);
@@ -726,7 +730,7 @@ TEST(ChannelSubtraction, SignalsOutsideTheBufferChangeNothing)
 TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
 {
     using D = zd::TurboDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::mt19937_64 rng(23);
     const std::string text = readable_text(rng, 1);
     std::vector<double> ring(kRing, 0.0);
@@ -740,13 +744,13 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     d.subtracted.clear();
     AttemptRig<D> rig;
     rig.options.subtract = true;
-    auto& a = rig.reset(1200.0f, 0.0f);
+    auto &a = rig.reset(1200.0f, 0.0f);
     auto frame = d.run_steps(a);
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->text, text);
     EXPECT_EQ(frame->type_bits, 1);
     ASSERT_EQ(d.subtracted.size(), 1u);
-    const auto& rec = d.subtracted[0];
+    const auto &rec = d.subtracted[0];
     EXPECT_EQ(rec.snr, a.snr);
     EXPECT_GE(rec.snr, D::keep_snr_min());
     EXPECT_FALSE(rec.waveform.empty());
@@ -754,7 +758,7 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     EXPECT_NEAR(rec.dt, 0.1, 0.002);
 
     // A signal reported below the keep level is removed, but its waveform is not kept.
-    auto& w = rig.reset(2400.0f, 0.0f);
+    auto &w = rig.reset(2400.0f, 0.0f);
     ASSERT_TRUE(d.run_steps(w).has_value());
     ASSERT_EQ(d.subtracted.size(), 2u);
     EXPECT_LT(d.subtracted[1].snr, D::keep_snr_min());
@@ -764,14 +768,14 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     // Without subtraction: samples and list unchanged.
     const std::vector<float> before(d.samples.begin(), d.samples.end());
     rig.options.subtract = false;
-    auto& b = rig.reset(1200.0f, 0.0f);
+    auto &b = rig.reset(1200.0f, 0.0f);
     d.prepare_baseband();
     d.run_steps(b);
     EXPECT_EQ(d.subtracted.size(), 1u);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), d.samples.begin()));
 
     // No power above the noise reference: the floor.
-    auto& c = rig.reset(1200.0f, 0.0f);
+    auto &c = rig.reset(1200.0f, 0.0f);
     c.xbase = 1.0f;
     std::array<int, 79> tones{};
     EXPECT_EQ(D::frame_snr(c, tones), -60.0f);
@@ -784,16 +788,26 @@ TEST(ChannelRobustness, RandomAndExtremeAudioNeverBreaksADecode)
     // Full-scale noise, impulses, DC, square waves and clipped tones: the decoders must finish
     // without faults and report nothing that is not a readable frame.
     std::mt19937_64 rng(4242);
-    auto run = [&](auto& dec, int pattern) {
+    auto run = [&](auto &dec, int pattern) {
         std::vector<std::int16_t> ring(kRing);
         std::uniform_int_distribution<int> full(-32768, 32767);
         for (int i = 0; i < kRing; ++i) {
             switch (pattern) {
-            case 0: ring[i] = static_cast<std::int16_t>(full(rng)); break;
-            case 1: ring[i] = (rng() % 997 == 0) ? 32767 : 0; break;
-            case 2: ring[i] = -32768; break;
-            case 3: ring[i] = ((i / 7) % 2) ? 32767 : -32768; break;
-            default: ring[i] = static_cast<std::int16_t>(std::clamp(40000.0 * std::sin(i * 0.523), -32768.0, 32767.0)); break;
+            case 0:
+                ring[i] = static_cast<std::int16_t>(full(rng));
+                break;
+            case 1:
+                ring[i] = (rng() % 997 == 0) ? 32767 : 0;
+                break;
+            case 2:
+                ring[i] = -32768;
+                break;
+            case 3:
+                ring[i] = ((i / 7) % 2) ? 32767 : -32768;
+                break;
+            default:
+                ring[i] = static_cast<std::int16_t>(std::clamp(40000.0 * std::sin(i * 0.523), -32768.0, 32767.0));
+                break;
             }
         }
         zelcore::DecodeState st;
@@ -807,9 +821,9 @@ TEST(ChannelRobustness, RandomAndExtremeAudioNeverBreaksADecode)
         auto cb = rec.callback();
         const auto n = dec.decode_period(st, cb, static_cast<int>(rng() % kRing), 1 + static_cast<int>(rng() % 100000));
         EXPECT_EQ(n, rec.decoded.size());
-        for (auto const& d : rec.decoded)
+        for (auto const &d : rec.decoded)
             EXPECT_EQ(d.data.size(), 12u);
-        for (auto const& s : rec.syncs)
+        for (auto const &s : rec.syncs)
             EXPECT_TRUE(std::isfinite(s.frequency) && std::isfinite(s.dt));
     };
     for (int pattern = 0; pattern < 5; ++pattern) {
@@ -823,7 +837,7 @@ TEST(ChannelRobustness, RandomAndExtremeAudioNeverBreaksADecode)
 TEST(ChannelResubtraction, RoundRestoresTheSamplesAndSkipsWeakRecords)
 {
     using D = zd::FastDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     std::mt19937_64 rng(31);
     std::vector<double> ring(kRing, 0.0);
     add_noise(ring, 100, 6);
@@ -836,7 +850,7 @@ TEST(ChannelResubtraction, RoundRestoresTheSamplesAndSkipsWeakRecords)
     d.reported.clear();
     AttemptRig<D> rig;
     rig.options.subtract = true;
-    auto& a = rig.reset(1000.0f, 0.0f);
+    auto &a = rig.reset(1000.0f, 0.0f);
     ASSERT_TRUE(d.run_steps(a).has_value());
     ASSERT_EQ(d.subtracted.size(), 1u);
     ASSERT_GE(d.subtracted[0].snr, -10.0f);
@@ -868,7 +882,7 @@ TEST(ChannelResubtraction, RoundRestoresTheSamplesAndSkipsWeakRecords)
 #include "zelcore/protocol/varicode.hpp"
 
 namespace {
-std::uint32_t call_number(const char* call)
+std::uint32_t call_number(const char *call)
 {
     bool portable = false;
     return zelcore::protocol::varicode::pack_callsign(call, &portable) | (portable ? (1u << 28) : 0u);
@@ -878,7 +892,7 @@ std::uint32_t call_number(const char* call)
 TEST(ChannelHints, PatternsFollowTheOwnAndHeardCallsigns)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     const std::uint32_t own = call_number("W2XYZ"), A = call_number("K1ABC"), B = call_number("G4DEF"),
                         C = call_number("JA1GHI");
     zelcore::DecodeState st;
@@ -912,7 +926,7 @@ TEST(ChannelHints, PatternsFollowTheOwnAndHeardCallsigns)
     }
 
     // Ultra counts an entry heard in Ultra by mask bit 256, not 16.
-    auto& u = decoder<zd::UltraDecoder>();
+    auto &u = decoder<zd::UltraDecoder>();
     zelcore::DecodeState su;
     su.heard_calls = {A, B};
     su.heard_call_masks = {16, 256};
@@ -930,17 +944,17 @@ TEST(ChannelHints, PatternsFollowTheOwnAndHeardCallsigns)
 TEST(ChannelHints, AnsweredStationsAreLearntOnceFromHeartbeatAnswers)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     d.answered_calls.clear();
     d.answered_patterns.clear();
     const std::uint32_t Y = call_number("W2XYZ") & 0x0FFFFFFF;
-    auto bits_of = [](std::string const& text) { return frame_bits(encode(kNormal, text, 3)); };
+    auto bits_of = [](std::string const &text) { return frame_bits(encode(kNormal, text, 3)); };
     d.learn_answered_station(bits_of(directed_text(call_number("K1ABC"), Y, 29, 12)));
     d.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), Y, 29, 20)));
     d.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), call_number("K1ABC"), 25, 20)));
     ASSERT_EQ(d.answered_calls, (std::vector<std::uint32_t>{Y}));
     ASSERT_EQ(d.answered_patterns.size(), 1u);
-    const auto& p = d.answered_patterns[0];
+    const auto &p = d.answered_patterns[0];
     EXPECT_EQ(p[59], 1);
     EXPECT_EQ(p[62], 0);
     EXPECT_EQ(p[63], 1);
@@ -954,7 +968,7 @@ TEST(ChannelHints, AnsweredStationsAreLearntOnceFromHeartbeatAnswers)
 TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
 {
     using D = zd::NormalDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     const std::uint32_t from = call_number("K1ABC"), to = call_number("W2XYZ");
     struct Case
     {
@@ -964,7 +978,7 @@ TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
     for (Case c : {Case{25, 9, true}, Case{29, 9, true}, Case{3, 0, true}, Case{3, 9, false}}) {
         const auto tones = encode(kNormal, directed_text(from, to, c.command, c.number), 3);
         AttemptRig<D> rig;
-        auto& a = rig.reset(1000.0f, 0.5f);
+        auto &a = rig.reset(1000.0f, 0.5f);
         a.bits = frame_bits(tones);
         zd::Llr X{};
         for (int m = 0; m < 58; ++m)
@@ -987,15 +1001,16 @@ TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
 TEST(ChannelHints, LikelihoodMetricsOnlyForUnevenOrBurstyNoise)
 {
     using D = zd::FastDecoder;
-    auto& d = decoder<D>();
+    auto &d = decoder<D>();
     AttemptRig<D> rig;
-    auto fill = [&](typename D::Attempt& a, double tone3_gain, int burst_symbol) {
+    auto fill = [&](typename D::Attempt &a, double tone3_gain, int burst_symbol) {
         std::mt19937_64 rng(12);
         std::normal_distribution<float> g(0.0f, 1.0f);
-        const auto& cs = *D::kCostas;
+        const auto &cs = *D::kCostas;
         for (int n = 0; n < 79; ++n)
             for (int t = 0; t < 8; ++t) {
-                float s = (t == 3 ? static_cast<float>(std::sqrt(tone3_gain)) : 1.0f) * (n == burst_symbol ? 4.0f : 1.0f);
+                float s =
+                    (t == 3 ? static_cast<float>(std::sqrt(tone3_gain)) : 1.0f) * (n == burst_symbol ? 4.0f : 1.0f);
                 a.tone_bin[t][n] = zd::cfloat(s * g(rng), s * g(rng));
             }
         for (int j = 0; j < 3; ++j)
@@ -1004,16 +1019,16 @@ TEST(ChannelHints, LikelihoodMetricsOnlyForUnevenOrBurstyNoise)
         a.costas_count = 21;
     };
     zd::Llr out{};
-    auto& even = rig.reset(1000.0f, 0.0f);
+    auto &even = rig.reset(1000.0f, 0.0f);
     fill(even, 1.0, -1);
     EXPECT_FALSE(d.likelihood_metrics(even, out)) << "even white noise";
-    auto& uneven = rig.reset(1000.0f, 0.0f);
+    auto &uneven = rig.reset(1000.0f, 0.0f);
     fill(uneven, 10.0, -1);
     EXPECT_TRUE(d.likelihood_metrics(uneven, out)) << "one noisy tone";
-    auto& burst = rig.reset(1000.0f, 0.0f);
+    auto &burst = rig.reset(1000.0f, 0.0f);
     fill(burst, 1.0, 20);
     EXPECT_TRUE(d.likelihood_metrics(burst, out)) << "impulsive data symbol";
-    auto& costas_burst = rig.reset(1000.0f, 0.0f);
+    auto &costas_burst = rig.reset(1000.0f, 0.0f);
     fill(costas_burst, 1.0, 37);
     EXPECT_FALSE(d.likelihood_metrics(costas_burst, out)) << "a burst on a Costas symbol is not impulsive";
     burst.costas_count = 8;

@@ -1,11 +1,10 @@
 // End-to-end decodes of synthetic periods through the channel decoders.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <memory>
-
 #include "support/channel_harness.hpp"
 #include "zelcore/legacy_decoder.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
 
 using namespace zeltest;
 namespace zd = zelcore::detail;
@@ -13,19 +12,19 @@ namespace zd = zelcore::detail;
 namespace {
 
 // Index of the decode matching `s` in time and frequency, or -1.
-int find_decode(std::vector<zelcore::events::Decoded> const& got, Sent const& s, double spacing)
+int find_decode(std::vector<zelcore::events::Decoded> const &got, Sent const &s, double spacing)
 {
     for (std::size_t i = 0; i < got.size(); ++i) {
-        const auto& d = got[i];
-        if (d.data == s.text && d.type == s.type && std::fabs(d.frequency - s.frequency) <= std::max(1.0, spacing / 2)
-            && std::fabs(d.dt - s.dt) <= 0.1)
+        const auto &d = got[i];
+        if (d.data == s.text && d.type == s.type &&
+            std::fabs(d.frequency - s.frequency) <= std::max(1.0, spacing / 2) && std::fabs(d.dt - s.dt) <= 0.1)
             return static_cast<int>(i);
     }
     return -1;
 }
 
 template <class Decoder>
-void decode_period_of(Decoder& dec, zelcore::DecodeState const& st, SubmodeInfo const& m, Recorder& rec)
+void decode_period_of(Decoder &dec, zelcore::DecodeState const &st, SubmodeInfo const &m, Recorder &rec)
 {
     auto cb = rec.callback();
     dec.decode_period(st, cb, st.starts[m.index], st.sizes[m.index]);
@@ -53,7 +52,7 @@ TEST(ChannelSmoke, TenSignalsInOneNormalPeriodAllDecode)
     Recorder rec;
     decode_period_of(*dec, st, kNormal, rec);
     int found = 0;
-    for (auto const& s : sent) {
+    for (auto const &s : sent) {
         const int i = find_decode(rec.decoded, s, 6.25);
         EXPECT_GE(i, 0) << s.text << " at " << s.frequency;
         if (i >= 0)
@@ -66,7 +65,7 @@ TEST(ChannelSmoke, TenSignalsInOneNormalPeriodAllDecode)
 namespace {
 
 template <class Decoder>
-std::vector<zelcore::events::Decoded> decode_ring(std::vector<double> const& ring, SubmodeInfo const& m,
+std::vector<zelcore::events::Decoded> decode_ring(std::vector<double> const &ring, SubmodeInfo const &m,
                                                   long period_start, bool deep = false)
 {
     auto st = make_state(to_int16(ring), m, static_cast<int>(period_start));
@@ -80,7 +79,7 @@ std::vector<zelcore::events::Decoded> decode_ring(std::vector<double> const& rin
 }
 
 template <class Decoder>
-void clean_frame_decodes(SubmodeInfo const& m)
+void clean_frame_decodes(SubmodeInfo const &m)
 {
     std::mt19937_64 rng(1000 + m.submode);
     for (int type : {0, 3, 5}) {
@@ -109,7 +108,7 @@ TEST(ChannelSmoke, EachSubmodeDecodesACleanFrame)
 
 TEST(ChannelSmoke, NoiseOnlyPeriodsDecodeNothing)
 {
-    auto run = [](auto tag, SubmodeInfo const& m, int periods) {
+    auto run = [](auto tag, SubmodeInfo const &m, int periods) {
         using Decoder = typename decltype(tag)::type;
         for (int p = 0; p < periods; ++p) {
             std::vector<double> ring(kRing, 0.0);
@@ -139,11 +138,14 @@ TEST(ChannelSmoke, OnePassOverAllFiveSubmodesThroughTheDecodeDriver)
         long start;
         double freq;
     };
-    const Slot slots[] = {{kNormal, 600000, 700.0}, {kFast, 630000, 1150.0}, {kTurbo, 700000, 1600.0},
-                          {kSlow, 360000, 400.0},   {kUltra, 715000, 2400.0}};
+    const Slot slots[] = {{kNormal, 600000, 700.0},
+                          {kFast, 630000, 1150.0},
+                          {kTurbo, 700000, 1600.0},
+                          {kSlow, 360000, 400.0},
+                          {kUltra, 715000, 2400.0}};
     std::vector<std::pair<int, Sent>> sent;
     zelcore::DecodeState st;
-    for (auto const& s : slots) {
+    for (auto const &s : slots) {
         Sent f{readable_text(rng, 3), 3, s.freq, 0.1};
         add_frame(ring, s.m, s.start, f, amplitude_for_snr(5, 100), 0.5);
         sent.emplace_back(s.m.submode, f);
@@ -158,21 +160,20 @@ TEST(ChannelSmoke, OnePassOverAllFiveSubmodesThroughTheDecodeDriver)
     st.nsubmodes = 0x1F;
     st.sync_events = true;
     std::vector<zelcore::events::Variant> events;
-    const auto total = zelcore::legacy_decode(st, [&](zelcore::events::Variant const& v) { events.push_back(v); });
+    const auto total = zelcore::legacy_decode(st, [&](zelcore::events::Variant const &v) { events.push_back(v); });
     EXPECT_EQ(total, 5);
     ASSERT_FALSE(events.empty());
     EXPECT_TRUE(std::holds_alternative<zelcore::events::DecodeStarted>(events.front()));
     EXPECT_TRUE(std::holds_alternative<zelcore::events::DecodeFinished>(events.back()));
     std::vector<int> order;
-    for (auto const& v : events)
+    for (auto const &v : events)
         if (auto d = std::get_if<zelcore::events::Decoded>(&v)) {
             order.push_back(d->submode);
             bool ok = false;
-            for (auto const& s : slots)
-                for (auto const& [sub, f] : sent)
-                    ok |= sub == d->submode && s.m.submode == sub && f.text == d->data
-                          && std::fabs(f.frequency - d->frequency) <= 6000.0 / s.m.nsps
-                          && std::fabs(f.dt - d->dt) < 0.1;
+            for (auto const &s : slots)
+                for (auto const &[sub, f] : sent)
+                    ok |= sub == d->submode && s.m.submode == sub && f.text == d->data &&
+                          std::fabs(f.frequency - d->frequency) <= 6000.0 / s.m.nsps && std::fabs(f.dt - d->dt) < 0.1;
             EXPECT_TRUE(ok) << d->submode << " " << d->data << " " << d->frequency << " " << d->dt;
         }
     EXPECT_EQ(order, (std::vector<int>{8, 4, 2, 1, 0}));
@@ -184,7 +185,7 @@ TEST(ChannelSmoke, HeardCallsignsHelpWeakDirectedFramesDecode)
 {
     // Weak directed frames from heard stations to this station: the a-priori patterns of the
     // own and heard callsigns decode clearly more of them than the plain ladder does.
-    const char* calls[] = {"K1ABC", "G4DEF", "JA1GHI", "DL2JKL", "F5MNO", "VK3PQR", "PY2STU", "EA4VWX"};
+    const char *calls[] = {"K1ABC", "G4DEF", "JA1GHI", "DL2JKL", "F5MNO", "VK3PQR", "PY2STU", "EA4VWX"};
     bool portable = false;
     const std::uint32_t own = zelcore::protocol::varicode::pack_callsign("W2XYZ", &portable);
     std::vector<std::uint32_t> heard;
@@ -213,7 +214,7 @@ TEST(ChannelSmoke, HeardCallsignsHelpWeakDirectedFramesDecode)
             Recorder rec;
             decode_period_of(*dec, st, kNormal, rec);
             int n = 0;
-            for (auto const& s : sent)
+            for (auto const &s : sent)
                 n += find_decode(rec.decoded, s, 6.25) >= 0;
             EXPECT_EQ(rec.decoded.size(), static_cast<std::size_t>(n)) << "false decodes";
             (hints ? hinted : plain) += n;

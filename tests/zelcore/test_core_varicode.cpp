@@ -2,7 +2,6 @@
 #include "zelcore/protocol/varicode.hpp"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace v = zelcore::protocol::varicode;
@@ -24,8 +23,8 @@ TEST(CoreVaricodePrimitives, Pack72AndStrictUnpack)
         ASSERT_EQ(back, rem);
     }
 
-    for (const char *bad : {"00000000004", "0000000000/0", "00000?000000", ".00000000000", "000000 00000",
-                            "#00000000000", ""}) {
+    for (const char *bad :
+         {"00000000004", "0000000000/0", "00000?000000", ".00000000000", "000000 00000", "#00000000000", ""}) {
         std::uint8_t rem = 7;
         std::uint64_t value = 7;
         EXPECT_EQ(v::unpack72bits(bad, &rem), 0u) << bad;
@@ -168,10 +167,18 @@ TEST(CoreVaricodeFields, Callsigns)
         bool portable;
     };
     const Case cases[] = {
-        {"Q1ABC", 260228972, false}, {" Q1ABC", 260228972, false}, {"Q1ABC ", 0, false},
-        {"q1abc", 0, false},         {"/P", 0, false},             {"Q1ABC/P", 260228972, true},
-        {"0A9XYZ", 2162887, false},  {"Q9XY", 260403848, false},   {"0Q1ZZ", 5156189, false},
-        {"@ALLCALL", 262177562, false}, {"3DA0XYZ", 0, false},     {"VE3/0A9XYZ", 0, false},
+        {"Q1ABC", 260228972, false},
+        {" Q1ABC", 260228972, false},
+        {"Q1ABC ", 0, false},
+        {"q1abc", 0, false},
+        {"/P", 0, false},
+        {"Q1ABC/P", 260228972, true},
+        {"0A9XYZ", 2162887, false},
+        {"Q9XY", 260403848, false},
+        {"0Q1ZZ", 5156189, false},
+        {"@ALLCALL", 262177562, false},
+        {"3DA0XYZ", 0, false},
+        {"VE3/0A9XYZ", 0, false},
     };
     for (const Case &c : cases) {
         bool portable = false;
@@ -271,7 +278,7 @@ TEST(CoreVaricodeFields, MatchCommand)
     const Case cases[] = {
         {" snr? -12", 0, true, " snr?", 5},
         {"Q1ABC SNR -12", 5, true, " SNR", 9},
-        {"Q1ABC SNRX", 5, true, " ", 6},          // the word needs an end or a blank after it
+        {"Q1ABC SNRX", 5, true, " ", 6}, // the word needs an end or a blank after it
         {"Q1ABC HEARTBEAT SNR", 5, true, " HEARTBEAT SNR", 19},
         {"Q1ABC>HELLO", 5, true, ">", 6},
         {"Q1ABC QUERY MSGS?", 5, true, " QUERY MSGS?", 17},

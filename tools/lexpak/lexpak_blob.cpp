@@ -27,8 +27,8 @@ constexpr std::size_t kMaxLength = 26;
 
 bool inCharset(unsigned char c)
 {
-    return c == 0x0A || c == 0x1A || (c >= 0x20 && c <= 0x60) || (c >= 0x7B && c <= 0x7E) || c == 0xA1
-        || c == 0xBF || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+    return c == 0x0A || c == 0x1A || (c >= 0x20 && c <= 0x60) || (c >= 0x7B && c <= 0x7E) || c == 0xA1 || c == 0xBF ||
+           (c >= 0xC0 && c <= 0xDE && c != 0xD7);
 }
 
 int hexDigit(char c)
@@ -62,8 +62,7 @@ std::vector<std::string> readWords(char const *path)
         std::size_t const end = data.find('\n', pos);
         std::string line = data.substr(pos, end - pos);
         pos = end + 1;
-        if (line.size() == 4 && line[0] == '\\' && line[1] == 'x' && hexDigit(line[2]) >= 0
-            && hexDigit(line[3]) >= 0)
+        if (line.size() == 4 && line[0] == '\\' && line[1] == 'x' && hexDigit(line[2]) >= 0 && hexDigit(line[3]) >= 0)
             line = std::string(1, static_cast<char>(hexDigit(line[2]) * 16 + hexDigit(line[3])));
         words.push_back(std::move(line));
     }
@@ -111,7 +110,7 @@ void writeEscaped(std::ostream &out, std::string const &word)
     }
 }
 
-template<typename T>
+template <typename T>
 void writeNumbers(std::ostream &out, std::vector<T> const &values)
 {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -134,9 +133,8 @@ int main(int argc, char **argv)
     std::iota(sorted.begin(), sorted.end(), 0u);
     // Byte order (std::string compares its bytes as unsigned values); a word comes before every
     // longer word that it begins, equal words by lower index first.
-    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return words[a] != words[b] ? words[a] < words[b] : a < b;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return words[a] != words[b] ? words[a] < words[b] : a < b; });
     check(words, sorted);
 
     std::vector<std::uint32_t> offsets;

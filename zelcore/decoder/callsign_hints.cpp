@@ -1,11 +1,11 @@
 // Callsign hints: merging heard stations and passing the recent ones to a decode pass.
 #include "zelcore/decoder/callsign_hints.hpp"
 
-#include <cmath>
-#include <limits>
-
 #include "zelcore/protocol/varicode.hpp"
 #include "zelcore/protocol/varicode_tables.hpp"
+
+#include <cmath>
+#include <limits>
 
 namespace zelcore {
 
@@ -21,9 +21,9 @@ constexpr std::size_t kFramesStored = 600;
 constexpr std::uint32_t kCallNumberMask = (1u << 28) - 1;
 
 template <typename Entry, typename SameKey>
-void merge(std::deque<Entry>& queue, Entry entry, int submode, SameKey same)
+void merge(std::deque<Entry> &queue, Entry entry, int submode, SameKey same)
 {
-    for (auto const& e : queue)
+    for (auto const &e : queue)
         if (same(e)) {
             entry.last_heard = e.last_heard;
             entry.submodes = e.submodes;
@@ -37,25 +37,28 @@ void merge(std::deque<Entry>& queue, Entry entry, int submode, SameKey same)
 }
 
 template <typename Entry>
-std::uint32_t recent_mask(Entry const& e, CallsignHints::TimePoint cutoff)
+std::uint32_t recent_mask(Entry const &e, CallsignHints::TimePoint cutoff)
 {
     std::uint32_t mask = 0;
     for (int n = 0; n <= 8; ++n)
-        if ((e.submodes >> n & 1u) && e.last_heard[n] >= cutoff) mask |= 1u << n;
+        if ((e.submodes >> n & 1u) && e.last_heard[n] >= cutoff)
+            mask |= 1u << n;
     return mask;
 }
 
 template <typename Entry>
-void prune(std::deque<Entry>& queue, CallsignHints::TimePoint cutoff)
+void prune(std::deque<Entry> &queue, CallsignHints::TimePoint cutoff)
 {
-    while (!queue.empty() && queue.back().when < cutoff) queue.pop_back();
+    while (!queue.empty() && queue.back().when < cutoff)
+        queue.pop_back();
 }
 
 } // namespace
 
-void CallsignHints::note(events::Decoded const& decoded, TimePoint now, std::int64_t drift_ms)
+void CallsignHints::note(events::Decoded const &decoded, TimePoint now, std::int64_t drift_ms)
 {
-    if ((decoded.type & 4) || decoded.data.size() < 12) return;
+    if ((decoded.type & 4) || decoded.data.size() < 12)
+        return;
 
     std::uint8_t rem = 0;
     const std::uint64_t v = vc::unpack72bits(decoded.data, &rem);
@@ -71,8 +74,10 @@ void CallsignHints::note(events::Decoded const& decoded, TimePoint now, std::int
         unsigned short num = 0;
         unsigned char extra = 0;
         const auto parts = vc::unpack_compound_frame(decoded.data, &k, &num, &extra);
-        if (parts.empty() || parts.front().empty()) return;
-        if (k == 0 && !(num & 0x8000)) note_heartbeat(decoded.data.substr(0, 12), now, decoded.submode);
+        if (parts.empty() || parts.front().empty())
+            return;
+        if (k == 0 && !(num & 0x8000))
+            note_heartbeat(decoded.data.substr(0, 12), now, decoded.submode);
         if (vc::is_compound_callsign(parts.front())) {
             if (k <= 1)
                 note_text((v >> 11) & ((std::uint64_t{1} << 50) - 1), now, decoded.dt, drift_ms, decoded.submode);
@@ -83,14 +88,15 @@ void CallsignHints::note(events::Decoded const& decoded, TimePoint now, std::int
         return; // data frames
     }
 
-    if (number == 0 || number >= vc::tables::nbasecall) return;
+    if (number == 0 || number >= vc::tables::nbasecall)
+        return;
     Heard entry;
     entry.call = number | (portable ? 1u << 28 : 0u);
     entry.when = now;
     entry.dt = decoded.dt - static_cast<float>(drift_ms) / 1000.0f;
     std::lock_guard lock(mutex);
     merge(heard, std::move(entry), decoded.submode,
-          [number](Heard const& e) { return (e.call & kCallNumberMask) == number; });
+          [number](Heard const &e) { return (e.call & kCallNumberMask) == number; });
 }
 
 void CallsignHints::note_heartbeat(std::string frame, TimePoint now, int submode)
@@ -100,22 +106,24 @@ void CallsignHints::note_heartbeat(std::string frame, TimePoint now, int submode
     entry.frame = std::move(frame);
     entry.when = now;
     const std::string key = entry.frame;
-    merge(frames, std::move(entry), submode, [&key](HeardFrame const& e) { return e.frame == key; });
-    if (frames.size() > kFramesStored) frames.pop_back();
+    merge(frames, std::move(entry), submode, [&key](HeardFrame const &e) { return e.frame == key; });
+    if (frames.size() > kFramesStored)
+        frames.pop_back();
 }
 
 void CallsignHints::note_text(std::uint64_t value, TimePoint now, float dt, std::int64_t drift_ms, int submode)
 {
-    if (value == 0) return;
+    if (value == 0)
+        return;
     std::lock_guard lock(mutex);
     HeardText entry;
     entry.value = value;
     entry.when = now;
     entry.dt = dt - static_cast<float>(drift_ms) / 1000.0f;
-    merge(texts, std::move(entry), submode, [value](HeardText const& e) { return e.value == value; });
+    merge(texts, std::move(entry), submode, [value](HeardText const &e) { return e.value == value; });
 }
 
-void CallsignHints::fill(DecodeState& state, TimePoint now)
+void CallsignHints::fill(DecodeState &state, TimePoint now)
 {
     std::lock_guard lock(mutex);
     const float drift_s = static_cast<float>(state.drift_ms) / 1000.0f;

@@ -1,15 +1,15 @@
 #pragma once
 // The decoder's memory of heard standard callsigns, compound callsigns and heartbeat frames,
 // from which each decode pass gets its callsign hints.
+#include "zelcore/decoder/decode_state.hpp"
+#include "zelcore/events.hpp"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
-
-#include "zelcore/decoder/decode_state.hpp"
-#include "zelcore/events.hpp"
 
 namespace zelcore {
 
@@ -46,11 +46,11 @@ public:
     };
 
     // Records what a decoded frame tells about heard stations.
-    void note(events::Decoded const& decoded, TimePoint now, std::int64_t drift_ms);
+    void note(events::Decoded const &decoded, TimePoint now, std::int64_t drift_ms);
     void note_heartbeat(std::string frame, TimePoint now, int submode);
     void note_text(std::uint64_t value, TimePoint now, float dt, std::int64_t drift_ms, int submode);
     // Prunes old entries and writes my_call and the eight hint vectors of `state`.
-    void fill(DecodeState& state, TimePoint now);
+    void fill(DecodeState &state, TimePoint now);
 
     // Guards every member below; the decoder writes my_call under it.
     std::mutex mutex;

@@ -15,6 +15,6 @@ inline constexpr std::array<CostasArrays, 2> kCostas{{
 }};
 
 // The three arrays of set `type` (0 or 1; not checked).
-inline const CostasArrays* costas(CostasType type) { return &kCostas[static_cast<int>(type)]; }
+inline const CostasArrays *costas(CostasType type) { return &kCostas[static_cast<int>(type)]; }
 
 } // namespace zelcore::protocol

@@ -15,10 +15,10 @@ struct DecodeState
 {
     std::vector<std::int16_t> samples; // the whole ring, kRingSamples entries
     // Parameter block of the shared decode buffer, same order.
-    std::int32_t utc = 0;            // period start, hhmmss
-    std::int32_t frequency = 0;      // operator's audio offset, Hz
+    std::int32_t utc = 0;       // period start, hhmmss
+    std::int32_t frequency = 0; // operator's audio offset, Hz
     bool newdat = false;
-    std::int32_t low_frequency = 0;  // search limits, Hz
+    std::int32_t low_frequency = 0; // search limits, Hz
     std::int32_t high_frequency = 0;
     bool sync_events = false;
     std::int32_t kin = 0;
@@ -32,7 +32,7 @@ struct DecodeState
     std::uint32_t my_call = 0;
     // Hints, most recently heard first. Masks have bit 1 << submode number.
     std::vector<std::uint32_t> heard_calls;
-    std::vector<float> heard_call_dts; // s, drift added; NaN when unknown
+    std::vector<float> heard_call_dts;      // s, drift added; NaN when unknown
     std::vector<std::uint64_t> heard_texts; // 50-bit packed compound callsigns
     std::vector<float> heard_text_dts;
     std::vector<std::string> heard_frames; // 12 frame characters each

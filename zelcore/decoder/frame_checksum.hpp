@@ -12,14 +12,15 @@ inline constexpr std::uint16_t kFrameChecksumKey = 0x6A5;
 inline constexpr std::uint16_t kCrc12Polynomial = 0xC06;
 
 // The augmented CRC-12 remainder of `size` bytes, most significant bit first, without the key.
-constexpr std::uint16_t crc12_remainder(const unsigned char* data, std::uint64_t size)
+constexpr std::uint16_t crc12_remainder(const unsigned char *data, std::uint64_t size)
 {
     std::uint32_t r = 0;
     for (std::uint64_t i = 0; i < size; ++i) {
         for (int bit = 7; bit >= 0; --bit) {
             const std::uint32_t top = (r >> 11) & 1u;
             r = ((r << 1) | ((data[i] >> bit) & 1u)) & 0xFFFu;
-            if (top) r ^= kCrc12Polynomial;
+            if (top)
+                r ^= kCrc12Polynomial;
         }
     }
     return static_cast<std::uint16_t>(r);

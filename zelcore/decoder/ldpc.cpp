@@ -21,41 +21,45 @@ bool parity_bit(std::uint64_t row, std::uint64_t column)
     return (kParityMatrix[i / 64] >> (i % 64)) & 1u;
 }
 
-std::uint16_t crc12(const unsigned char* data, std::uint64_t size)
+std::uint16_t crc12(const unsigned char *data, std::uint64_t size)
 {
     return crc12_remainder(data, size) ^ kFrameChecksumKey;
 }
 
 namespace {
 
-void pack_message(MessageBits const& message, unsigned char (&bytes)[11])
+void pack_message(MessageBits const &message, unsigned char (&bytes)[11])
 {
     std::fill(std::begin(bytes), std::end(bytes), 0);
     for (int k = 0; k < kMessageBits; ++k)
-        if (message[k]) bytes[k / 8] |= static_cast<unsigned char>(0x80u >> (k % 8));
+        if (message[k])
+            bytes[k / 8] |= static_cast<unsigned char>(0x80u >> (k % 8));
 }
 
 } // namespace
 
-bool crc_ok(MessageBits const& message)
+bool crc_ok(MessageBits const &message)
 {
     unsigned char bytes[11];
     pack_message(message, bytes);
     unsigned received = 0;
-    for (int k = 75; k < 87; ++k) received = (received << 1) | (message[k] ? 1u : 0u);
+    for (int k = 75; k < 87; ++k)
+        received = (received << 1) | (message[k] ? 1u : 0u);
     // Clear bits 75..87: the low 5 bits of byte 9 and all of byte 10.
     bytes[9] &= 0xE0;
     bytes[10] = 0;
     return crc12(bytes, sizeof bytes) == received;
 }
 
-std::string decode_message(MessageBits const& message)
+std::string decode_message(MessageBits const &message)
 {
-    if (!crc_ok(message)) return {};
+    if (!crc_ok(message))
+        return {};
     std::string text(12, ' ');
     for (int n = 0; n < 12; ++n) {
         unsigned v = 0;
-        for (int j = 0; j < 6; ++j) v = (v << 1) | (message[6 * n + j] ? 1u : 0u);
+        for (int j = 0; j < 6; ++j)
+            v = (v << 1) | (message[6 * n + j] ? 1u : 0u);
         text[n] = kFrameAlphabet[v];
     }
     return text;
@@ -84,15 +88,15 @@ struct SlotTables
     std::int8_t bit_slot[87][7] = {};
 };
 
-SlotTables const& slots()
+SlotTables const &slots()
 {
     static const SlotTables t = [] {
         SlotTables s{};
         for (int c = 0; c < 87; ++c)
             for (int k = 0; k < kCheckNodes[c][0]; ++k) {
                 const int b = kCheckNodes[c][k + 1];
-                s.bit_slot[c][k] = static_cast<std::int8_t>(
-                    kBitChecks[b][0] == c ? 0 : (kBitChecks[b][1] == c ? 1 : 2));
+                s.bit_slot[c][k] =
+                    static_cast<std::int8_t>(kBitChecks[b][0] == c ? 0 : (kBitChecks[b][1] == c ? 1 : 2));
             }
         return s;
     }();
@@ -100,7 +104,7 @@ SlotTables const& slots()
 }
 
 // Leave-one-out products of the row's tanh values, limited to +-kTanhLimit.
-inline void leave_one_out(const float* th, int n, float* out)
+inline void leave_one_out(const float *th, int n, float *out)
 {
     float prefix[7];
     float p = 1.0f;
@@ -117,8 +121,7 @@ inline void leave_one_out(const float* th, int n, float* out)
 
 // Replaces the working LLRs of each data symbol's three positions by what its eight label
 // metrics say given the other two positions' check messages, less the position's own messages.
-void apply_symbol_metrics(SymbolMetrics const& apriori, float const (&toc)[174][3], float scale,
-                          float (&work)[174])
+void apply_symbol_metrics(SymbolMetrics const &apriori, float const (&toc)[174][3], float scale, float (&work)[174])
 {
     for (int i = 0; i < kDataSymbols; ++i) {
         float s[3];
@@ -129,16 +132,17 @@ void apply_symbol_metrics(SymbolMetrics const& apriori, float const (&toc)[174][
         float t[8];
         float top = -FLT_MAX;
         for (int v = 0; v < 8; ++v) {
-            t[v] = apriori[8 * i + v] + ((v & 4) ? s[0] : 0.0f) + ((v & 2) ? s[1] : 0.0f) +
-                   ((v & 1) ? s[2] : 0.0f);
+            t[v] = apriori[8 * i + v] + ((v & 4) ? s[0] : 0.0f) + ((v & 2) ? s[1] : 0.0f) + ((v & 1) ? s[2] : 0.0f);
             top = std::max(top, t[v]);
         }
         float e[8];
-        for (int v = 0; v < 8; ++v) e[v] = std::exp(t[v] - top);
+        for (int v = 0; v < 8; ++v)
+            e[v] = std::exp(t[v] - top);
         for (int j = 0; j < 3; ++j) {
             float a = 0.0f;
             float z = 0.0f;
-            for (int v = 0; v < 8; ++v) ((v >> (2 - j)) & 1 ? a : z) += e[v];
+            for (int v = 0; v < 8; ++v)
+                ((v >> (2 - j)) & 1 ? a : z) += e[v];
             const float l = std::log((a + 1e-30f) / (z + 1e-30f)) - s[j];
             work[3 * i + j] = std::clamp(l, -20.0f, 20.0f);
         }
@@ -147,10 +151,11 @@ void apply_symbol_metrics(SymbolMetrics const& apriori, float const (&toc)[174][
 
 } // namespace
 
-int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codeword,
-                       int max_iterations, bool early_stop, const SymbolMetrics* apriori)
+int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codeword, int max_iterations,
+                       bool early_stop, const SymbolMetrics *apriori)
 {
-    if (max_iterations < 0) return -1;
+    if (max_iterations < 0)
+        return -1;
 
     float work[174];
     std::copy(llr.begin(), llr.end(), work);
@@ -158,12 +163,13 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
     float tov[87][7] = {};
     float th[87][7] = {};
     float zn[174];
-    SlotTables const& slot = slots();
+    SlotTables const &slot = slots();
 
     int previous = 0;
     int no_progress = 0;
     for (int it = 0; it <= max_iterations; ++it) {
-        if (apriori && it > 0) apply_symbol_metrics(*apriori, toc, 1.0f, work);
+        if (apriori && it > 0)
+            apply_symbol_metrics(*apriori, toc, 1.0f, work);
 
         for (int b = 0; b < kCodewordBits; ++b) {
             zn[b] = work[b] + toc[b][0] + toc[b][1] + toc[b][2];
@@ -173,7 +179,8 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
         int failed = 0;
         for (int c = 0; c < 87; ++c) {
             int ones = 0;
-            for (int k = 1; k <= kCheckNodes[c][0]; ++k) ones += codeword[kCheckNodes[c][k]];
+            for (int k = 1; k <= kCheckNodes[c][0]; ++k)
+                ones += codeword[kCheckNodes[c][k]];
             failed += ones & 1;
         }
 
@@ -181,13 +188,15 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
             std::copy(codeword.begin() + kMessageBits, codeword.end(), message.begin());
             int disagreements = 0;
             for (int b = 0; b < kCodewordBits; ++b)
-                if ((2 * codeword[b] - 1) * llr[b] < 0.0f) ++disagreements;
+                if ((2 * codeword[b] - 1) * llr[b] < 0.0f)
+                    ++disagreements;
             return disagreements;
         }
 
         if (it > 0) {
             no_progress = failed < previous ? 0 : no_progress + 1;
-            if (early_stop && it >= 10 && failed >= 16 && no_progress >= 5) return -1;
+            if (early_stop && it >= 10 && failed >= 16 && no_progress >= 5)
+                return -1;
         }
         previous = failed;
 
@@ -206,7 +215,7 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
             float p[7];
             leave_one_out(th[c], n, p);
             for (int k = 0; k < n; ++k) {
-                float& t = toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]];
+                float &t = toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]];
                 t = kDamping * (2.0f * fast_atanh(-p[k])) + (1.0f - kDamping) * t;
             }
         }
@@ -214,17 +223,17 @@ int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codew
     return -1;
 }
 
-void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
-                          const SymbolMetrics* apriori)
+void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, const SymbolMetrics *apriori)
 {
     float work[174];
     std::copy(llr.begin(), llr.end(), work);
     float toc[174][3] = {};
     float th[87][7] = {};
-    SlotTables const& slot = slots();
+    SlotTables const &slot = slots();
 
     for (int pass = 0; pass < passes; ++pass) {
-        if (apriori && pass > 0) apply_symbol_metrics(*apriori, toc, scale, work);
+        if (apriori && pass > 0)
+            apply_symbol_metrics(*apriori, toc, scale, work);
 
         for (int c = 0; c < 87; ++c) {
             const int n = kCheckNodes[c][0];
@@ -233,7 +242,8 @@ void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
                 const int own = slot.bit_slot[c][k];
                 float others = 0.0f;
                 for (int m = 0; m < 3; ++m)
-                    if (m != own) others += toc[b][m];
+                    if (m != own)
+                        others += toc[b][m];
                 const float x = scale * others + work[b];
                 th[c][k] = fast_tanh(-x / 2.0f);
             }
@@ -263,15 +273,15 @@ struct Word
 
     bool bit(int b) const { return (w[b / 64] >> (b % 64)) & 1u; }
     void set(int b) { w[b / 64] |= std::uint64_t{1} << (b % 64); }
-    Word& operator^=(Word const& o)
+    Word &operator^=(Word const &o)
     {
         w[0] ^= o.w[0];
         w[1] ^= o.w[1];
         w[2] ^= o.w[2];
         return *this;
     }
-    friend Word operator^(Word a, Word const& b) { return a ^= b; }
-    friend bool operator==(Word const& a, Word const& b)
+    friend Word operator^(Word a, Word const &b) { return a ^= b; }
+    friend bool operator==(Word const &a, Word const &b)
     {
         return a.w[0] == b.w[0] && a.w[1] == b.w[1] && a.w[2] == b.w[2];
     }
@@ -292,7 +302,7 @@ Generator build_generator()
     return g;
 }
 
-Generator const& generator()
+Generator const &generator()
 {
     static const Generator g = build_generator(); // thread-safe one-time construction
     return g;
@@ -302,13 +312,13 @@ Generator const& generator()
 class Judge
 {
 public:
-    Judge(Word const& hard, float const (&mag)[174], Word const& first) : hard_(hard), mag_(mag)
+    Judge(Word const &hard, float const (&mag)[174], Word const &first) : hard_(hard), mag_(mag)
     {
         best_word_ = first;
         best_ = distance(first);
     }
 
-    float distance(Word const& c) const
+    float distance(Word const &c) const
     {
         float d = 0.0f;
         for (int i = 0; i < 3; ++i) {
@@ -322,9 +332,10 @@ public:
         return d;
     }
 
-    void judge(Word const& c)
+    void judge(Word const &c)
     {
-        if (c == best_word_) return;
+        if (c == best_word_)
+            return;
         const float d = distance(c);
         if (d < best_) {
             second_ = best_;
@@ -335,12 +346,12 @@ public:
         }
     }
 
-    Word const& best_word() const { return best_word_; }
+    Word const &best_word() const { return best_word_; }
     float best() const { return best_; }
     float second() const { return second_; }
 
 private:
-    Word const& hard_;
+    Word const &hard_;
     float const (&mag_)[174];
     Word best_word_;
     float best_ = 0.0f;
@@ -353,15 +364,15 @@ constexpr int kPairKeys = 65536;
 
 } // namespace
 
-int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits& codeword,
-                              int order, float* best_distance, bool extended,
-                              float* second_distance, const Llr* reliabilities)
+int ordered_statistics_decode(Llr const &llr, MessageBits &message, CodewordBits &codeword, int order,
+                              float *best_distance, bool extended, float *second_distance, const Llr *reliabilities)
 {
-    Llr const& rel = reliabilities ? *reliabilities : llr;
+    Llr const &rel = reliabilities ? *reliabilities : llr;
 
     // A NaN reliability sorts as 0, so that the order stays a strict weak ordering.
     float key[174];
-    for (int b = 0; b < kCodewordBits; ++b) key[b] = std::isnan(rel[b]) ? 0.0f : std::fabs(rel[b]);
+    for (int b = 0; b < kCodewordBits; ++b)
+        key[b] = std::isnan(rel[b]) ? 0.0f : std::fabs(rel[b]);
     std::array<int, kCodewordBits> sorted;
     std::iota(sorted.begin(), sorted.end(), 0);
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key[a] > key[b]; });
@@ -370,8 +381,10 @@ int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits
     Word hard;
     float mag[174];
     for (int b = 0; b < kCodewordBits; ++b) {
-        if (rel[b] > 0.0f) hard_rel.set(b);
-        if (llr[b] > 0.0f) hard.set(b);
+        if (rel[b] > 0.0f)
+            hard_rel.set(b);
+        if (llr[b] > 0.0f)
+            hard.set(b);
         mag[b] = std::fabs(llr[b]);
     }
 
@@ -382,20 +395,25 @@ int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits
     for (int idx = 0; idx < kCodewordBits && k < kMessageBits; ++idx) {
         const int c = sorted[idx];
         int r = k;
-        while (r < kMessageBits && !g[r].bit(c)) ++r;
-        if (r == kMessageBits) continue;
+        while (r < kMessageBits && !g[r].bit(c))
+            ++r;
+        if (r == kMessageBits)
+            continue;
         std::swap(g[r], g[k]);
         for (int other = 0; other < kMessageBits; ++other)
-            if (other != k && g[other].bit(c)) g[other] ^= g[k];
+            if (other != k && g[other].bit(c))
+                g[other] ^= g[k];
         pivot[k] = c;
         is_pivot[c] = true;
         ++k;
     }
-    if (k < kMessageBits) return -1;
+    if (k < kMessageBits)
+        return -1;
 
     Word c0;
     for (int r = 0; r < kMessageBits; ++r)
-        if (hard_rel.bit(pivot[r])) c0 ^= g[r];
+        if (hard_rel.bit(pivot[r]))
+            c0 ^= g[r];
 
     Judge judge(hard, mag, c0);
 
@@ -404,7 +422,8 @@ int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits
             const Word cm = c0 ^ g[m];
             judge.judge(cm);
             if (order >= 2)
-                for (int n = m + 1; n < kMessageBits; ++n) judge.judge(cm ^ g[n]);
+                for (int n = m + 1; n < kMessageBits; ++n)
+                    judge.judge(cm ^ g[n]);
         }
     }
 
@@ -413,15 +432,18 @@ int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits
         std::array<int, kSignaturePositions> positions{};
         int found = 0;
         for (int idx = 0; idx < kCodewordBits && found < kSignaturePositions; ++idx)
-            if (!is_pivot[sorted[idx]]) positions[found++] = sorted[idx];
+            if (!is_pivot[sorted[idx]])
+                positions[found++] = sorted[idx];
 
         std::array<std::uint64_t, kMessageBits> sig{};
         std::uint64_t s0 = 0;
         for (int t = 0; t < found; ++t) {
             const int b = positions[t];
             for (int r = 0; r < kMessageBits; ++r)
-                if (g[r].bit(b)) sig[r] |= std::uint64_t{1} << t;
-            if (c0.bit(b) != hard_rel.bit(b)) s0 |= std::uint64_t{1} << t;
+                if (g[r].bit(b))
+                    sig[r] |= std::uint64_t{1} << t;
+            if (c0.bit(b) != hard_rel.bit(b))
+                s0 |= std::uint64_t{1} << t;
         }
 
         for (int a = 0; a < kMessageBits; ++a) {
@@ -441,13 +463,13 @@ int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits
             for (int a = 0; a < kMessageBits; ++a)
                 for (int b = a + 1; b < kMessageBits; ++b)
                     ++start[((sig[a] ^ sig[b]) & 0xFFFF) + 1];
-            for (int key = 0; key < kPairKeys; ++key) start[key + 1] += start[key];
+            for (int key = 0; key < kPairKeys; ++key)
+                start[key + 1] += start[key];
             std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
             std::vector<std::uint16_t> pairs(kPairs); // a * 256 + b
             for (int a = 0; a < kMessageBits; ++a)
                 for (int b = a + 1; b < kMessageBits; ++b)
-                    pairs[next[(sig[a] ^ sig[b]) & 0xFFFF]++] =
-                        static_cast<std::uint16_t>(a << 8 | b);
+                    pairs[next[(sig[a] ^ sig[b]) & 0xFFFF]++] = static_cast<std::uint16_t>(a << 8 | b);
 
             for (int gi = 0; gi < kMessageBits; ++gi) {
                 for (int hi = gi + 1; hi < kMessageBits; ++hi) {
@@ -458,7 +480,8 @@ int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits
                         for (std::uint32_t i = start[pk]; i < start[pk + 1]; ++i) {
                             const int p = pairs[i] >> 8;
                             const int q = pairs[i] & 0xFF;
-                            if (p > hi) judge.judge(cgh ^ g[p] ^ g[q]);
+                            if (p > hi)
+                                judge.judge(cgh ^ g[p] ^ g[q]);
                         }
                     }
                 }
@@ -466,11 +489,14 @@ int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits
         }
     }
 
-    Word const& best = judge.best_word();
-    for (int b = 0; b < kCodewordBits; ++b) codeword[b] = best.bit(b) ? 1 : 0;
+    Word const &best = judge.best_word();
+    for (int b = 0; b < kCodewordBits; ++b)
+        codeword[b] = best.bit(b) ? 1 : 0;
     std::copy(codeword.begin() + kMessageBits, codeword.end(), message.begin());
-    if (best_distance) *best_distance = judge.best();
-    if (second_distance) *second_distance = judge.second();
+    if (best_distance)
+        *best_distance = judge.best();
+    if (second_distance)
+        *second_distance = judge.second();
     const Word diff = best ^ hard;
     return std::popcount(diff.w[0]) + std::popcount(diff.w[1]) + std::popcount(diff.w[2]);
 }

@@ -6,13 +6,13 @@
 // bits, 3 frame-type bits, 12 checksum bits). Soft bits (LLRs) are in codeword order, a positive
 // value favouring 1. Bit arrays hold 0 or 1 on output; on input any non-zero value counts as 1.
 // All functions are reentrant; none throws.
+#include "zelcore/decoder/costas.hpp"
+#include "zelcore/decoder/frame_checksum.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "zelcore/decoder/costas.hpp"
-#include "zelcore/decoder/frame_checksum.hpp"
 
 namespace zelcore::decoder {
 
@@ -27,8 +27,7 @@ using CodewordBits = std::array<std::int8_t, kCodewordBits>;
 using SymbolMetrics = std::array<float, kDataSymbols * 8>;
 
 // The 64 frame characters in value order.
-inline constexpr std::string_view kFrameAlphabet =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
+inline constexpr std::string_view kFrameAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
 
 // Parity table P (87 x 87): bit 87*k + j of the 119 words, least significant bit first, is P[k][j].
 extern const std::array<std::uint64_t, 119> kParityMatrix;
@@ -48,29 +47,27 @@ std::uint8_t word_for(char c);
 // P[row][column]; indices below 87, not checked.
 bool parity_bit(std::uint64_t row, std::uint64_t column);
 // CRC-12 of `size` bytes with the final exclusive or with kFrameChecksumKey (low 12 bits).
-std::uint16_t crc12(const unsigned char* data, std::uint64_t size);
+std::uint16_t crc12(const unsigned char *data, std::uint64_t size);
 
 // Whether checksum bits 75..86 match bits 0..74.
-bool crc_ok(MessageBits const& message);
+bool crc_ok(MessageBits const &message);
 // The 12 frame characters, or "" when the checksum does not match.
-std::string decode_message(MessageBits const& message);
+std::string decode_message(MessageBits const &message);
 
 // Damped sum-product decoding. Returns -1 on failure (then `codeword` holds the last hard
 // decisions and `message` is unchanged), else the number of positions where the codeword
 // disagrees with the sign of `llr` (an input of 0 never counts).
-int belief_propagation(Llr const& llr, MessageBits& message, CodewordBits& codeword,
-                       int max_iterations, bool early_stop, const SymbolMetrics* apriori);
+int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codeword, int max_iterations,
+                       bool early_stop, const SymbolMetrics *apriori);
 
 // Undamped message passing with check messages scaled by `scale`; writes 174 refined values.
-void refine_reliabilities(Llr const& llr, int passes, float scale, Llr& out,
-                          const SymbolMetrics* apriori);
+void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, const SymbolMetrics *apriori);
 
 // Ordered-statistics decoding of order `order` (0, 1 or 2), ordered by |reliabilities| (or |llr|
 // when null), with the extended search at order 2 when `extended` is set. Distances always use
 // `llr`. Returns -1 only when no 87 independent columns exist, else the number of positions where
 // the best codeword differs from the hard decisions of `llr`.
-int ordered_statistics_decode(Llr const& llr, MessageBits& message, CodewordBits& codeword,
-                              int order, float* best_distance, bool extended,
-                              float* second_distance, const Llr* reliabilities);
+int ordered_statistics_decode(Llr const &llr, MessageBits &message, CodewordBits &codeword, int order,
+                              float *best_distance, bool extended, float *second_distance, const Llr *reliabilities);
 
 } // namespace zelcore::decoder

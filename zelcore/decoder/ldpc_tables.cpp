@@ -43,7 +43,8 @@ namespace {
 constexpr std::array<std::uint8_t, 256> make_word_table()
 {
     std::array<std::uint8_t, 256> t{};
-    for (auto& v : t) v = 255;
+    for (auto &v : t)
+        v = 255;
     for (std::size_t i = 0; i < kFrameAlphabet.size(); ++i)
         t[static_cast<unsigned char>(kFrameAlphabet[i])] = static_cast<std::uint8_t>(i);
     return t;

@@ -72,23 +72,17 @@ void appendBits(std::vector<bool> &out, std::uint32_t value, unsigned width)
 
 } // namespace
 
-Entry const *EntryTable::data() const
-{
-    return mapEntries().data();
-}
+Entry const *EntryTable::data() const { return mapEntries().data(); }
 
 namespace detail {
 
 bool in_charset(unsigned char c)
 {
-    return c == 0x0A || c == 0x1A || (c >= 0x20 && c <= 0x60) || (c >= 0x7B && c <= 0x7E) || c == 0xA1
-        || c == 0xBF || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+    return c == 0x0A || c == 0x1A || (c >= 0x20 && c <= 0x60) || (c >= 0x7B && c <= 0x7E) || c == 0xA1 || c == 0xBF ||
+           (c >= 0xC0 && c <= 0xDE && c != 0xD7);
 }
 
-std::uint32_t max_word_length()
-{
-    return data::kMaxWordLength;
-}
+std::uint32_t max_word_length() { return data::kMaxWordLength; }
 
 std::vector<bool> build_code(unsigned int index, bool separator)
 {
@@ -150,10 +144,7 @@ unsigned int lookup(char const *text, bool *found)
     return best;
 }
 
-unsigned int lookup(std::string const &text, bool *found)
-{
-    return lookup(text.c_str(), found);
-}
+unsigned int lookup(std::string const &text, bool *found) { return lookup(text.c_str(), found); }
 
 bool exists(std::string const &text, unsigned int *index)
 {

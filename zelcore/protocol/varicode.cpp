@@ -28,7 +28,8 @@ std::vector<CommandEntry> buildCommands()
         v.push_back({std::string(c.text), c.number});
     return v;
 }
-template <std::size_t N> std::vector<TypeEntry> buildTypes(const std::array<TypeText, N> &a)
+template <std::size_t N>
+std::vector<TypeEntry> buildTypes(const std::array<TypeText, N> &a)
 {
     std::vector<TypeEntry> v;
     for (const auto &t : a)

@@ -132,8 +132,8 @@ std::vector<std::string> unpack_heartbeat_message(const std::string &frame, unsi
                                                   unsigned char *extra);
 // (callsign, "") followed by " " and the grid, or by the command name (only when the code has
 // one) and for a report command its SNR text.
-std::vector<std::string> unpack_compound_message(const std::string &frame, unsigned char *kind,
-                                                 unsigned short *number, unsigned char *extra);
+std::vector<std::string> unpack_compound_message(const std::string &frame, unsigned char *kind, unsigned short *number,
+                                                 unsigned char *extra);
 // Sender, recipient and command name, each only when not empty; then the number text when the
 // number field is not 0.
 std::vector<std::string> unpack_directed_message(const std::string &frame, unsigned char *kind);

@@ -19,8 +19,8 @@ inline bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c))
 // Position in the alphanumeric alphabet; a character outside it wraps (no meaningful number).
 inline std::uint64_t alnumIndex(char c)
 {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(
-        c == 0 ? -1 : static_cast<std::int64_t>(kAlphanumeric.find(c))));
+    return static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(c == 0 ? -1 : static_cast<std::int64_t>(kAlphanumeric.find(c))));
 }
 
 inline char alnumAt(std::uint64_t i)
@@ -46,7 +46,8 @@ int commandNumber(const std::string &command, bool *found)
     return 0;
 }
 
-template <std::size_t N> bool contains(const std::array<int, N> &set, int n)
+template <std::size_t N>
+bool contains(const std::array<int, N> &set, int n)
 {
     return std::find(set.begin(), set.end(), n) != set.end();
 }
@@ -123,9 +124,7 @@ bool has_base_callsign_shape(const std::string &text)
         r.remove_suffix(2);
     if (r.size() < 2 || r.size() > 6)
         return false;
-    auto restUpper = [&](std::size_t from) {
-        return std::all_of(r.begin() + std::ptrdiff_t(from), r.end(), isUpper);
-    };
+    auto restUpper = [&](std::size_t from) { return std::all_of(r.begin() + std::ptrdiff_t(from), r.end(), isUpper); };
     if (r.size() <= 5 && isDigitOrUpper(r[0]) && isDigit(r[1]) && restUpper(2))
         return true;
     return r.size() >= 3 && isDigitOrUpper(r[0]) && isDigitOrUpper(r[1]) && isDigit(r[2]) && restUpper(3);

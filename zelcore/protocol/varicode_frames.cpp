@@ -100,8 +100,8 @@ std::vector<std::string> unpack_heartbeat_message(const std::string &frame, unsi
     return list;
 }
 
-std::vector<std::string> unpack_compound_message(const std::string &frame, unsigned char *kind,
-                                                 unsigned short *number, unsigned char *extra)
+std::vector<std::string> unpack_compound_message(const std::string &frame, unsigned char *kind, unsigned short *number,
+                                                 unsigned char *extra)
 {
     unsigned char k = 0, x = 0;
     unsigned short n = 0;

@@ -100,8 +100,7 @@ std::string packBits(std::vector<bool> bits)
     bits.push_back(false);
     while (bits.size() < 72)
         bits.push_back(true);
-    return pack72bits(bits_to_int(bits.begin(), 64),
-                      static_cast<std::uint8_t>(bits_to_int(bits.begin() + 64, 8)));
+    return pack72bits(bits_to_int(bits.begin(), 64), static_cast<std::uint8_t>(bits_to_int(bits.begin() + 64, 8)));
 }
 
 std::string packHuff(const std::string &text, std::vector<bool> bits, int *consumed)
@@ -320,8 +319,8 @@ std::string pack_compound_message(const std::string &text, int *consumed)
     const int code = commandCode(m.command, &known);
     if (!m.command.empty() && known && is_command_allowed(m.command)) {
         kind = 2;
-        number = static_cast<unsigned short>(
-            tables::nusergrid + pack_cmd(static_cast<std::uint8_t>(code), reportField(m.number), nullptr));
+        number = static_cast<unsigned short>(tables::nusergrid +
+                                             pack_cmd(static_cast<std::uint8_t>(code), reportField(m.number), nullptr));
     } else if (!m.grid.empty()) {
         number = pack_grid(m.grid);
     }

@@ -16,8 +16,7 @@ inline constexpr std::uint16_t nmaxgrid = 32767;
 
 // Alphabets: a character's number is its position.
 inline constexpr std::string_view kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ+-./?";
-inline constexpr std::string_view kAlphabet72 =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+/?.";
+inline constexpr std::string_view kAlphabet72 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+/?.";
 inline constexpr std::string_view kAlphanumeric = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ /@";
 // The 64 characters of a frame: one 6-bit group each.
 inline constexpr std::string_view kFrameAlphabet = kAlphabet72.substr(0, 64);
@@ -89,7 +88,14 @@ struct ChecksumWidth
     int bits;
 };
 inline constexpr std::array<ChecksumWidth, 8> kChecksumCommands{{
-    {5, 16}, {9, 16}, {10, 16}, {11, 16}, {12, 16}, {13, 16}, {15, 0}, {24, 16},
+    {5, 16},
+    {9, 16},
+    {10, 16},
+    {11, 16},
+    {12, 16},
+    {13, 16},
+    {15, 0},
+    {24, 16},
 }};
 
 // Signal-report commands and the value that packing adds to the report.
@@ -145,11 +151,24 @@ struct TypeText
     std::string_view text;
 };
 inline constexpr std::array<TypeText, 8> kCqList{{
-    {0, "CQ CQ CQ"}, {1, "CQ DX"}, {2, "CQ QRP"}, {3, "CQ CONTEST"},
-    {4, "CQ FIELD"}, {5, "CQ FD"}, {6, "CQ CQ"},  {7, "CQ"},
+    {0, "CQ CQ CQ"},
+    {1, "CQ DX"},
+    {2, "CQ QRP"},
+    {3, "CQ CONTEST"},
+    {4, "CQ FIELD"},
+    {5, "CQ FD"},
+    {6, "CQ CQ"},
+    {7, "CQ"},
 }};
 inline constexpr std::array<TypeText, 8> kHeartbeatList{{
-    {0, "HB"}, {1, "HB"}, {2, "HB"}, {3, "HB"}, {4, "HB"}, {5, "HB"}, {6, "HB"}, {7, "HB"},
+    {0, "HB"},
+    {1, "HB"},
+    {2, "HB"},
+    {3, "HB"},
+    {4, "HB"},
+    {5, "HB"},
+    {6, "HB"},
+    {7, "HB"},
 }};
 
 // Power references: dBm and milliwatts (the 1-2-5 series), ascending.
@@ -159,10 +178,9 @@ struct PowerReference
     int mw;
 };
 inline constexpr std::array<PowerReference, 19> kPowerReferenceList{{
-    {0, 1},        {3, 2},        {7, 5},        {10, 10},      {13, 20},
-    {17, 50},      {20, 100},     {23, 200},     {27, 500},     {30, 1000},
-    {33, 2000},    {37, 5000},    {40, 10000},   {43, 20000},   {47, 50000},
-    {50, 100000},  {53, 200000},  {57, 500000},  {60, 1000000},
+    {0, 1},      {3, 2},       {7, 5},       {10, 10},     {13, 20},      {17, 50},    {20, 100},
+    {23, 200},   {27, 500},    {30, 1000},   {33, 2000},   {37, 5000},    {40, 10000}, {43, 20000},
+    {47, 50000}, {50, 100000}, {53, 200000}, {57, 500000}, {60, 1000000},
 }};
 
 // The command alternatives of outgoing-message recognition, in matching order.
@@ -170,8 +188,8 @@ inline constexpr std::array<std::string_view, 10> kPunctuationCommands{
     "AGN?", "QSL?", "HW CPY?", "MSG TO:", "SNR?", "INFO?", "GRID?", "STATUS?", "QUERY MSGS?", "HEARING?",
 };
 inline constexpr std::array<std::string_view, 21> kWordCommands{
-    "STATUS", "HEARING", "QUERY CALL", "QUERY MSGS", "QUERY", "CMD", "MSG", "NACK", "ACK", "73", "YES",
-    "NO", "HEARTBEAT SNR", "SNR", "QSL", "RR", "SK", "FB", "INFO", "GRID", "DIT DIT",
+    "STATUS", "HEARING",       "QUERY CALL", "QUERY MSGS", "QUERY", "CMD", "MSG", "NACK", "ACK",  "73",      "YES",
+    "NO",     "HEARTBEAT SNR", "SNR",        "QSL",        "RR",    "SK",  "FB",  "INFO", "GRID", "DIT DIT",
 };
 // Heartbeat and CQ type alternatives, longest first where one begins another.
 inline constexpr std::array<std::string_view, 11> kHeartbeatParserTypes{

@@ -65,10 +65,7 @@ bool known_mode(QString const &m)
 
 FakeCommander::FakeCommander() = default;
 
-FakeCommander::~FakeCommander()
-{
-    stop();
-}
+FakeCommander::~FakeCommander() { stop(); }
 
 FakeCommander::State FakeCommander::state() const
 {
@@ -243,18 +240,18 @@ void FakeCommander::handle(QTcpSocket *socket, QString const &frame, QString con
             state_.rx_frequency = tune(*f);
         else
             ok = false;
-    } else if (name == "CmdSetFreqMode" && tags == QStringList{"xcvrfreq", "xcvrmode", "preservesplitanddual"}
-               && value("preservesplitanddual") == "Y") {
+    } else if (name == "CmdSetFreqMode" && tags == QStringList{"xcvrfreq", "xcvrmode", "preservesplitanddual"} &&
+               value("preservesplitanddual") == "Y") {
         auto f = parse_khz(value("xcvrfreq"));
         ok = f && known_mode(value("xcvrmode"));
         if (ok) {
             state_.rx_frequency = tune(*f);
             state_.mode = value("xcvrmode");
         }
-    } else if (name == "CmdQSXSplit"
-               && (tags == QStringList{"xcvrfreq", "SuppressDual"}
-                   || tags == QStringList{"xcvrfreq", "SuppressDual", "SuppressModeChange"})
-               && value("SuppressDual") == "Y" && (tags.size() == 2 || value("SuppressModeChange") == "Y")) {
+    } else if (name == "CmdQSXSplit" &&
+               (tags == QStringList{"xcvrfreq", "SuppressDual"} ||
+                tags == QStringList{"xcvrfreq", "SuppressDual", "SuppressModeChange"}) &&
+               value("SuppressDual") == "Y" && (tags.size() == 2 || value("SuppressModeChange") == "Y")) {
         if (auto f = parse_khz(value("xcvrfreq"))) {
             state_.tx_frequency = tune(*f);
             state_.split = true;

@@ -22,7 +22,7 @@ public:
         quint64 tx_frequency = 14076000;
         bool split = false;
         QString mode = QStringLiteral("USB");
-        bool tx = false;          // what the status command reports
+        bool tx = false; // what the status command reports
         bool tx_commanded = false;
     };
 
@@ -30,15 +30,15 @@ public:
 
     struct Knobs
     {
-        quint64 tuning_step = 1;           // the rig's tuning step in Hz
+        quint64 tuning_step = 1; // the rig's tuning step in Hz
         Rounding rounding = Rounding::truncate;
-        int tx_follow_after = 0;           // status replies still giving the old TX state; -1: never follows
-        int reply_pieces = 1;              // each reply in this many writes
+        int tx_follow_after = 0; // status replies still giving the old TX state; -1: never follows
+        int reply_pieces = 1;    // each reply in this many writes
         int piece_gap_ms = 30;
-        int reply_delay_ms = 0;            // before each reply
-        int silent_replies = 0;            // reading commands left unanswered; -1: all
-        bool close_on_read = false;        // drop the connection instead of answering
-        QByteArray unsolicited_after_set;  // sent after each command that has no reply
+        int reply_delay_ms = 0;           // before each reply
+        int silent_replies = 0;           // reading commands left unanswered; -1: all
+        bool close_on_read = false;       // drop the connection instead of answering
+        QByteArray unsolicited_after_set; // sent after each command that has no reply
         // Replaces the reply to a reading command (name without brackets, e.g. "CmdGetFreq");
         // nullopt keeps the normal reply; an empty array sends nothing.
         std::function<std::optional<QByteArray>(QString const &name)> reply_override;

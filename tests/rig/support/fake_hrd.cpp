@@ -8,26 +8,16 @@
 namespace qvtest {
 
 namespace {
-QString tilde(QString s)
-{
-    return s.replace(QLatin1Char(' '), QLatin1Char('~'));
-}
+QString tilde(QString s) { return s.replace(QLatin1Char(' '), QLatin1Char('~')); }
 
 // Buttons of which only one is on at a time.
-QList<QStringList> const exclusive{
-    {"VFO A", "VFO B"}, {"Main", "Sub"}, {"RX A", "RX B"}, {"TX A", "TX B"},
-    {"TX main", "TX sub"}, {"TX - A", "TX - B"}};
+QList<QStringList> const exclusive{{"VFO A", "VFO B"}, {"Main", "Sub"},       {"RX A", "RX B"},
+                                   {"TX A", "TX B"},   {"TX main", "TX sub"}, {"TX - A", "TX - B"}};
 } // namespace
 
-FakeHrd::FakeHrd()
-{
-    panel_ = standard_panel();
-}
+FakeHrd::FakeHrd() { panel_ = standard_panel(); }
 
-FakeHrd::~FakeHrd()
-{
-    stop();
-}
+FakeHrd::~FakeHrd() { stop(); }
 
 FakeHrd::Panel FakeHrd::standard_panel()
 {
@@ -127,8 +117,8 @@ void FakeHrd::consume(QTcpSocket *socket, QByteArray &buffer)
                     break;
                 text += QChar(u);
             }
-            if (qFromLittleEndian<quint32>(buffer.constData() + 8) != 0xABCD1234
-                || qFromLittleEndian<quint32>(buffer.constData() + 12) != 0 || size != 2 * text.size() + 18)
+            if (qFromLittleEndian<quint32>(buffer.constData() + 8) != 0xABCD1234 ||
+                qFromLittleEndian<quint32>(buffer.constData() + 12) != 0 || size != 2 * text.size() + 18)
                 reject(QStringLiteral("bad binary header for %1").arg(text));
             buffer.remove(0, size);
             command = text;
@@ -280,8 +270,9 @@ QString FakeHrd::answer(QString const &received)
     if (auto const m = braces.match(command); m.hasMatch()) {
         for (auto const &d : panel_.dropdowns)
             if (d.name == m.captured(2))
-                return m.captured(1) == "dropdown-list" ? d.items.join(',')
-                                                        : QStringLiteral("%1: %2").arg(d.name, d.items.value(d.selected));
+                return m.captured(1) == "dropdown-list"
+                           ? d.items.join(',')
+                           : QStringLiteral("%1: %2").arg(d.name, d.items.value(d.selected));
         return QStringLiteral("Unknown dropdown");
     }
     if (command.startsWith("get slider-range ")) {

@@ -34,8 +34,8 @@ public:
         QList<QPair<quint32, QString>> radios{{1, "IC-7300"}, {2, "FT-991"}};
         QString current_radio = QStringLiteral("IC-7300"); // answer to "get radio"
         QString vfo_count = QStringLiteral("2");
-        QStringList buttons;                 // names with spaces
-        QMap<QString, bool> checked;         // by name with spaces
+        QStringList buttons;         // names with spaces
+        QMap<QString, bool> checked; // by name with spaces
         QList<Dropdown> dropdowns;
         QList<QPair<QString, QString>> sliders; // name, range text
         quint64 vfo_a = 14074000;
@@ -54,7 +54,7 @@ public:
         quint32 magic1 = 0x1234ABCD;
         quint32 magic2 = 0xABCD1234;
         std::optional<quint32> size_field; // overrides the size field of binary replies
-        int silent_replies = 0; // commands left unanswered; -1: all
+        int silent_replies = 0;            // commands left unanswered; -1: all
         // Replaces the reply text (command as received, with its "[n] " prefix);
         // nullopt: normal answer.
         std::function<std::optional<QString>(QString const &command)> reply_override;
@@ -78,8 +78,8 @@ public:
     bool button(QString const &name) const;
     QString dropdown_text(QString const &name) const;
 
-    static QByteArray binary_frame(QString const &text, quint32 magic1 = 0x1234ABCD,
-                                   quint32 magic2 = 0xABCD1234, std::optional<quint32> size = {});
+    static QByteArray binary_frame(QString const &text, quint32 magic1 = 0x1234ABCD, quint32 magic2 = 0xABCD1234,
+                                   std::optional<quint32> size = {});
 
 protected:
     void consume(QTcpSocket *socket, QByteArray &buffer) override;

@@ -102,7 +102,8 @@ quint16 FakeTcpServer::start()
     worker = new FakeTcpWorker{this};
     worker->moveToThread(&thread);
     thread.start();
-    QMetaObject::invokeMethod(worker, [this] { port_ = worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [this] { port_ = worker->listen(); }, Qt::BlockingQueuedConnection);
     return port_;
 }
 
@@ -110,19 +111,19 @@ void FakeTcpServer::stop()
 {
     if (!worker)
         return;
-    QMetaObject::invokeMethod(worker, [this] {
-        worker->shutdown();
-        delete worker;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker,
+        [this] {
+            worker->shutdown();
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
     worker = nullptr;
     thread.quit();
     thread.wait();
 }
 
-QString FakeTcpServer::server_text() const
-{
-    return QStringLiteral("127.0.0.1:%1").arg(port_);
-}
+QString FakeTcpServer::server_text() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
 QStringList FakeTcpServer::log() const
 {
@@ -186,9 +187,6 @@ void FakeTcpServer::send(QTcpSocket *socket, QList<QByteArray> pieces, int delay
         worker->send(socket, pieces, gap_ms);
 }
 
-void FakeTcpServer::drop(QTcpSocket *socket)
-{
-    worker->drop(socket);
-}
+void FakeTcpServer::drop(QTcpSocket *socket) { worker->drop(socket); }
 
 } // namespace qvtest

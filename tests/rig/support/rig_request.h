@@ -3,12 +3,11 @@
 
 #include "Transceiver.h"
 
-namespace rigtest
+namespace rigtest {
+inline Transceiver::TransceiverState request(Radio::Frequency rx, Radio::Frequency tx = 0,
+                                             Transceiver::MODE mode = Transceiver::UNK, bool ptt = false,
+                                             bool online = true)
 {
-  inline Transceiver::TransceiverState request (Radio::Frequency rx, Radio::Frequency tx = 0,
-                                                Transceiver::MODE mode = Transceiver::UNK, bool ptt = false,
-                                                bool online = true)
-  {
     Transceiver::TransceiverState s;
     s.online = online;
     s.rx_frequency = rx;
@@ -17,5 +16,5 @@ namespace rigtest
     s.split = tx ? Transceiver::TransceiverState::on : Transceiver::TransceiverState::off;
     s.ptt = ptt;
     return s;
-  }
 }
+} // namespace rigtest

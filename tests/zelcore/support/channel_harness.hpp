@@ -1,11 +1,5 @@
 #pragma once
 // Builds decode requests holding synthetic ZEL frames for the channel decoder tests.
-#include <array>
-#include <cstdint>
-#include <random>
-#include <string>
-#include <vector>
-
 #include "support/zel_signal.hpp"
 #include "zelcore/channel_decoder.hpp"
 #include "zelcore/decoder/costas.hpp"
@@ -13,12 +7,18 @@
 #include "zelcore/events.hpp"
 #include "zelcore/legacy_encode.hpp"
 
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace zeltest {
 
 struct SubmodeInfo
 {
-    int submode;     // event submode number
-    int index;       // position in DecodeState::starts / sizes
+    int submode; // event submode number
+    int index;   // position in DecodeState::starts / sizes
     int nsps;
     int period;      // s
     double delay;    // start delay, s
@@ -39,7 +39,7 @@ struct Sent
     double dt = 0;        // s from the nominal frame start
 };
 
-inline std::array<int, 79> encode(SubmodeInfo const& m, std::string const& text, int type)
+inline std::array<int, 79> encode(SubmodeInfo const &m, std::string const &text, int type)
 {
     std::array<int, 79> tones{};
     zelcore::legacy_encode(type, *zelcore::protocol::costas(static_cast<zelcore::protocol::CostasType>(m.costas_type)),
@@ -48,7 +48,7 @@ inline std::array<int, 79> encode(SubmodeInfo const& m, std::string const& text,
 }
 
 // A random frame text that the decoder accepts as readable.
-inline std::string readable_text(std::mt19937_64& rng, int type)
+inline std::string readable_text(std::mt19937_64 &rng, int type)
 {
     for (;;) {
         std::string t = random_text(rng);
@@ -61,7 +61,7 @@ inline std::string readable_text(std::mt19937_64& rng, int type)
 }
 
 // Adds one frame of submode `m` to `ring`; the period begins at ring sample `period_start`.
-inline void add_frame(std::vector<double>& ring, SubmodeInfo const& m, long period_start, Sent const& s,
+inline void add_frame(std::vector<double> &ring, SubmodeInfo const &m, long period_start, Sent const &s,
                       double amplitude, double phase, double drift = 0)
 {
     Fsk f;
@@ -75,7 +75,7 @@ inline void add_frame(std::vector<double>& ring, SubmodeInfo const& m, long peri
     add_fsk(ring, f);
 }
 
-inline zelcore::DecodeState make_state(std::vector<std::int16_t> samples, SubmodeInfo const& m, int start)
+inline zelcore::DecodeState make_state(std::vector<std::int16_t> samples, SubmodeInfo const &m, int start)
 {
     zelcore::DecodeState st;
     st.samples = std::move(samples);
@@ -98,7 +98,7 @@ struct Recorder
     std::vector<zelcore::events::SyncState> syncs;
     zelcore::events::Callback callback()
     {
-        return [this](zelcore::events::Variant const& v) {
+        return [this](zelcore::events::Variant const &v) {
             if (auto d = std::get_if<zelcore::events::Decoded>(&v))
                 decoded.push_back(*d);
             else if (auto s = std::get_if<zelcore::events::SyncState>(&v))
@@ -126,7 +126,7 @@ inline std::string directed_text(std::uint32_t from, std::uint32_t to, int comma
     put(64, 1, (from >> 28) & 1);
     put(65, 1, (to >> 28) & 1);
     put(66, 6, static_cast<std::uint64_t>(number));
-    static const char* alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
+    static const char *alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
     std::string text;
     for (int c = 0; c < 12; ++c) {
         int v = 0;

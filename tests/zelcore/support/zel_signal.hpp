@@ -18,18 +18,18 @@ inline constexpr int kRing = 720000;
 struct Fsk
 {
     std::array<int, 79> tones{};
-    int nsps = 1920;          // samples per symbol
-    double frequency = 1000;  // Hz of tone 0 at the frame start
-    double amplitude = 1000;  // peak amplitude of the real tone
-    double start = 0;         // fractional ring sample of the frame's first symbol start
-    double phase = 0;         // initial phase, radians
-    double drift = 0;         // Hz per second, linear over the frame
+    int nsps = 1920;         // samples per symbol
+    double frequency = 1000; // Hz of tone 0 at the frame start
+    double amplitude = 1000; // peak amplitude of the real tone
+    double start = 0;        // fractional ring sample of the frame's first symbol start
+    double phase = 0;        // initial phase, radians
+    double drift = 0;        // Hz per second, linear over the frame
 };
 
 // Adds the real signal cos(phase(t)) * amplitude to `ring` (720000 doubles, wrapping).
 // The phase is integrated analytically, so fractional start times and symbol boundaries
 // are exact and the phase runs on across symbol boundaries.
-inline void add_fsk(std::vector<double>& ring, Fsk const& s)
+inline void add_fsk(std::vector<double> &ring, Fsk const &s)
 {
     const double T = static_cast<double>(s.nsps) / kRate; // symbol duration
     const double spacing = static_cast<double>(kRate) / s.nsps;
@@ -60,8 +60,7 @@ inline double amplitude_for_snr(double snr_db, double sigma)
     return sigma * std::sqrt(2.0 * std::pow(10.0, snr_db / 10.0) * 2500.0 / 6000.0);
 }
 
-inline void add_noise(std::vector<double>& ring, double sigma, std::uint64_t seed, long from = 0,
-                      long count = kRing)
+inline void add_noise(std::vector<double> &ring, double sigma, std::uint64_t seed, long from = 0, long count = kRing)
 {
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> g(0.0, sigma);
@@ -72,7 +71,7 @@ inline void add_noise(std::vector<double>& ring, double sigma, std::uint64_t see
 }
 
 // Rounds to int16; throws when a sample would clip.
-inline std::vector<std::int16_t> to_int16(std::vector<double> const& ring)
+inline std::vector<std::int16_t> to_int16(std::vector<double> const &ring)
 {
     std::vector<std::int16_t> out(ring.size());
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -85,9 +84,9 @@ inline std::vector<std::int16_t> to_int16(std::vector<double> const& ring)
 }
 
 // Random 12-character frame text from the frame alphabet.
-inline std::string random_text(std::mt19937_64& rng)
+inline std::string random_text(std::mt19937_64 &rng)
 {
-    static const char* alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
+    static const char *alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-+";
     std::uniform_int_distribution<int> d(0, 63);
     std::string s;
     for (int i = 0; i < 12; ++i)
@@ -96,7 +95,7 @@ inline std::string random_text(std::mt19937_64& rng)
 }
 
 // The 87 frame bits carried by tones 43..71 (three bits per tone, most significant first).
-inline std::array<std::int8_t, 87> frame_bits(std::array<int, 79> const& tones)
+inline std::array<std::int8_t, 87> frame_bits(std::array<int, 79> const &tones)
 {
     std::array<std::int8_t, 87> bits{};
     for (int m = 0; m < 29; ++m)
