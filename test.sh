@@ -7,6 +7,8 @@ source tools/deps.sh
 source tools/test-services.sh
 qv_install_deps
 
+tools/format.sh --check
+
 jobs=$(qv_jobs)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"

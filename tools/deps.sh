@@ -2,7 +2,7 @@
 # Only missing packages are installed; apt-get update runs at most once per call.
 
 QV_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-multimedia-dev libqt6serialport6-dev qt6-tools-dev qt6-tools-dev-tools
   libgl-dev
   libhamlib-dev libhamlib-utils
