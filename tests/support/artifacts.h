@@ -1,0 +1,30 @@
+// Where tests put screenshots and transcripts: $QV_TEST_ARTIFACTS (set by test.sh), else a
+// folder "test-artifacts" in the working directory.
+#pragma once
+#include <QDir>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+namespace qvtest {
+
+inline QString artifactDir()
+{
+    QString dir = qEnvironmentVariable("QV_TEST_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QDir::current().absoluteFilePath(QStringLiteral("test-artifacts"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+inline QString artifactPath(QString const &fileName) { return QDir(artifactDir()).absoluteFilePath(fileName); }
+
+// Grabs the widget (as painted now) into <artifacts>/<name>.png; returns the file's path.
+inline QString saveScreenshot(QWidget *w, QString const &name)
+{
+    const QString path = artifactPath(name + QStringLiteral(".png"));
+    w->grab().save(path);
+    return path;
+}
+
+} // namespace qvtest

@@ -1,0 +1,176 @@
+// Answers modal dialogs in widget tests: a timer watches for the active modal widget, records
+// what it shows (title, texts, buttons, default) and answers it by a scripted button text or a
+// custom action. Without a scripted answer a dialog is rejected (message boxes: Escape button).
+#pragma once
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace qvtest {
+
+struct ModalRecord
+{
+    QString className;
+    QString objectName;
+    QString title;
+    QString text;
+    QString informativeText;
+    QString detailedText;
+    QStringList buttons; // texts without '&'
+    QString defaultButton;
+};
+
+inline QString plainButtonText(QAbstractButton const *b)
+{
+    QString t = b->text();
+    t.remove(QLatin1Char('&'));
+    return t;
+}
+
+inline ModalRecord describeModal(QWidget *w)
+{
+    ModalRecord r;
+    r.className = QString::fromLatin1(w->metaObject()->className());
+    r.objectName = w->objectName();
+    r.title = w->windowTitle();
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
+        r.text = box->text();
+        r.informativeText = box->informativeText();
+        r.detailedText = box->detailedText();
+        for (QAbstractButton *b : box->buttons())
+            r.buttons << plainButtonText(b);
+        if (QPushButton *d = box->defaultButton())
+            r.defaultButton = plainButtonText(d);
+    } else {
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+            if (qobject_cast<QPushButton *>(b)) {
+                r.buttons << plainButtonText(b);
+                if (static_cast<QPushButton *>(b)->isDefault())
+                    r.defaultButton = plainButtonText(b);
+            }
+        QStringList labels;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (!l->text().isEmpty())
+                labels << l->text();
+        r.text = labels.join(QLatin1Char('\n'));
+    }
+    return r;
+}
+
+// Clicks the push button whose text (without '&') is `text`; false if there is none.
+inline bool clickButton(QWidget *dialog, QString const &text)
+{
+    QList<QAbstractButton *> buttons;
+    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+        buttons = box->buttons();
+    else
+        buttons = dialog->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons)
+        if (plainButtonText(b) == text) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
+class ModalGuard : public QObject
+{
+public:
+    using Action = std::function<void(QWidget *)>;
+
+    explicit ModalGuard(int intervalMs = 15)
+    {
+        timer_.setInterval(intervalMs);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start();
+    }
+    ~ModalGuard() override { timer_.stop(); }
+
+    // The next dialog is answered by clicking the button with this text.
+    void answer(QString const &buttonText)
+    {
+        actions_.push_back([buttonText](QWidget *w) {
+            if (!clickButton(w, buttonText))
+                reject(w);
+        });
+    }
+    // The next dialog is handed to `action`, which must close it (accept, reject or a click).
+    void answerWith(Action action) { actions_.push_back(std::move(action)); }
+    // Leaves dialogs open (for tests that look at a dialog while it runs) until resumed.
+    void hold(bool on) { hold_ = on; }
+
+    QList<ModalRecord> const &seen() const { return seen_; }
+    int count() const { return int(seen_.size()); }
+    ModalRecord last() const { return seen_.isEmpty() ? ModalRecord{} : seen_.last(); }
+
+    // Runs the event loop until `n` dialogs have been seen or the deadline passes.
+    bool waitForCount(int n, int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (count() < n && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return count() >= n;
+    }
+
+    static void reject(QWidget *w)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            if (QAbstractButton *esc = box->escapeButton()) {
+                esc->click();
+                return;
+            }
+        }
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+        else
+            w->close();
+    }
+
+private:
+    void poll()
+    {
+        if (hold_)
+            return;
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w == current_)
+            return;
+        current_ = w;
+        seen_.append(describeModal(w));
+        Action action;
+        if (!actions_.empty()) {
+            action = std::move(actions_.front());
+            actions_.pop_front();
+        }
+        // Answer from a fresh event so the dialog's own exec loop is running.
+        QPointer<QWidget> guarded(w);
+        QTimer::singleShot(0, this, [this, guarded, action] {
+            if (guarded) {
+                if (action)
+                    action(guarded);
+                else
+                    reject(guarded);
+            }
+            current_ = nullptr;
+        });
+    }
+
+    QTimer timer_;
+    std::deque<Action> actions_;
+    QList<ModalRecord> seen_;
+    QPointer<QWidget> current_;
+    bool hold_ = false;
+};
+
+} // namespace qvtest
