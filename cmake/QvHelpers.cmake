@@ -31,11 +31,17 @@ function(qv_add_qt_test name)
   endif()
 endfunction()
 
-# Includes every *.cmake fragment of the current source folder, in name order. Folders that
-# several parts of the program share keep one fragment per part.
+# Includes every *.cmake fragment of the current source folder: library.cmake first (it defines
+# the folder's main target, which other fragments extend), then the rest in name order. Folders
+# that several parts of the program share keep one fragment per part.
 macro(qv_include_fragments)
   file(GLOB _qv_frags CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
   list(SORT _qv_frags)
+  set(_qv_lib ${CMAKE_CURRENT_SOURCE_DIR}/library.cmake)
+  if(_qv_lib IN_LIST _qv_frags)
+    list(REMOVE_ITEM _qv_frags ${_qv_lib})
+    list(PREPEND _qv_frags ${_qv_lib})
+  endif()
   foreach(_qv_frag IN LISTS _qv_frags)
     include(${_qv_frag})
   endforeach()
