@@ -15,3 +15,29 @@ QAudioFormat AudioDevice::streamFormat(QAudioDevice const &device, int channels)
     format.setChannelCount(channels);
     return format;
 }
+
+AudioDevice::Channel AudioDevice::fromString(QString const &text)
+{
+    auto const word = text.toCaseFolded().trimmed();
+    if (word == QLatin1String("both"))
+        return Both;
+    if (word == QLatin1String("right"))
+        return Right;
+    if (word == QLatin1String("left"))
+        return Left;
+    return Mono;
+}
+
+QString AudioDevice::toString(Channel channel)
+{
+    switch (channel) {
+    case Mono:
+        return QStringLiteral("Mono");
+    case Left:
+        return QStringLiteral("Left");
+    case Right:
+        return QStringLiteral("Right");
+    default:
+        return QStringLiteral("Both");
+    }
+}

@@ -24,6 +24,12 @@ public:
     // number of channels, the rest as the device prefers.
     static QAudioFormat streamFormat(QAudioDevice const &device, int channels);
 
+    // The channel a stored text names: "both", "right" or "left" in any case and with blanks
+    // around it; any other text, the empty one included, names Mono.
+    static Channel fromString(QString const &text);
+    // The stored text of a channel: "Mono", "Left", "Right" or "Both" (every value above Right).
+    static QString toString(Channel channel);
+
 protected:
     explicit AudioDevice(QObject *parent = nullptr) : QIODevice(parent) {}
 
