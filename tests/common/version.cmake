@@ -1,0 +1,1 @@
+qv_add_qt_test(test_version SOURCES test_version.cpp LIBS qvcommon)

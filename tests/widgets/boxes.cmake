@@ -1,0 +1,1 @@
+qv_add_qt_test(test_message_boxes SOURCES test_message_boxes.cpp LIBS qvwidgets)

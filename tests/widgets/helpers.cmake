@@ -1,0 +1,1 @@
+qv_add_qt_test(test_widget_helpers SOURCES test_widget_helpers.cpp LIBS qvwidgets)
