@@ -6,7 +6,8 @@ QV_PACKAGES=(
   qt6-base-dev qt6-multimedia-dev libqt6serialport6-dev qt6-tools-dev qt6-tools-dev-tools
   libgl-dev
   libhamlib-dev libhamlib-utils
-  libfftw3-dev libeigen3-dev libboost-dev libsqlite3-dev libgtest-dev
+  libfftw3-dev libeigen3-dev libboost-dev libsqlite3-dev sqlite3 libgtest-dev
+  python3
   xvfb xauth pulseaudio pulseaudio-utils
 )
 
