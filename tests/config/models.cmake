@@ -1,0 +1,3 @@
+qv_add_qt_test(test_bands_regions_modes SOURCES test_bands_regions_modes.cpp LIBS qvconfig)
+qv_add_qt_test(test_frequency_list SOURCES test_frequency_list.cpp LIBS qvconfig)
+qv_add_qt_test(test_station_list SOURCES test_station_list.cpp LIBS qvconfig)
