@@ -17,7 +17,6 @@ cmake --build build-asan -j"$jobs"
 
 trap qv_stop_services EXIT
 qv_start_pulse
-qv_start_rigctld
 export QT_QPA_PLATFORM=offscreen
 export QV_TEST_ARTIFACTS="$PWD/build/test-artifacts"
 mkdir -p "$QV_TEST_ARTIFACTS"
@@ -25,7 +24,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# A hung test is ended after this many seconds and reported by name (tests of our own helpers
+# set the same default; a test may ask for more with TIMEOUT).
+timeout=${QV_TEST_TIMEOUT:-180}
 status=0
-ctest --test-dir build --output-on-failure -j"$jobs" || status=1
-ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE heavy || status=1
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout "$timeout" || status=1
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout "$timeout" -LE heavy || status=1
 exit $status

@@ -39,16 +39,21 @@ qv_stop_pulse() {
   fi
 }
 
+# Shared rig daemons for trying things by hand. Tests start a private daemon each instead
+# (tests/support/rig_daemon.h): this daemon shuts a new client's connection when that client
+# connects while another client's session is ending, so a daemon shared by tests drops
+# connections depending on timing.
 qv_start_rigctld() {
-  command -v rigctld >/dev/null || { echo "rigctld not installed: network rig tests will skip"; return 0; }
-  local port6
+  command -v rigctld >/dev/null || { echo "rigctld not installed"; return 0; }
+  local port6 logs
+  logs=$(mktemp -d /tmp/qv-rigctld.XXXXXX)
   QV_RIGCTLD_PORT=$(qv_free_port)
-  rigctld -m 1 -T 127.0.0.1 -t "$QV_RIGCTLD_PORT" --set-conf=ptt_type=RIG >/tmp/qv-rigctld.log 2>&1 &
+  rigctld -m 1 -T 127.0.0.1 -t "$QV_RIGCTLD_PORT" --set-conf=ptt_type=RIG >"$logs/dummy.log" 2>&1 &
   QV_SERVICE_PIDS+=($!)
   port6=$(qv_free_port)
   while [ "$port6" = "$QV_RIGCTLD_PORT" ]; do port6=$(qv_free_port); done
   QV_RIGCTLD_NOVFO_PORT=$port6
-  rigctld -m 6 -T 127.0.0.1 -t "$QV_RIGCTLD_NOVFO_PORT" >/tmp/qv-rigctld6.log 2>&1 &
+  rigctld -m 6 -T 127.0.0.1 -t "$QV_RIGCTLD_NOVFO_PORT" >"$logs/novfo.log" 2>&1 &
   QV_SERVICE_PIDS+=($!)
   export QV_RIGCTLD_PORT QV_RIGCTLD_NOVFO_PORT
   local i p
@@ -58,7 +63,7 @@ qv_start_rigctld() {
       sleep 0.1
     done
   done
-  echo "rigctld on 127.0.0.1:$QV_RIGCTLD_PORT (dummy) and :$QV_RIGCTLD_NOVFO_PORT (no VFO)"
+  echo "rigctld on 127.0.0.1:$QV_RIGCTLD_PORT (dummy) and :$QV_RIGCTLD_NOVFO_PORT (no VFO), logs in $logs"
 }
 
 qv_stop_services() {

@@ -1,5 +1,5 @@
 # Hamlib transceiver: set-up and settings file, the dummy rig in process, and Hamlib's rig daemon
-# on 127.0.0.1 (QV_RIGCTLD_PORT, QV_RIGCTLD_NOVFO_PORT; those cases skip without them).
+# on 127.0.0.1 (a private daemon per test; those cases skip when rigctld is not installed).
 qv_add_qt_test(rig_hamlib_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/hamlib_setup_test.cpp

@@ -1,14 +1,14 @@
 // Hamlib transceiver operations: the dummy rig in process, and Hamlib's rig daemon over the
 // network through the "NET rigctl" model.
 #include "HamlibTransceiver.h"
+#include "config_home.h"
 #include "qt_print.h"
+#include "rig_daemon.h"
 #include "rig_request.h"
 #include "rig_runner.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -32,27 +32,33 @@ void load_backends()
 }
 
 // A plain client of the rig daemon, to see what it reports independently of the rig object.
+// Deadlines are generous: on a loaded machine the daemon may answer late, never not at all.
 class DaemonClient
 {
 public:
     explicit DaemonClient(quint16 port)
     {
         socket.connectToHost("127.0.0.1", port);
-        connected = socket.waitForConnected(3000);
+        connected = socket.waitForConnected(30000);
     }
 
     // Sends one command and returns the first `lines` lines of its answer.
     QStringList ask(QByteArray const &command, int lines = 1)
     {
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            ADD_FAILURE() << "daemon connection lost before " << command.toStdString();
+            return {};
+        }
         socket.write(command + '\n');
-        socket.waitForBytesWritten(3000);
+        socket.waitForBytesWritten(30000);
         QByteArray answer;
-        QElapsedTimer timer;
-        timer.start();
-        while (answer.count('\n') < lines && timer.elapsed() < 3000) {
+        QDeadlineTimer deadline{30000};
+        while (answer.count('\n') < lines && !deadline.hasExpired() &&
+               socket.state() == QAbstractSocket::ConnectedState) {
             if (socket.bytesAvailable() || socket.waitForReadyRead(200))
                 answer += socket.readAll();
         }
+        answer += socket.readAll();
         auto list = QString::fromLatin1(answer).split('\n', Qt::SkipEmptyParts);
         return list.mid(0, lines);
     }
@@ -63,8 +69,6 @@ public:
     bool connected{false};
 };
 
-quint16 env_port(char const *name) { return static_cast<quint16>(qEnvironmentVariableIntValue(name)); }
-
 Params network_params(quint16 port)
 {
     Params p;
@@ -73,13 +77,6 @@ Params network_params(quint16 port)
     p.ptt_type = RigParams::PTT_method_CAT;
     p.split_mode = RigParams::split_mode_rig;
     return p;
-}
-
-quint16 free_port()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 TEST(HamlibModes, MappingBothWays)
@@ -263,17 +260,43 @@ TEST(HamlibDummy, PttOnlyObjectFailureIsReported)
     EXPECT_FALSE(run.actual().online);
 }
 
+// Every test gets a daemon of its own (see rig_daemon.h for why none is shared), and a private
+// configuration folder whose Hamlib settings file turns the client's reading cache off, so that
+// a poll reads what the daemon holds at that moment instead of waiting for a cached value to age.
 class HamlibDaemon : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        port = env_port("QV_RIGCTLD_PORT");
-        if (!port)
-            GTEST_SKIP() << "QV_RIGCTLD_PORT not set: no rig daemon (run under ./test.sh)";
+        if (qvtest::RigDaemon::program().isEmpty())
+            GTEST_SKIP() << "rigctld not installed";
         load_backends();
+        ASSERT_TRUE(config.isValid());
+        ASSERT_TRUE(config.write("hamlib_settings.json", R"({"config": {"cache_timeout": 0}})"));
+        daemon = std::make_unique<qvtest::RigDaemon>(model(), arguments());
+        ASSERT_TRUE(daemon->listening()) << daemon->log().toStdString();
+        port = daemon->port();
     }
+
+    virtual int model() const { return RIG_MODEL_DUMMY; }
+    virtual QStringList arguments() const { return {"--set-conf=ptt_type=RIG"}; }
+
+    qvtest::ConfigHome config;
+    std::unique_ptr<qvtest::RigDaemon> daemon;
     quint16 port{0};
+};
+
+// The daemon is killed in the middle of the test.
+class HamlibLostDaemon : public HamlibDaemon
+{
+};
+
+// The daemon's rig has no VFOs to select.
+class HamlibNoVfoDaemon : public HamlibDaemon
+{
+protected:
+    int model() const override { return RIG_MODEL_DUMMY_NOVFO; }
+    QStringList arguments() const override { return {}; }
 };
 
 TEST_F(HamlibDaemon, OpenTuneSplitModePttClose)
@@ -320,7 +343,6 @@ TEST_F(HamlibDaemon, OpenTuneSplitModePttClose)
     EXPECT_TRUE(run.actual().ptt);
     // transmitting in split: a poll does not read the receive frequency
     daemon.ask("F 14071000", 1);
-    QThread::msleep(1100); // past Hamlib's cache of the last reading
     run.tick();
     EXPECT_EQ(14074000u, run.actual().rx_frequency);
     run.set(request(14074000, 14076500), 6);
@@ -341,7 +363,6 @@ TEST_F(HamlibDaemon, OpenTuneSplitModePttClose)
     // the operator turns the dial: the next poll reports it with the last command's number
     run.tick(); // the command is confirmed: nothing pending
     daemon.ask("F 7074000", 1);
-    QThread::msleep(1100); // past Hamlib's cache of the last reading
     run.updates.clear();
     run.tick();
     ASSERT_FALSE(run.updates.isEmpty());
@@ -373,12 +394,8 @@ TEST_F(HamlibDaemon, ShutdownReleasesPttAndSplit)
     EXPECT_EQ("0", daemon.ask("s", 2).value(0));
 }
 
-TEST(HamlibNoVfoDaemon, StartsAndTunesWithoutVfoQueries)
+TEST_F(HamlibNoVfoDaemon, StartsAndTunesWithoutVfoQueries)
 {
-    auto const port = env_port("QV_RIGCTLD_NOVFO_PORT");
-    if (!port)
-        GTEST_SKIP() << "QV_RIGCTLD_NOVFO_PORT not set: no rig daemon (run under ./test.sh)";
-    load_backends();
     DaemonClient daemon{port};
     ASSERT_TRUE(daemon.connected);
     RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, network_params(port))};
@@ -395,40 +412,8 @@ TEST(HamlibNoVfoDaemon, StartsAndTunesWithoutVfoQueries)
     ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
 }
 
-TEST(HamlibLostDaemon, RigGoingAwayMidPollFailsAndGoesOffline)
+TEST_F(HamlibLostDaemon, RigGoingAwayMidPollFailsAndGoesOffline)
 {
-    auto const rigctld = QStandardPaths::findExecutable("rigctld");
-    if (rigctld.isEmpty())
-        GTEST_SKIP() << "rigctld not installed";
-    if (!env_port("QV_RIGCTLD_PORT"))
-        GTEST_SKIP() << "QV_RIGCTLD_PORT not set: rig daemon tests off";
-    load_backends();
-
-    // our own daemon, stopped by this test (and killed at the end whatever happens)
-    struct OwnDaemon
-    {
-        ~OwnDaemon()
-        {
-            if (process.state() != QProcess::NotRunning) {
-                process.kill();
-                process.waitForFinished(3000);
-            }
-        }
-        QProcess process;
-    } own;
-    auto &daemon = own.process;
-    auto const port = free_port();
-    daemon.start(rigctld, {"-m", "1", "-T", "127.0.0.1", "-t", QString::number(port)});
-    ASSERT_TRUE(daemon.waitForStarted(3000));
-    bool serving{false};
-    for (int i = 0; i < 50 && !serving; ++i) {
-        DaemonClient probe{port};
-        serving = probe.connected && !probe.one("f").isEmpty();
-        if (!serving)
-            QThread::msleep(100);
-    }
-    ASSERT_TRUE(serving);
-
     auto params = network_params(port);
     params.poll_interval = 1;
     RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, params)};
@@ -438,8 +423,7 @@ TEST(HamlibLostDaemon, RigGoingAwayMidPollFailsAndGoesOffline)
 
     QElapsedTimer timer;
     timer.start();
-    daemon.kill();
-    daemon.waitForFinished(3000);
+    daemon->stop();
     ASSERT_TRUE(qvtest::waitFor([&] { return !run.failures.isEmpty(); }, 30000))
         << "no failure after the rig went away";
     std::printf("rig failure reported %lld ms after the daemon went away: %s\n",
@@ -448,7 +432,7 @@ TEST(HamlibLostDaemon, RigGoingAwayMidPollFailsAndGoesOffline)
     EXPECT_FALSE(run.actual().online);
     // the rig stays down: no further failures from a poll timer
     auto const failures = run.failures.size();
-    qvtest::waitFor([] { return false; }, 2500);
+    qvtest::runFor(2500);
     EXPECT_EQ(failures, run.failures.size());
 }
 } // namespace

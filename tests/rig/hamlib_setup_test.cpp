@@ -1,5 +1,6 @@
 // Hamlib transceiver set-up: model list, message bridge, configuration tokens, settings file.
 #include "HamlibTransceiver.h"
+#include "config_home.h"
 #include "qt_print.h"
 
 #include <QCoreApplication>
@@ -285,11 +286,9 @@ protected:
     void SetUp() override
     {
         registry();
-        QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setApplicationName("qv-rig-hamlib-test");
-        auto const folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        ASSERT_TRUE(QDir{}.mkpath(folder));
-        path = folder + "/hamlib_settings.json";
+        ASSERT_TRUE(config.isValid());
+        path = config.appConfig() + "/hamlib_settings.json";
     }
 
     void TearDown() override { QFile::remove(path); }
@@ -311,6 +310,7 @@ protected:
         return "no error";
     }
 
+    qvtest::ConfigHome config; // private to this test: other test processes run beside it
     QString path;
 };
 

@@ -7,8 +7,10 @@
 #include <functional>
 
 namespace qvtest {
-// Runs the event loop until pred() holds or timeoutMs passes; returns pred().
-inline bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000)
+// Runs the event loop until pred() holds or timeoutMs passes; returns pred(). The deadline is
+// only there so that a fault fails instead of hanging: keep it generous, the machine may be
+// fully loaded by other tests and builds.
+inline bool waitFor(const std::function<bool()> &pred, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
@@ -18,5 +20,12 @@ inline bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000)
         QThread::msleep(1);
     }
     return true;
+}
+
+// Runs the event loop for a while, for checks that something does not happen meanwhile. Such a
+// check can only miss a fault on a slow machine, never fail a sound program.
+inline void runFor(int ms)
+{
+    waitFor([] { return false; }, ms);
 }
 } // namespace qvtest

@@ -1,0 +1,113 @@
+// A private Hamlib rig daemon (rigctld) on a free loopback port, owned by one test.
+//
+// Give every test its own daemon and connect each client once. The daemon closes a finished
+// session's descriptor more than once; when a client connects while another client's session
+// is ending, the new connection can get the reused descriptor number and be shut by that late
+// close. A daemon shared between tests, or a readiness probe that disconnects just before the
+// real client connects, therefore drops connections depending on timing and machine load.
+// Readiness is read from /proc (the daemon's own listening socket), never probed by connecting.
+#pragma once
+#include "qt_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace qvtest {
+class RigDaemon
+{
+public:
+    // The daemon's program, empty when it is not installed.
+    static QString program() { return QStandardPaths::findExecutable("rigctld"); }
+
+    // Starts `rigctld -m model args...` on 127.0.0.1 and waits until it listens (a few fresh
+    // ports are tried should another process take the first one meanwhile).
+    explicit RigDaemon(int model, QStringList const &args = {}, int timeoutMs = 30000)
+    {
+        process_.setWorkingDirectory(dir_.path()); // it reads a settings file from there
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setStandardOutputFile(dir_.filePath("rigctld.log"));
+        for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
+            port_ = freePort();
+            process_.start(program(),
+                           QStringList{"-m", QString::number(model), "-T", "127.0.0.1", "-t", QString::number(port_)} +
+                               args);
+            if (!process_.waitForStarted(timeoutMs))
+                return;
+            waitFor([&] { return process_.state() != QProcess::Running || serves(); }, timeoutMs);
+            listening_ = process_.state() == QProcess::Running && serves();
+            if (!listening_)
+                stop();
+        }
+    }
+
+    ~RigDaemon() { stop(); }
+    RigDaemon(RigDaemon const &) = delete;
+    RigDaemon &operator=(RigDaemon const &) = delete;
+
+    bool listening() const { return listening_; }
+    quint16 port() const { return port_; }
+
+    // Ends the daemon now (also used by tests of a rig that goes away).
+    void stop()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(30000);
+        }
+    }
+
+    // What the daemon printed, for failure messages.
+    QString log() const
+    {
+        QFile file{dir_.filePath("rigctld.log")};
+        return file.open(QFile::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString{};
+    }
+
+private:
+    static quint16 freePort()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        return server.serverPort();
+    }
+
+    // True when the daemon process itself holds a socket listening on 127.0.0.1:port.
+    bool serves() const
+    {
+        QFile table{"/proc/net/tcp"};
+        if (!table.open(QFile::ReadOnly))
+            return false;
+        auto const local = QByteArray{"0100007F:"} + QByteArray::number(port_, 16).toUpper().rightJustified(4, '0');
+        QByteArray inode;
+        for (auto const &line : table.readAll().split('\n')) {
+            auto const fields = line.simplified().split(' ');
+            if (fields.size() > 9 && fields[1] == local && fields[3] == "0A")
+                inode = fields[9];
+        }
+        if (inode.isEmpty())
+            return false;
+        auto const fds = QString{"/proc/%1/fd"}.arg(process_.processId());
+        auto const wanted = "socket:[" + inode + "]";
+        for (auto const &fd : QDir{fds}.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64]{};
+            auto const n = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target - 1);
+            if (n > 0 && wanted == QByteArray(target, static_cast<int>(n)))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_{0};
+    bool listening_{false};
+};
+} // namespace qvtest
