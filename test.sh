@@ -6,6 +6,7 @@ cd "$(dirname "$0")"
 source tools/deps.sh
 source tools/test-services.sh
 qv_install_deps
+qv_install_node_tools
 
 tools/format.sh --check
 

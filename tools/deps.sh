@@ -9,6 +9,7 @@ QV_PACKAGES=(
   libfftw3-dev libeigen3-dev libboost-dev libsqlite3-dev sqlite3 libgtest-dev
   python3
   xvfb xauth pulseaudio pulseaudio-utils
+  hamradio-files geographiclib-tools nodejs
 )
 
 qv_install_deps() {
@@ -27,6 +28,22 @@ qv_install_deps() {
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The npm tools the tests use (versions pinned by their package-lock.json), into tools/*/node_modules.
+qv_install_node_tools() {
+  local dir
+  if ! command -v npm >/dev/null; then
+    # Debian's nodejs comes without npm; a node build that bundles it needs nothing more.
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
+  fi
+  for dir in tools/adif-js; do
+    if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules" ]; then
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) && touch "$dir/node_modules"
+    fi
+  done
 }
 
 qv_jobs() { nproc 2>/dev/null || echo 4; }

@@ -1,0 +1,493 @@
+#include "ADIF.h"
+
+#include "CheckedAppend.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <unordered_set>
+
+Q_LOGGING_CATEGORY(adif_zel, "adif.zel", QtWarningMsg)
+
+// clang-format off
+QStringList const ADIF_FIELDS = {
+    "APP", "ADDRESS", "ADDRESS_INTL", "AGE", "A_INDEX", "ANT_AZ", "ANT_EL", "ANT_PATH", "ARRL_SECT",
+    "AWARD_SUBMITTED", "AWARD_GRANTED", "BAND", "BAND_RX", "CALL", "CHECK", "CLASS",
+    "CLUBLOG_QSO_UPLOAD_DATE", "CLUBLOG_QSO_UPLOAD_STATUS", "CNTY", "COMMENT", "COMMENT_INTL", "CONT",
+    "CONTACTED_OP", "CONTEST_ID", "COUNTRY", "COUNTRY_INTL", "CQZ", "CREDIT_SUBMITTED", "CREDIT_GRANTED",
+    "DARC_DOK", "DISTANCE", "DXCC", "EMAIL", "EQ_CALL", "EQSL_QSLRDATE", "EQSL_QSLSDATE", "EQSL_QSL_RCVD",
+    "EQSL_QSL_SENT", "FISTS", "FISTS_CC", "FORCE_INIT", "FREQ", "FREQ_RX", "GRIDSQUARE", "GUEST_OP",
+    "HRDLOG_QSO_UPLOAD_DATE", "HRDLOG_QSO_UPLOAD_STATUS", "IOTA", "IOTA_ISLAND_ID", "ITUZ", "K_INDEX", "LAT",
+    "LON", "LOTW_QSLRDATE", "LOTW_QSLSDATE", "LOTW_QSL_RCVD", "LOTW_QSL_SENT", "MAX_BURSTS", "MODE",
+    "MS_SHOWER", "MY_ANTENNA", "MY_ANTENNA_INTL", "MY_CITY", "MY_CITY_INTL", "MY_CNTY", "MY_COUNTRY",
+    "MY_COUNTRY_INTL", "MY_CQ_ZONE", "MY_DXCC", "MY_FISTS", "MY_GRIDSQUARE", "MY_IOTA", "MY_IOTA_ISLAND_ID",
+    "MY_ITU_ZONE", "MY_LAT", "MY_LON", "MY_NAME", "MY_NAME_INTL", "MY_POSTAL_CODE", "MY_POSTAL_CODE_INTL",
+    "MY_RIG", "MY_RIG_INTL", "MY_SIG", "MY_SIG_INTL", "MY_SIG_INFO", "MY_SIG_INFO_INTL", "MY_SOTA_REF",
+    "MY_STATE", "MY_STREET", "MY_STREET_INTL", "MY_USACA_COUNTIES", "MY_VUCC_GRIDS", "NAME", "NAME_INTL",
+    "NOTES", "NOTES_INTL", "NR_BURSTS", "NR_PINGS", "OPERATOR", "OWNER_CALLSIGN", "PFX", "PRECEDENCE",
+    "PROP_MODE", "PUBLIC_KEY", "QRZCOM_QSO_UPLOAD_DATE", "QRZCOM_QSO_UPLOAD_STATUS", "QSLMSG", "QSLMSG_INTL",
+    "QSLRDATE", "QSLSDATE", "QSL_RCVD", "QSL_RCVD_VIA", "QSL_SENT", "QSL_SENT_VIA", "QSL_VIA", "QSO_COMPLETE",
+    "QSO_DATE", "QSO_DATE_OFF", "QSO_RANDOM", "QTH", "QTH_INTL", "REGION", "RIG", "RIG_INTL", "RST_RCVD",
+    "RST_SENT", "RX_PWR", "SAT_MODE", "SAT_NAME", "SFI", "SIG", "SIG_INTL", "SIG_INFO", "SIG_INFO_INTL",
+    "SILENT_KEY", "SKCC", "SOTA_REF", "SRX", "SRX_STRING", "STATE", "STATION_CALLSIGN", "STX", "STX_STRING",
+    "SUBMODE", "SWL", "TEN_TEN", "TIME_OFF", "TIME_ON", "TX_PWR", "UKSMG", "USACA_COUNTIES", "VUCC_GRIDS",
+    "WEB",
+};
+// clang-format on
+
+namespace {
+#ifdef Q_OS_WIN
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
+
+// The file's text: each line (its line end removed) decoded as UTF-8 when it is valid UTF-8, else
+// as Latin-1, and followed by a single "\n". utf8Spans gets the ranges of the text that came from
+// UTF-8 lines holding non-ASCII characters, in order.
+QString decodeLines(QByteArray const &bytes, QList<std::pair<qsizetype, qsizetype>> &utf8Spans)
+{
+    auto ascii = [](QByteArrayView b) {
+        for (char c : b)
+            if (c & 0x80)
+                return false;
+        return true;
+    };
+    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = whole(bytes);
+    if (!whole.hasError()) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (!text.isEmpty() && !text.endsWith(u'\n'))
+            text += u'\n';
+        if (!ascii(bytes))
+            utf8Spans.append({0, text.size()});
+        return text;
+    }
+    text.clear();
+    text.reserve(bytes.size() + 1);
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        qsizetype stop = end;
+        if (stop > start && bytes[stop - 1] == '\r')
+            --stop;
+        QByteArrayView const line(bytes.constData() + start, stop - start);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8(line);
+        if (utf8.hasError()) {
+            text += QString::fromLatin1(line);
+        } else {
+            if (!ascii(line))
+                utf8Spans.append({text.size(), text.size() + decoded.size()});
+            text += decoded;
+        }
+        text += u'\n';
+        start = next;
+    }
+    return text;
+}
+
+// Equal but for the case of ASCII letters; markers and field names are ASCII.
+bool equalsIgnoringAsciiCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'a' && x <= u'z')
+            x = char16_t(x - u'a' + u'A');
+        if (y >= u'a' && y <= u'z')
+            y = char16_t(y - u'a' + u'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Walks ADI text by position. A tag is "<", a name of letters, digits and "_", then either ">" (a
+// marker such as EOH or EOR) or ":", the length, optionally ":" and a one-character type, and
+// ">". The value is the declared number of characters after the tag and is skipped whole, so
+// markers or tags inside a value (a comment quoting received text) are not seen. Where a declared
+// length runs past the next end marker and then does not end at a tag, the length is taken to be
+// wrong and the value ends with that marker, as a plain text search would find it.
+class Scanner
+{
+public:
+    struct Tag
+    {
+        QStringView name;
+        bool marker = false;
+        QStringView value;
+        bool endsAtMarker = false; // the value was cut at an end marker that also ends the section
+    };
+
+    using Spans = QList<std::pair<qsizetype, qsizetype>>;
+    Scanner(QStringView text, QStringView endMarker, Spans const &utf8Spans)
+        : t_{text}, endMarker_{endMarker}, utf8Spans_{utf8Spans}
+    {}
+
+    qsizetype pos() const { return pos_; }
+    void setPos(qsizetype p) { pos_ = p; }
+
+    // The next tag at or after the position; false at the end of the text.
+    bool next(Tag &tag)
+    {
+        qsizetype const n = t_.size();
+        while (pos_ < n) {
+            qsizetype const lt = t_.indexOf(u'<', pos_);
+            if (lt < 0) {
+                pos_ = n;
+                return false;
+            }
+            if (parseAt(lt, tag))
+                return true;
+            pos_ = lt + 1; // a stray "<": plain text
+        }
+        return false;
+    }
+
+private:
+    static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+    bool parseAt(qsizetype lt, Tag &tag)
+    {
+        qsizetype const n = t_.size();
+        qsizetype i = lt + 1;
+        while (i < n && t_[i].unicode() < 128 && isNameChar(t_[i]))
+            ++i;
+        if (i == lt + 1 || i >= n)
+            return false;
+        tag = Tag{};
+        tag.name = t_.sliced(lt + 1, i - lt - 1);
+        if (t_[i] == u'>') {
+            tag.marker = true;
+            pos_ = i + 1;
+            return true;
+        }
+        if (t_[i] != u':')
+            return false;
+        qsizetype const gt = t_.indexOf(u'>', i + 1);
+        if (gt < 0)
+            return false;
+        QStringView spec = t_.sliced(i + 1, gt - i - 1);
+        if (spec.contains(u'<') || spec.contains(u'\n'))
+            return false;
+        if (qsizetype const colon = spec.indexOf(u':'); colon >= 0) {
+            if (spec.size() - colon - 1 != 1)
+                return false; // not a one-character type indicator
+            spec = spec.first(colon);
+        }
+        bool ok = false;
+        int const count = spec.toInt(&ok);
+        qsizetype const valueStart = gt + 1;
+        pos_ = valueStart;
+        if (!ok || count <= 0)
+            return true; // a field whose value reads as empty
+        qsizetype declaredEnd = valueStart + count;
+        // Other programs count UTF-8 bytes rather than characters: in text read as UTF-8, where
+        // that count ends at a tag too, it is the one meant (the character count would only add
+        // trailing blanks).
+        if (inUtf8(valueStart))
+            if (qsizetype const e = utf8End(valueStart, count); e >= 0 && e < declaredEnd && endsAtTag(e))
+                declaredEnd = e;
+        qsizetype end = qMin<qsizetype>(declaredEnd, n);
+        qsizetype const marker = nextMarker(valueStart);
+        if (marker >= 0 && end > marker && (declaredEnd > n || !endsAtTag(declaredEnd))) {
+            end = marker + endMarker_.size();
+            tag.endsAtMarker = true;
+        }
+        tag.value = t_.sliced(valueStart, end - valueStart);
+        pos_ = end;
+        return true;
+    }
+
+    // The first end marker (ignoring case) at or after from, remembered while it lies ahead.
+    qsizetype nextMarker(qsizetype from)
+    {
+        if (markerSearched_ && (marker_ < 0 || marker_ >= from) && markerFrom_ <= from)
+            return marker_;
+        marker_ = findMarker(from);
+        markerFrom_ = from;
+        markerSearched_ = true;
+        return marker_;
+    }
+
+    // The first end marker at or after from, ignoring case.
+    qsizetype findMarker(qsizetype from) const
+    {
+        qsizetype const m = endMarker_.size();
+        for (qsizetype p = t_.indexOf(u'<', from); p >= 0; p = t_.indexOf(u'<', p + 1))
+            if (p + m <= t_.size() && equalsIgnoringAsciiCase(t_.sliced(p, m), endMarker_))
+                return p;
+        return -1;
+    }
+
+    bool inUtf8(qsizetype p) const
+    {
+        auto it = std::upper_bound(utf8Spans_.cbegin(), utf8Spans_.cend(), p,
+                                   [](qsizetype v, auto const &span) { return v < span.first; });
+        return it != utf8Spans_.cbegin() && p < std::prev(it)->second;
+    }
+
+    // Where a value of count UTF-8 bytes starting at from ends, or -1 when no character ends there.
+    qsizetype utf8End(qsizetype from, qsizetype count) const
+    {
+        qsizetype const n = t_.size();
+        qsizetype bytes = 0, i = from;
+        while (bytes < count && i < n) {
+            char16_t const c = t_[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(t_[i + 1].unicode())) {
+                bytes += 4;
+                i += 2;
+                continue;
+            }
+            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+            ++i;
+        }
+        return bytes == count ? i : -1;
+    }
+
+    // Whether only blanks stand between p and the next "<" or the end of the text.
+    bool endsAtTag(qsizetype p) const
+    {
+        qsizetype const n = t_.size();
+        if (p > n)
+            return false;
+        while (p < n && t_[p].isSpace())
+            ++p;
+        return p == n || t_[p] == u'<';
+    }
+
+    QStringView t_;
+    QStringView endMarker_;
+    Spans const &utf8Spans_;
+    qsizetype pos_ = 0;
+    qsizetype marker_ = -1;
+    qsizetype markerFrom_ = 0;
+    bool markerSearched_ = false;
+};
+
+bool is(QStringView name, QLatin1StringView what)
+{
+    if (name.size() != what.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+        if (c != what[i].unicode())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void ADIF::init(QString const &filename)
+{
+    filename_ = filename;
+    data_.clear();
+}
+
+void ADIF::load()
+{
+    data_.clear();
+    QFile file(filename_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    Scanner::Spans utf8Spans;
+    QString const text = decodeLines(file.readAll(), utf8Spans);
+    file.close();
+    QStringView const all{text};
+    Scanner::Tag tag;
+
+    // Header: present unless the file starts with "<"; it ends with the EOH marker. Without one,
+    // everything is read as records.
+    qsizetype start = 0;
+    if (!all.isEmpty() && all.front() != u'<') {
+        Scanner header(all, u"<eoh>", utf8Spans);
+        while (header.next(tag)) {
+            if (tag.marker && is(tag.name, QLatin1StringView("EOH"))) {
+                start = header.pos();
+                break;
+            }
+            if (tag.endsAtMarker) {
+                start = header.pos();
+                break;
+            }
+        }
+    }
+
+    enum Field { Call, Band, Mode, Submode, Grid, Date, Name, Comment, FieldCount };
+    static QLatin1StringView const names[FieldCount] = {QLatin1StringView("CALL"),       QLatin1StringView("BAND"),
+                                                        QLatin1StringView("MODE"),       QLatin1StringView("SUBMODE"),
+                                                        QLatin1StringView("GRIDSQUARE"), QLatin1StringView("QSO_DATE"),
+                                                        QLatin1StringView("NAME"),       QLatin1StringView("COMMENT")};
+    QStringView fields[FieldCount];
+    bool seen[FieldCount] = {};
+    // Bands, modes, dates and the like repeat from record to record: one shared copy of each.
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    struct Equal
+    {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    std::unordered_set<QString, Hash, Equal> pool;
+    auto shared = [&pool](QStringView v) {
+        if (v.isEmpty())
+            return QString{};
+        auto it = pool.find(v);
+        if (it == pool.end())
+            it = pool.insert(v.toString()).first;
+        return *it;
+    };
+    auto flush = [&] {
+        if (seen[Call] && !fields[Call].isEmpty())
+            add(shared(fields[Call]), shared(fields[Band]), shared(fields[Mode]), shared(fields[Submode]),
+                shared(fields[Grid]), shared(fields[Date]), fields[Name].toString(), fields[Comment].toString());
+        for (int f = 0; f < FieldCount; ++f) {
+            fields[f] = {};
+            seen[f] = false;
+        }
+    };
+
+    Scanner records(all, u"<eor>", utf8Spans);
+    records.setPos(start);
+    bool any = false;
+    while (records.next(tag)) {
+        if (tag.marker) {
+            if (is(tag.name, QLatin1StringView("EOR"))) {
+                flush();
+                any = false;
+            }
+            continue;
+        }
+        any = true;
+        for (int f = 0; f < FieldCount; ++f)
+            if (!seen[f] && tag.name.size() == names[f].size() && is(tag.name, names[f])) {
+                seen[f] = true;
+                fields[f] = tag.value;
+                break;
+            }
+        if (tag.endsAtMarker) {
+            flush();
+            any = false;
+        }
+    }
+    if (any)
+        flush();
+}
+
+void ADIF::add(QString const &call, QString const &band, QString const &mode, QString const &submode,
+               QString const &grid, QString const &date, QString const &name, QString const &comment)
+{
+    if (call.isEmpty())
+        return;
+    data_.insert(call, QSO{call, band, mode, submode, grid, date, name, comment});
+}
+
+bool ADIF::match(QString const &call, QString const &band) const
+{
+    for (auto it = data_.constFind(call); it != data_.cend() && it.key() == call; ++it) {
+        if (band.isEmpty() || it->band.isEmpty() || band.compare(it->band, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QList<ADIF::QSO> ADIF::find(QString const &call) const { return data_.values(call); }
+
+QStringList ADIF::getCallList() const
+{
+    QStringList calls;
+    calls.reserve(data_.size());
+    for (auto it = data_.cbegin(); it != data_.cend(); ++it)
+        calls << it.key();
+    return calls;
+}
+
+QStringList ADIF::getUniqueCallList() const { return data_.uniqueKeys(); }
+
+int ADIF::getCount() const { return int(data_.size()); }
+
+bool ADIF::isValidFieldKey(QString const &key)
+{
+    if (key.isEmpty())
+        return false;
+    for (QChar c : key)
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == u'_'))
+            return false;
+    return true;
+}
+
+QByteArray ADIF::QSOToADIF(QString const &hisCall, QString const &hisGrid, QString const &mode, QString const &submode,
+                           QString const &rptSent, QString const &rptRcvd, QDateTime const &dateTimeOn,
+                           QDateTime const &dateTimeOff, QString const &band, QString const &comments,
+                           QString const &name, QString const &strDialFreq, QString const &myCall,
+                           QString const &myGrid, QString const &operatorCall, QVariantMap const &additionalFields)
+{
+    QString t;
+    auto field = [&t](QLatin1StringView tag, QString const &value) {
+        if (!t.isEmpty())
+            t += u' ';
+        t += u'<' + tag + u':' + QString::number(value.size()) + u'>' + value;
+    };
+    field(QLatin1StringView("call"), hisCall);
+    field(QLatin1StringView("gridsquare"), hisGrid);
+    field(QLatin1StringView("mode"), mode);
+    if (!submode.isEmpty())
+        field(QLatin1StringView("submode"), submode);
+    field(QLatin1StringView("rst_sent"), rptSent);
+    field(QLatin1StringView("rst_rcvd"), rptRcvd);
+    t += QStringLiteral(" <qso_date:8>") + dateTimeOn.date().toString(QStringLiteral("yyyyMMdd"));
+    t += QStringLiteral(" <time_on:6>") + dateTimeOn.time().toString(QStringLiteral("hhmmss"));
+    t += QStringLiteral(" <qso_date_off:8>") + dateTimeOff.date().toString(QStringLiteral("yyyyMMdd"));
+    t += QStringLiteral(" <time_off:6>") + dateTimeOff.time().toString(QStringLiteral("hhmmss"));
+    field(QLatin1StringView("band"), band);
+    field(QLatin1StringView("freq"), strDialFreq);
+    field(QLatin1StringView("station_callsign"), myCall);
+    field(QLatin1StringView("my_gridsquare"), myGrid);
+    if (!comments.isEmpty())
+        field(QLatin1StringView("comment"), comments);
+    if (!name.isEmpty())
+        field(QLatin1StringView("name"), name);
+    if (!operatorCall.isEmpty())
+        field(QLatin1StringView("operator"), operatorCall);
+
+    for (auto it = additionalFields.cbegin(); it != additionalFields.cend(); ++it) {
+        if (!isValidFieldKey(it.key())) {
+            qCWarning(adif_zel) << "extra field with an unusable name left out:" << it.key();
+            continue;
+        }
+        QString const key = it.key().toUpper();
+        QString const value = it.value().toString();
+        if (ADIF_FIELDS.contains(key))
+            t += QStringLiteral(" <%1:%2>%3").arg(key, QString::number(value.size()), value);
+        else
+            t += QStringLiteral(" <APP_QUORVEX_%1:%2>%3").arg(key, QString::number(value.size()), value);
+    }
+    return t.toLatin1();
+}
+
+QByteArray ADIF::fileBytes(QList<QByteArray> const &records, bool fileIsEmpty)
+{
+    QByteArray bytes;
+    if (fileIsEmpty)
+        bytes += QByteArray("Quorvex ADIF Export<eoh>") + kLineEnd;
+    for (auto const &record : records)
+        bytes += record + " <eor>" + kLineEnd;
+    return bytes;
+}
+
+bool ADIF::addQSOToFile(QByteArray const &record, QString *error)
+{
+    return qvlog::appendWhole(filename_, fileBytes({}, true), fileBytes({record}, false), error);
+}

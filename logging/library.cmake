@@ -1,0 +1,18 @@
+# Contact logging and station data: the ADIF log, the country file, the log book, azimuth and
+# distance between locators, the text logs, the contact outlets and the log-contact dialog.
+add_library(qvlogging STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ADIF.h
+  ${CMAKE_CURRENT_LIST_DIR}/ADIF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CheckedAppend.h
+  ${CMAKE_CURRENT_LIST_DIR}/CheckedAppend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileBufferFlush.h
+  ${CMAKE_CURRENT_LIST_DIR}/FileBufferFlush.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CountryDat.h
+  ${CMAKE_CURRENT_LIST_DIR}/CountryDat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogBook.h
+  ${CMAKE_CURRENT_LIST_DIR}/LogBook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Geodesic.h
+  ${CMAKE_CURRENT_LIST_DIR}/Geodesic.cpp
+)
+target_include_directories(qvlogging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(qvlogging PUBLIC qvrig protocol qvcommon qvctydat Qt6::Core)

@@ -1,0 +1,176 @@
+// Randomised outside input for the station-data readers: ADIF files, country files and locators.
+// Fixed seeds keep failures repeatable; run under ASan+UBSan.
+#include "ADIF.h"
+#include "CountryDat.h"
+#include "Geodesic.h"
+#include "logging_support.h"
+#include "qt_print.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace qvlogtest;
+
+namespace {
+
+QString randomText(std::mt19937 &rng, QString const &alphabet, int maxLength)
+{
+    std::uniform_int_distribution<int> length{0, maxLength};
+    std::uniform_int_distribution<qsizetype> pick{0, alphabet.size() - 1};
+    QString text;
+    for (int i = length(rng); i > 0; --i)
+        text += alphabet[pick(rng)];
+    return text;
+}
+
+TEST(LoggingFuzz, AdifRecordsWithHostileValuesReadBackExactly)
+{
+    // Values drawn from text that looks like ADI itself: whatever a comment holds, the reader
+    // gives back what the writer wrote.
+    std::mt19937 rng{29101};
+    QString const alphabet = QStringLiteral("<>:eorEORhH0123456789 abcCALLNAME_\n\t,;") + QChar(0xE9);
+    QStringList const pieces = {"<eor>", "<EOR>", "<eoh>", "<call:4>K9ZZ", "<name:3>Bob", "<comment:", ">", "<", ""};
+    QDateTime const on = QDateTime::fromString("2024-03-05T09:05:07Z", Qt::ISODate);
+    for (int round = 0; round < 200; ++round) {
+        QTemporaryDir dir;
+        ADIF writer;
+        writer.init(dir.filePath("log.adi"));
+        struct Written
+        {
+            QString call, band, name, comment;
+        };
+        QList<Written> written;
+        int const records = std::uniform_int_distribution<int>{1, 8}(rng);
+        for (int r = 0; r < records; ++r) {
+            auto hostile = [&] {
+                QString v;
+                for (int i = std::uniform_int_distribution<int>{0, 4}(rng); i > 0; --i)
+                    v += pieces[std::uniform_int_distribution<int>{0, int(pieces.size()) - 1}(rng)] +
+                         randomText(rng, alphabet, 6);
+                return v;
+            };
+            Written w{QStringLiteral("K%1AB").arg(r), randomText(rng, "0123456789m", 4), hostile(), hostile()};
+            written << w;
+            QByteArray const record = ADIF::QSOToADIF(w.call, hostile(), "MFSK", "ZEL", "", "", on, on, w.band,
+                                                      w.comment, w.name, "14.078000", "", "", "", {});
+            ASSERT_TRUE(writer.addQSOToFile(record));
+        }
+        ADIF reader;
+        reader.init(dir.filePath("log.adi"));
+        reader.load();
+        ASSERT_EQ(records, reader.getCount()) << round;
+        for (auto const &w : written) {
+            auto const found = reader.find(w.call);
+            ASSERT_EQ(1, found.size()) << w.call.toStdString();
+            EXPECT_EQ(w.band, found[0].band);
+            EXPECT_EQ(w.name, found[0].name);
+            EXPECT_EQ(w.comment, found[0].comment);
+        }
+    }
+}
+
+TEST(LoggingFuzz, AdifReaderSurvivesAnyBytes)
+{
+    std::mt19937 rng{29102};
+    QString const alphabet = QStringLiteral("<>:eorEORhHcalCAL0123456789-x \r\n");
+    QStringList const tags = {"<call:", "<eor>", "<eoh>", "<name:", "<band:3>", ">", ":", "<", "<call:4>K1AB"};
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = std::uniform_int_distribution<int>{0, 40}(rng); i > 0; --i)
+            text +=
+                tags[std::uniform_int_distribution<int>{0, int(tags.size()) - 1}(rng)] + randomText(rng, alphabet, 8);
+        QByteArray bytes = text.toLatin1();
+        // Some raw bytes too, including invalid UTF-8.
+        for (int i = std::uniform_int_distribution<int>{0, 3}(rng); i > 0; --i)
+            bytes.insert(std::uniform_int_distribution<qsizetype>{0, bytes.size()}(rng),
+                         char(std::uniform_int_distribution<int>{0x80, 0xff}(rng)));
+        QTemporaryDir dir;
+        writeFile(dir.filePath("log.adi"), bytes);
+        ADIF adif;
+        adif.init(dir.filePath("log.adi"));
+        adif.load();
+        for (auto const &call : adif.getCallList()) {
+            ASSERT_FALSE(call.isEmpty());
+            ASSERT_FALSE(adif.find(call).isEmpty());
+        }
+        ASSERT_EQ(adif.getCount(), adif.getCallList().size());
+    }
+}
+
+TEST(LoggingFuzz, CountryFileReaderSurvivesAnyText)
+{
+    std::mt19937 rng{29103};
+    QString const alphabet = QStringLiteral("ABKW019=/,;:()[]<>~{} \t");
+    for (int round = 0; round < 2000; ++round) {
+        QStringList lines;
+        for (int i = std::uniform_int_distribution<int>{0, 12}(rng); i > 0; --i) {
+            if (std::uniform_int_distribution<int>{0, 2}(rng) == 0)
+                lines << (randomText(rng, "Land ", 10) + ':').leftJustified(26) + randomText(rng, alphabet, 60);
+            else
+                lines << "    " + randomText(rng, alphabet, 40);
+        }
+        QTemporaryDir dir;
+        writeFile(dir.filePath("cty.dat"), lines.join(round % 2 ? "\r\n" : "\n").toLatin1());
+        CountryDat cty;
+        cty.init(dir.filePath("cty.dat"));
+        cty.load();
+        QStringList const names = cty.getCountryNames();
+        for (int probe = 0; probe < 20; ++probe) {
+            QString const call = randomText(rng, "ABKW019/", 8);
+            QString const country = cty.find(call);
+            ASSERT_TRUE(country.isEmpty() || names.contains(country)) << country.toStdString();
+        }
+    }
+}
+
+TEST(LoggingFuzz, LocatorsGiveNumbersExactlyWhenValid)
+{
+    std::mt19937 rng{29104};
+    QRegularExpression const valid(
+        QStringLiteral("^[A-Ra-r]{2}[0-9]{2}(?:[A-Xa-x]{2}(?:[0-9]{2}(?:[A-Xa-x]{2}(?:[0-9]{2})?)?)?)?$"));
+    auto locator = [&] {
+        // Mostly valid shapes with the odd wrong character, length or blank.
+        static QString const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        static QString const digits = "0123456789";
+        int const pairs = std::uniform_int_distribution<int>{1, 7}(rng);
+        QString s;
+        for (int p = 0; p < pairs; ++p) // a short draw is padded with "0", wrong in a letter place
+            s += randomText(rng, p % 2 ? digits : letters, 2).leftJustified(2, u'0');
+        if (std::uniform_int_distribution<int>{0, 9}(rng) == 0)
+            s.insert(std::uniform_int_distribution<qsizetype>{0, s.size()}(rng), randomText(rng, " #9a", 1));
+        if (std::uniform_int_distribution<int>{0, 9}(rng) == 0)
+            s = "  " + s + " ";
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString const a = locator(), b = locator();
+        SCOPED_TRACE((a + " -> " + b).toStdString());
+        bool const ok = valid.match(a.trimmed()).hasMatch() && valid.match(b.trimmed()).hasMatch();
+        auto const v = Geodesic::vector(a, b);
+        if (!ok) {
+            ASSERT_TRUE(std::isnan(float(v.azimuth)));
+            ASSERT_TRUE(std::isnan(float(v.distance)));
+            ASSERT_TRUE(v.distance.toString(false).isNull());
+            continue;
+        }
+        ASSERT_FALSE(std::isnan(float(v.azimuth)));
+        ASSERT_FALSE(std::isnan(float(v.distance)));
+        ASSERT_GE(float(v.azimuth), 0.f);
+        ASSERT_LE(float(v.azimuth), 360.f);
+        if (!v.distance.isClose()) {
+            ASSERT_GE(float(v.distance), 0.f);
+            ASSERT_LE(float(v.distance), 20004.f);
+            // The other way round is as far.
+            auto const back = Geodesic::vector(b, a);
+            if (!back.distance.isClose())
+                ASSERT_NEAR(float(v.distance), float(back.distance), 1.0);
+        }
+        auto const again = Geodesic::vector(a, b); // from the cache, maybe evicted meanwhile
+        ASSERT_EQ(float(v.azimuth), float(again.azimuth));
+    }
+}
+} // namespace
