@@ -1,6 +1,7 @@
 #include "qt_helpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QStyle>
 #include <QWidget>
@@ -9,6 +10,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -65,4 +68,36 @@ void flushFileBuffer(QFile const &file)
     if (f.handle() >= 0)
         (void)::fsync(f.handle());
 #endif
+}
+
+bool flushFileBufferChecked(QFile const &file, bool syncFolder, QString *error)
+{
+    auto failed = [error](QString const &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    auto &f = const_cast<QFile &>(file);
+    if (!f.flush())
+        return failed(f.errorString());
+#ifdef Q_OS_WIN
+    Q_UNUSED(syncFolder) // the file's own flush records a new name as well
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()))))
+        return failed(qt_error_string(int(GetLastError())));
+#else
+    if (f.handle() < 0 || ::fsync(f.handle()) != 0)
+        return failed(qt_error_string(errno));
+    if (syncFolder) {
+        QString const folder = QFileInfo(f.fileName()).absolutePath();
+        int const fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return failed(qt_error_string(errno));
+        int const rc = ::fsync(fd);
+        int const err = errno;
+        ::close(fd);
+        if (rc != 0)
+            return failed(qt_error_string(err));
+    }
+#endif
+    return true;
 }

@@ -19,3 +19,7 @@ void update_dynamic_property(QWidget *widget, char const *property_name, QVarian
 // Forces the bytes written to an open file onto the storage device: Qt's own buffer first,
 // then the operating system's (fsync, FlushFileBuffers on Windows). Failures are ignored.
 void flushFileBuffer(QFile const &file);
+// The same with its outcome, for files whose contents must not be lost: false, with error (when
+// given) set, when any step fails. With syncFolder the folder holding a just-created file is
+// synced too, so that its new name survives a crash.
+bool flushFileBufferChecked(QFile const &file, bool syncFolder = false, QString *error = nullptr);

@@ -141,6 +141,33 @@ TEST(FlushFileBuffer, BufferedBytesReachTheFile)
     EXPECT_TRUE(out.isOpen());
 }
 
+TEST(FlushFileBufferChecked, ReportsWhetherTheBytesReachedTheDisk)
+{
+    QTemporaryDir dir;
+    // A new file, its folder synced too.
+    QFile out{dir.filePath("new.adi")};
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<call:5>K1ABC <eor>\n");
+    QString error;
+    EXPECT_TRUE(flushFileBufferChecked(out, true, &error)) << error.toStdString();
+    QFile after{dir.filePath("new.adi")};
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray{"<call:5>K1ABC <eor>\n"});
+
+    // A device that takes no bytes.
+    QFile full{"/dev/full"};
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    full.write("lost");
+    EXPECT_FALSE(flushFileBufferChecked(full, false, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // A file that is not open.
+    QFile closed{dir.filePath("closed.adi")};
+    error.clear();
+    EXPECT_FALSE(flushFileBufferChecked(closed, false, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(ProcessThread, ReplacingAndDestroyingEndTheHeldProcess)
 {
     auto start_sleeper = [] {
