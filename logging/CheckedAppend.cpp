@@ -1,6 +1,6 @@
 #include "CheckedAppend.h"
 
-#include "FileBufferFlush.h"
+#include "qt_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,8 +5,6 @@ add_library(qvlogging STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ADIF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CheckedAppend.h
   ${CMAKE_CURRENT_LIST_DIR}/CheckedAppend.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FileBufferFlush.h
-  ${CMAKE_CURRENT_LIST_DIR}/FileBufferFlush.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CountryDat.h
   ${CMAKE_CURRENT_LIST_DIR}/CountryDat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogBook.h
@@ -15,4 +13,4 @@ add_library(qvlogging STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Geodesic.cpp
 )
 target_include_directories(qvlogging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qvlogging PUBLIC qvrig protocol qvcommon qvctydat Qt6::Core)
+target_link_libraries(qvlogging PUBLIC qvwidgets qvrig protocol qvcommon qvctydat Qt6::Core)
