@@ -15,6 +15,7 @@
 //   --false-plain      the same noise-only periods without hints
 //   --weak-strong N    N Normal periods with a 0 dB and a -18 dB signal 10 to 20 Hz apart
 //   --capacity         Normal periods with 5, 10, 20 and 40 signals at -10 and -18 dB
+// --dump prints every decode (`decode ...` lines) so that two builds can be compared line for line.
 #include "protocol/Varicode.h"
 #include "protocol/ZELEncoder.h"
 #include "support/zel_signal.hpp"
@@ -172,6 +173,7 @@ struct Hints
 
 Hints g_hints;
 bool g_show_false = false; // print every false decode
+bool g_dump = false;       // print every decode
 
 struct Signal
 {
@@ -245,6 +247,11 @@ void run_period(Mode const &m, std::vector<Signal> const &sigs, std::uint64_t se
     });
     auto t1 = std::chrono::steady_clock::now();
     out.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (g_dump)
+        for (auto const &d : got)
+            std::printf("decode submode=%s seed=%llu text=%s type=%d freq=%a dt=%a snr=%d quality=%a\n", m.name,
+                        static_cast<unsigned long long>(seed), d.data.c_str(), d.type, static_cast<double>(d.frequency),
+                        static_cast<double>(d.dt), static_cast<int>(d.snr), static_cast<double>(d.quality));
 
     const double spacing = static_cast<double>(kRate) / m.nsps;
     std::vector<char> matched(sigs.size(), 0);
@@ -637,13 +644,15 @@ int main(int argc, char **argv)
             o.weak_strong = std::stoi(value());
         else if (a == "--capacity")
             o.capacity = true;
+        else if (a == "--dump")
+            g_dump = true;
         else if (a == "--threads")
             o.threads = std::clamp(std::stoi(value()), 1, 8);
         else {
             std::fprintf(
                 stderr,
                 "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
-                "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity]\n",
+                "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump]\n",
                 argv[0]);
             return 2;
         }
