@@ -4,7 +4,7 @@
 //
 // Requirements on Decoder<Profile>: default constructible, and
 //   std::uint64_t decode_period(DecodeState const&, events::Callback const&, int start, int count)
-#include "zelcore/channel_decoder_profile.hpp"
+#include "zelcore/channel/profiles.hpp"
 #include "zelcore/decoder/decode_state.hpp"
 #include "zelcore/events.hpp"
 

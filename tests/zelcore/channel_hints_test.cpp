@@ -59,12 +59,12 @@ std::vector<std::uint32_t> calls(int first, int count)
 template <class D>
 void clear_hints(D &d)
 {
-    d.hint_patterns.clear();
-    d.hint_calls.clear();
-    d.call_offsets.clear();
-    d.text_offsets.clear();
-    d.answered_calls.clear();
-    d.answered_patterns.clear();
+    d.hints.hint_patterns.clear();
+    d.hints.hint_calls.clear();
+    d.hints.call_offsets.clear();
+    d.hints.text_offsets.clear();
+    d.hints.answered_calls.clear();
+    d.hints.answered_patterns.clear();
 }
 
 // Request mask bit of each profile (1, 2, 4, 8, 16) and the heard-list bit (1 << submode).
@@ -91,14 +91,14 @@ void check_masks()
     st.heard_call_masks = {heard_bit<D>(), request_bit<D>() == heard_bit<D>() ? all_but : request_bit<D>(), all_but};
     st.heard_texts = {11, 12};
     st.heard_text_masks = {all_but, heard_bit<D>()};
-    d.setup_hints(st);
-    EXPECT_EQ(d.hint_calls, (std::vector<std::uint32_t>{heard[0]})) << "profile " << D::SUBMODE;
+    d.hints.setup(st);
+    EXPECT_EQ(d.hints.hint_calls, (std::vector<std::uint32_t>{heard[0]})) << "profile " << D::SUBMODE;
     // own callsign unset: one pattern per hint call, then one compound pattern
-    ASSERT_EQ(d.hint_patterns.size(), 2u) << "profile " << D::SUBMODE;
-    EXPECT_EQ(d.hint_patterns[0], D::directed_hint(heard[0], 0));
-    EXPECT_EQ(d.hint_patterns[1][3 + 49 - 3], 1); // value 12 = binary 1100: bits 3 and 2
-    EXPECT_EQ(d.hint_patterns[1][3 + 49 - 2], 1);
-    EXPECT_EQ(d.hint_patterns[1][3 + 49], 0);
+    ASSERT_EQ(d.hints.hint_patterns.size(), 2u) << "profile " << D::SUBMODE;
+    EXPECT_EQ(d.hints.hint_patterns[0], D::Hints::directed_hint(heard[0], 0));
+    EXPECT_EQ(d.hints.hint_patterns[1][3 + 49 - 3], 1); // value 12 = binary 1100: bits 3 and 2
+    EXPECT_EQ(d.hints.hint_patterns[1][3 + 49 - 2], 1);
+    EXPECT_EQ(d.hints.hint_patterns[1][3 + 49], 0);
     clear_hints(d);
 }
 
@@ -143,8 +143,8 @@ void load_fast_frame(bool burst)
     d.load_samples(st, 0, zd::FastDecoder::NMAX);
     d.find_candidates(0, 5000, 1.5f, INFINITY);
     d.prepare_baseband();
-    d.reported.clear();
-    d.subtracted.clear();
+    d.reports.reported.clear();
+    d.subtraction.subtracted.clear();
     clear_hints(d);
 }
 
@@ -154,7 +154,7 @@ std::array<float, 174> codeword_of(std::array<int, 79> const &tones)
     std::array<float, 174> cw{};
     for (int m = 0; m < 58; ++m)
         for (int b = 0; b < 3; ++b)
-            cw[3 * m + b] = ((tones[zd::NormalDecoder::data_symbol(m)] >> (2 - b)) & 1) ? 1.0f : -1.0f;
+            cw[3 * m + b] = ((tones[zd::data_symbol(m)] >> (2 - b)) & 1) ? 1.0f : -1.0f;
     return cw;
 }
 
@@ -190,25 +190,25 @@ TEST(ChannelHintSetup, ThirtyTwoCallsAndThirtyTwoCompoundValuesAtMost)
     st.heard_text_masks.assign(40, 1);
     st.heard_text_masks.push_back(2); // another submode: its offset still counts
     st.heard_text_dts.push_back(0.7f);
-    d.setup_hints(st);
+    d.hints.setup(st);
 
-    ASSERT_EQ(d.hint_calls, std::vector<std::uint32_t>(here.begin(), here.begin() + 32));
-    ASSERT_EQ(d.call_offsets.size(), 35u); // the first 32, then the three of other submodes
+    ASSERT_EQ(d.hints.hint_calls, std::vector<std::uint32_t>(here.begin(), here.begin() + 32));
+    ASSERT_EQ(d.hints.call_offsets.size(), 35u); // the first 32, then the three of other submodes
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(d.call_offsets[i].first, here[i]);
+        EXPECT_EQ(d.hints.call_offsets[i].first, here[i]);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(d.call_offsets[32 + i].first, elsewhere[i]);
-        EXPECT_EQ(d.call_offsets[32 + i].second, 1.5f);
+        EXPECT_EQ(d.hints.call_offsets[32 + i].first, elsewhere[i]);
+        EXPECT_EQ(d.hints.call_offsets[32 + i].second, 1.5f);
     }
-    ASSERT_EQ(d.hint_patterns.size(), 97u); // 32 + 1 + 32 + 32
-    EXPECT_EQ(d.hint_patterns[31], D::directed_hint(here[31], own));
-    EXPECT_EQ(d.hint_patterns[32], D::directed_hint(0, own));
-    EXPECT_EQ(d.hint_patterns[64], D::directed_hint(here[31], 0));
-    ASSERT_EQ(d.text_offsets.size(), 33u);
-    EXPECT_EQ(d.text_offsets[31].first, 32ull << 10);
-    EXPECT_EQ(d.text_offsets[32].first, 99ull << 10);
+    ASSERT_EQ(d.hints.hint_patterns.size(), 97u); // 32 + 1 + 32 + 32
+    EXPECT_EQ(d.hints.hint_patterns[31], D::Hints::directed_hint(here[31], own));
+    EXPECT_EQ(d.hints.hint_patterns[32], D::Hints::directed_hint(0, own));
+    EXPECT_EQ(d.hints.hint_patterns[64], D::Hints::directed_hint(here[31], 0));
+    ASSERT_EQ(d.hints.text_offsets.size(), 33u);
+    EXPECT_EQ(d.hints.text_offsets[31].first, 32ull << 10);
+    EXPECT_EQ(d.hints.text_offsets[32].first, 99ull << 10);
     // The last compound pattern is for value 32.
-    const auto &last = d.hint_patterns[96];
+    const auto &last = d.hints.hint_patterns[96];
     std::uint64_t v = 0;
     for (int b = 0; b < 50; ++b)
         v = 2 * v + static_cast<std::uint64_t>(last[3 + b]);
@@ -259,11 +259,11 @@ TEST(ChannelHeardFrames, CodewordsFromValidHeardFramesOfThisSubmode)
     valid.push_back(random_text(rng)); // beyond the end of the mask list: counts as heard here
     frames.push_back(valid.back());
     ASSERT_NO_THROW(d.retry_rounds(rig.period));
-    ASSERT_EQ(d.heard_codewords.size(), 150u);
+    ASSERT_EQ(d.hints.heard_codewords.size(), 150u);
     for (int i : {0, 1, 149}) {
         std::array<int, 79> tones{};
         zelcore::legacy_encode(3, *D::kCostas, valid[static_cast<std::size_t>(i)].c_str(), tones.data());
-        const auto &cw = d.heard_codewords[static_cast<std::size_t>(i)];
+        const auto &cw = d.hints.heard_codewords[static_cast<std::size_t>(i)];
         EXPECT_EQ(cw, codeword_of(tones)) << i;
         EXPECT_EQ(cw[0], (tones[7] & 4) ? 1.0f : -1.0f);
         EXPECT_EQ(cw[2], (tones[7] & 1) ? 1.0f : -1.0f);
@@ -276,10 +276,10 @@ TEST(ChannelHeardFrames, CodewordsFromValidHeardFramesOfThisSubmode)
     frames = {"HELLO WORLD!", "SHORT"};
     masks.clear();
     d.retry_rounds(rig.period);
-    EXPECT_TRUE(d.heard_codewords.empty());
+    EXPECT_TRUE(d.hints.heard_codewords.empty());
     frames = {valid[0]};
     d.retry_rounds(rig.period);
-    EXPECT_EQ(d.heard_codewords.size(), 1u);
+    EXPECT_EQ(d.hints.heard_codewords.size(), 1u);
 }
 
 // ---- Retry spots ----------------------------------------------------------------------------------
@@ -351,7 +351,7 @@ TEST(ChannelAPriori, GatesOfTheAPrioriPass)
     const std::uint32_t from = call_number("K1ABC"), to = call_number("W2XYZ");
     const auto tones = encode(kNormal, directed_text(from, to, 25, 17), 3);
     const auto cw = codeword_of(tones);
-    d.hint_patterns = {D::directed_hint(from, to)};
+    d.hints.hint_patterns = {D::Hints::directed_hint(from, to)};
     d.deep = false;
     struct Case
     {
@@ -378,11 +378,11 @@ TEST(ChannelAPriori, GatesOfTheAPrioriPass)
         // Weak metrics that agree with the frame in sign.
         for (int i = 0; i < 174; ++i)
             a->base_llr[i] = a->block3_llr[i] = 0.5f * cw[i];
-        const auto frame = d.apriori_pass(*a);
-        EXPECT_EQ(frame.has_value(), c.decoded) << "round " << static_cast<int>(c.round) << " step " << c.step << " f "
-                                                << c.frequency << " costas " << c.costas;
-        if (frame)
-            EXPECT_EQ(frame->text, directed_text(from, to, 25, 17));
+        const bool decoded = d.hints.apriori_pass(*a, d.deep);
+        EXPECT_EQ(decoded, c.decoded) << "round " << static_cast<int>(c.round) << " step " << c.step << " f "
+                                      << c.frequency << " costas " << c.costas;
+        if (decoded)
+            EXPECT_EQ(zelcore::decoder::decode_message(a->bits), directed_text(from, to, 25, 17));
     }
     clear_hints(d);
 }
@@ -425,13 +425,13 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
     };
     for (std::size_t n = 0; n < cases.size(); ++n) {
         Case const &c = cases[n];
-        d.heard_codewords.clear();
+        d.hints.heard_codewords.clear();
         for (int extra : c.others)
-            d.heard_codewords.push_back(flipped(extra, 120)); // positions 120.. (the base flips are 74..)
+            d.hints.heard_codewords.push_back(flipped(extra, 120)); // positions 120.. (the base flips are 74..)
         if (c.c0_last)
-            d.heard_codewords.push_back(c0);
+            d.hints.heard_codewords.push_back(c0);
         else
-            d.heard_codewords.insert(d.heard_codewords.begin(), c0);
+            d.hints.heard_codewords.insert(d.hints.heard_codewords.begin(), c0);
 
         D::AttemptOptions options{D::Round::heard_spots, 0, false, 0, 0.0f};
         zelcore::events::Callback cb = [](zelcore::events::Variant const &) {};
@@ -452,12 +452,12 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
             for (int k = 0; k < 8; ++k)
                 a->tone_bin[k][n2] = k == t ? zd::cfloat(0.6f, 0.8f) : zd::cfloat(0.1f, 0.0f);
         }
-        const auto frame = d.codeword_match(*a);
-        EXPECT_EQ(frame.has_value(), c.decoded) << "case " << n;
-        if (frame)
-            EXPECT_EQ(frame->text, text) << "case " << n;
+        const bool decoded = d.hints.codeword_match(*a);
+        EXPECT_EQ(decoded, c.decoded) << "case " << n;
+        if (decoded)
+            EXPECT_EQ(zelcore::decoder::decode_message(a->bits), text) << "case " << n;
     }
-    d.heard_codewords.clear();
+    d.hints.heard_codewords.clear();
 }
 
 // ---- Search passes of a period ----------------------------------------------------------------------

@@ -75,31 +75,31 @@ TYPED_TEST(ChannelProfileTest, TablesFollowTheProfile)
 {
     using D = TypeParam;
     auto &d = decoder<D>();
-    const auto &taper = D::kTaper;
+    const auto &taper = D::Sync::kTaper;
     ASSERT_EQ(taper.size(), static_cast<std::size_t>(2 * (D::NDD + 1)));
     EXPECT_FLOAT_EQ(taper[0], 0.0f);
     EXPECT_FLOAT_EQ(taper[D::NDD], 1.0f);
     EXPECT_FLOAT_EQ(taper[D::NDD + 1], 1.0f);
     EXPECT_NEAR(taper.back(), 0.0f, 1e-7f);
 
-    const double sum = std::accumulate(d.window.begin(), d.window.end(), 0.0);
+    const double sum = std::accumulate(d.search.window.begin(), d.search.window.end(), 0.0);
     EXPECT_NEAR(sum, 2.0 * D::NSPS / 300.0, 1e-4 * sum);
 
     for (int a = 0; a < 3; ++a)
         for (int j = 0; j < 7; ++j) {
-            EXPECT_EQ(d.costas_waves[a][j][0], zd::cfloat(1.0f, 0.0f));
+            EXPECT_EQ(d.sync.costas_waves[a][j][0], zd::cfloat(1.0f, 0.0f));
             // Each phasor completes its tone's whole cycles over one symbol.
             const int tone = (*D::kCostas)[a][j];
             const float ph = 2.0f * 3.14159265f * tone * 1.0f / D::P6;
-            EXPECT_NEAR(d.costas_waves[a][j][1].real(), std::cos(ph), 1e-5f);
+            EXPECT_NEAR(d.sync.costas_waves[a][j][1].real(), std::cos(ph), 1e-5f);
         }
     const bool same = (*D::kCostas)[0] == (*D::kCostas)[1] && (*D::kCostas)[1] == (*D::kCostas)[2];
     EXPECT_EQ(same, D::SUBMODE == 0);
 
     // The filters convolve with a unit-sum window: DC gain 1 after the 1/NMAX of the transform.
-    EXPECT_NEAR(d.subtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
-    EXPECT_NEAR(d.resubtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
-    const bool filters_equal = d.subtract_filter == d.resubtract_filter;
+    EXPECT_NEAR(d.subtraction.subtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
+    EXPECT_NEAR(d.subtraction.resubtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
+    const bool filters_equal = d.subtraction.subtract_filter == d.subtraction.resubtract_filter;
     EXPECT_EQ(filters_equal, D::SUBMODE == 2 || D::SUBMODE == 8);
 }
 
@@ -130,12 +130,12 @@ TEST(ChannelDriver, PeriodWrapsRoundTheRingAndShortCountsLeaveZeros)
 TEST(ChannelSearch, RejectedArgumentsLeaveSpectraAndBaselineUntouched)
 {
     auto &d = decoder<zd::NormalDecoder>();
-    d.spectra.fill(7.0f);
-    d.baseline.fill(3.0f);
+    d.search.spectra.fill(7.0f);
+    d.search.baseline.fill(3.0f);
     for (auto [lo, hi] : {std::pair{4911, 5000}, {1000, 1000}, {1000, 900}, {-100, 0}}) {
         EXPECT_TRUE(d.find_candidates(lo, hi, 1.5f, INFINITY).empty()) << lo << " " << hi;
-        EXPECT_EQ(d.spectra[12345], 7.0f);
-        EXPECT_EQ(d.baseline[500], 3.0f);
+        EXPECT_EQ(d.search.spectra[12345], 7.0f);
+        EXPECT_EQ(d.search.baseline[500], 3.0f);
     }
 }
 
@@ -154,7 +154,7 @@ TEST(ChannelSearch, BandMappingSetsTheBaselineBins)
         d.find_candidates(c.fmin, c.fmax, 1.5f, INFINITY);
         int first = -1, last = -1;
         for (int b = 0; b < zd::NormalDecoder::NSPS; ++b)
-            if (d.baseline[b] != 0.0f) {
+            if (d.search.baseline[b] != 0.0f) {
                 if (first < 0)
                     first = b;
                 last = b;
@@ -163,10 +163,10 @@ TEST(ChannelSearch, BandMappingSetsTheBaselineBins)
         EXPECT_EQ(last, c.last) << c.fmin << "-" << c.fmax;
     }
     // 4910..5100 collapses to one bin: spectra computed, no list, power sums left in baseline.
-    d.spectra.fill(-1.0f);
+    d.search.spectra.fill(-1.0f);
     EXPECT_TRUE(d.find_candidates(4910, 5100, 1.5f, INFINITY).empty());
-    EXPECT_NE(d.spectra[0], -1.0f);
-    EXPECT_GT(d.baseline[10], 1000.0f); // a power sum, not a level in dB
+    EXPECT_NE(d.search.spectra[0], -1.0f);
+    EXPECT_GT(d.search.baseline[10], 1000.0f); // a power sum, not a level in dB
 }
 
 TEST(ChannelSearch, SilenceGivesNoCandidates)
@@ -212,7 +212,7 @@ TEST(ChannelSearch, PickingMergesNeighboursAndKeepsTiesInFrequencyOrder)
     std::vector<C> best{{100.0f, 0.0f, 5.0f},   {103.125f, 0.1f, 4.0f}, {106.25f, 0.0f, 3.0f},
                         {109.375f, 0.2f, 3.0f}, {112.5f, 0.0f, 3.0f},   {115.625f, 0.0f, 2.0f}};
     std::vector<C> out;
-    d.pick_best_starts(best, 1.5f, INFINITY, out);
+    d.search.pick_best_starts(best, 1.5f, INFINITY, out);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].freq, 100.0f);   // 103.125 suppressed by it
     EXPECT_EQ(out[1].freq, 106.25f);  // equal scores: ascending frequency
@@ -222,14 +222,14 @@ TEST(ChannelSearch, PickingMergesNeighboursAndKeepsTiesInFrequencyOrder)
     // The weak band: a spot at or above its top is not returned but still suppresses.
     out.clear();
     std::vector<C> weak{{100.0f, 0.0f, 2.0f}, {103.125f, 0.0f, 1.3f}, {200.0f, 0.0f, 1.3f}};
-    d.pick_best_starts(weak, 1.2f, 1.5f, out);
+    d.search.pick_best_starts(weak, 1.2f, 1.5f, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].freq, 200.0f);
 
     // Second starts near a best start, or near a stronger second start, are dropped.
     std::vector<C> seconds{{100.0f, 0.05f, 3.0f}, {300.0f, 1.0f, 2.5f}, {302.0f, -1.0f, 2.0f}, {400.0f, 0.0f, 1.7f}};
     std::vector<C> result{{100.0f, 0.0f, 5.0f}};
-    d.pick_second_starts(seconds, 1.5f, INFINITY, result);
+    d.search.pick_second_starts(seconds, 1.5f, INFINITY, result);
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[1].freq, 300.0f);
     EXPECT_EQ(result[2].freq, 400.0f);
@@ -240,7 +240,7 @@ TEST(ChannelSearch, NearestFirstOrderAroundTheAudioOffset)
     using C = zd::Candidate;
     std::vector<C> list{{1490.0f, 0, 2}, {1510.0f, 0, 2}, {1495.0f, 0, 2}, {1505.0f, 0, 2},
                         {1500.0f, 0, 2}, {2000.0f, 0, 9}, {1000.0f, 0, 9}};
-    zd::NormalDecoder::sort_nearest_first(list, 1500.0f);
+    zd::NormalDecoder::Search::sort_nearest_first(list, 1500.0f);
     const float want[] = {1500.0f, 1495.0f, 1505.0f, 1490.0f, 1510.0f, 1000.0f, 2000.0f};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(list[i].freq, want[i]) << i;
@@ -251,15 +251,15 @@ TEST(ChannelSearch, NearestFirstOrderAroundTheAudioOffset)
 TEST(ChannelBaseline, EqualPowerSumsGiveAFlatBaseline)
 {
     auto &d = decoder<zd::NormalDecoder>();
-    d.baseline.fill(1.0e6f); // 60 dB
-    d.fit_baseline(32, 1571);
+    d.search.baseline.fill(1.0e6f); // 60 dB
+    d.search.fit_baseline(32, 1571);
     for (int b = 32; b <= 1571; ++b)
-        ASSERT_NEAR(d.baseline[b], 60.65f, 1e-3f) << b;
-    EXPECT_EQ(d.baseline[31], 0.0f);
-    EXPECT_EQ(d.baseline[1572], 0.0f);
+        ASSERT_NEAR(d.search.baseline[b], 60.65f, 1e-3f) << b;
+    EXPECT_EQ(d.search.baseline[31], 0.0f);
+    EXPECT_EQ(d.search.baseline[1572], 0.0f);
     // Node windows of the 15-s profile.
-    EXPECT_NEAR(d.fit_nodes[0], 10.9208, 1e-4);
-    EXPECT_NEAR(d.fit_nodes[5], 630.0792, 1e-4);
+    EXPECT_NEAR(d.search.fit_nodes[0], 10.9208, 1e-4);
+    EXPECT_NEAR(d.search.fit_nodes[5], 630.0792, 1e-4);
 }
 
 TEST(ChannelBaseline, FittedCurveIsStretchedOverTheBand)
@@ -268,20 +268,20 @@ TEST(ChannelBaseline, FittedCurveIsStretchedOverTheBand)
     // A level rising linearly over the fitted range 160..800; evaluated over 32..1571 the curve's
     // ends take the fitted range's ends.
     for (int b = 0; b < zd::NormalDecoder::NSPS; ++b)
-        d.baseline[b] = std::pow(10.0f, (40.0f + 0.01f * (b - 160)) / 10.0f);
-    d.fit_baseline(32, 1571);
+        d.search.baseline[b] = std::pow(10.0f, (40.0f + 0.01f * (b - 160)) / 10.0f);
+    d.search.fit_baseline(32, 1571);
     auto poly = [&](double x) {
         double v = 0, p = 1;
-        for (double c : d.fit_coeffs) {
+        for (double c : d.search.fit_coeffs) {
             v += c * p;
             p *= x;
         }
         return static_cast<float>(v) + 0.65f;
     };
-    EXPECT_FLOAT_EQ(d.baseline[32], poly(0.0));
-    EXPECT_FLOAT_EQ(d.baseline[1571], poly(640.0));
-    EXPECT_NEAR(d.baseline[32], 40.65f, 0.3f);
-    EXPECT_NEAR(d.baseline[1571], 47.05f, 0.6f);
+    EXPECT_FLOAT_EQ(d.search.baseline[32], poly(0.0));
+    EXPECT_FLOAT_EQ(d.search.baseline[1571], poly(640.0));
+    EXPECT_NEAR(d.search.baseline[32], 40.65f, 0.3f);
+    EXPECT_NEAR(d.search.baseline[1571], 47.05f, 0.6f);
 }
 
 TEST(ChannelBaseline, PeriodSpectrumRepeatsAndPadsWithZeros)
@@ -291,12 +291,12 @@ TEST(ChannelBaseline, PeriodSpectrumRepeatsAndPadsWithZeros)
     add_noise(ring, 300, 9);
     load(d, ring, 0);
     d.prepare_baseband();
-    const auto first = d.period_spectrum;
+    const auto first = d.sync.period_spectrum;
     d.prepare_baseband();
-    EXPECT_TRUE(first == d.period_spectrum);
+    EXPECT_TRUE(first == d.sync.period_spectrum);
     for (int i = zd::NormalDecoder::NMAX; i < zd::NormalDecoder::NFFT1; ++i)
-        ASSERT_EQ(d.padded_samples[i], 0.0f);
-    EXPECT_EQ(d.period_spectrum.size(), 96001u);
+        ASSERT_EQ(d.sync.padded_samples[i], 0.0f);
+    EXPECT_EQ(d.sync.period_spectrum.size(), 96001u);
 }
 
 // ---- Reports -------------------------------------------------------------------------------------
@@ -328,7 +328,7 @@ TEST(ChannelReport, DuplicatesAreSuppressedUnlessBetter)
     D::Period period;
     period.state = &st;
     period.callback = &cb;
-    d.reported.clear();
+    d.reports.reported.clear();
     std::size_t events = 0;
     for (auto const &s : steps) {
         const bool r = d.report(period, zd::Frame{s.type, s.text}, 1000.0f + events, 0.5f, 30, s.snr, s.allow_better);
@@ -338,13 +338,13 @@ TEST(ChannelReport, DuplicatesAreSuppressedUnlessBetter)
         ASSERT_EQ(rec.decoded.size(), events);
     }
     EXPECT_EQ(period.frames.size(), 2u);
-    EXPECT_EQ(d.reported.size(), 3u);
+    EXPECT_EQ(d.reports.reported.size(), 3u);
     EXPECT_EQ((period.frames.at(zd::Frame{0, "HELLOWORLD00"})), -9);
     const auto &e = rec.decoded[0];
     EXPECT_EQ(e.utc, 123415);
     EXPECT_EQ(e.snr, -10);
     EXPECT_FLOAT_EQ(e.dt, 0.0f);
-    EXPECT_FLOAT_EQ(d.reported[0].dt, 0.5f);
+    EXPECT_FLOAT_EQ(d.reports.reported[0].dt, 0.5f);
     EXPECT_FLOAT_EQ(e.quality, 0.5f);
     EXPECT_EQ(e.submode, 0);
     EXPECT_EQ(e.data, "HELLOWORLD00");
@@ -420,7 +420,7 @@ TEST(ChannelSync, SilenceLeavesShiftAndTweakAtZero)
     using D = zd::NormalDecoder;
     auto &d = decoder<D>();
     d.samples.fill(0.0f);
-    d.baseline.fill(0.0f);
+    d.search.baseline.fill(0.0f);
     d.prepare_baseband();
     AttemptRig<D> rig;
     auto &a = rig.reset(1000.0f, 0.2f);
@@ -521,10 +521,10 @@ TEST(ChannelMetrics, FlatAndEmptySymbolsGiveZeroMetrics)
     AttemptRig<D> rig;
     auto &a = rig.reset(1000.0f, 0.0f);
     a.llr_scale = 2.83f;
-    d.build_block_llr(a, 3, a.block3_llr);
+    D::Metric::build_block_llr(a, 3, a.block3_llr);
     for (float v : a.block3_llr)
         ASSERT_EQ(v, 0.0f);
-    d.build_spread(a);
+    D::Metric::build_spread(a, d.deep, d.sync);
     EXPECT_TRUE(a.spread_tried);
     EXPECT_FALSE(a.spread_ready);
 
@@ -534,7 +534,7 @@ TEST(ChannelMetrics, FlatAndEmptySymbolsGiveZeroMetrics)
         for (float &v : row)
             v = 3.0f;
     b.costas_count = 21;
-    d.symbol_metrics(b);
+    D::Metric::symbol_metrics(b, d.deep, d.sync);
     for (int i = 0; i < 174; ++i) {
         ASSERT_EQ(b.peak_llr[i], 0.0f);
         ASSERT_EQ(b.log_peak_llr[i], 0.0f);
@@ -562,14 +562,14 @@ TEST(ChannelMetrics, BlockMetricsOfNoiselessSymbolsGiveTheSentBits)
             }
     }
     a.costas_count = 21;
-    ASSERT_TRUE(d.symbol_metrics(a));
-    d.build_block_llr(a, 3, a.block3_llr);
-    d.build_block_llr(a, 2, a.block2_llr);
-    d.build_spread(a);
+    ASSERT_TRUE(D::Metric::symbol_metrics(a, d.deep, d.sync));
+    D::Metric::build_block_llr(a, 3, a.block3_llr);
+    D::Metric::build_block_llr(a, 2, a.block2_llr);
+    D::Metric::build_spread(a, d.deep, d.sync);
     ASSERT_TRUE(a.spread_ready);
     EXPECT_EQ(a.spread_costas_hits, 21);
     for (int k = 0; k < 58; ++k) {
-        const int t = tones[zd::NormalDecoder::data_symbol(k)];
+        const int t = tones[zd::data_symbol(k)];
         for (int b = 0; b < 3; ++b) {
             const bool one = (t >> (2 - b)) & 1;
             for (const zd::Llr *l : {&a.peak_llr, &a.log_peak_llr, &a.block3_llr, &a.block2_llr, &a.spread_llr})
@@ -590,7 +590,7 @@ TEST(ChannelLadder, ErrorLimitsOfTheBeliefPropagationTries)
                    Case{1, 59, 3.0f, false}, Case{1, 60, 3.0f, true}, Case{2, 39, 3.0f, false}, Case{2, 40, 3.0f, true},
                    Case{3, 30, 3.0f, false}, Case{3, 31, 3.0f, true}, Case{4, 39, 3.0f, false},
                    Case{5, 39, 3.0f, false}, Case{5, 40, 3.0f, true}, Case{0, -1, 3.0f, true}}) {
-        EXPECT_EQ(zd::NormalDecoder::ladder_rejects(c.trial, c.errors, c.fine_sync), c.rejected)
+        EXPECT_EQ(zd::ladder_rejects(c.trial, c.errors, c.fine_sync), c.rejected)
             << "try " << c.trial << " errors " << c.errors << " sync " << c.fine_sync;
     }
 }
@@ -627,15 +627,15 @@ TEST(ChannelAcceptance, SenderTimeAgainstKnownOffsets)
     const std::uint32_t call = 0x0ABCDEF;
     for (int i = 0; i < 28; ++i)
         bits[3 + i] = (call >> (27 - i)) & 1;
-    d.call_offsets = {{call, 0.3f}};
-    EXPECT_TRUE(d.sender_time_ok(bits, 1.75f));
-    EXPECT_FALSE(d.sender_time_ok(bits, 1.85f));
-    d.call_offsets = {{call, NAN}};
-    EXPECT_TRUE(d.sender_time_ok(bits, 9.0f));
+    d.hints.call_offsets = {{call, 0.3f}};
+    EXPECT_TRUE(d.hints.sender_time_ok(bits, 1.75f));
+    EXPECT_FALSE(d.hints.sender_time_ok(bits, 1.85f));
+    d.hints.call_offsets = {{call, NAN}};
+    EXPECT_TRUE(d.hints.sender_time_ok(bits, 9.0f));
     bits[2] = 0; // compound directed: always passes
-    d.call_offsets = {{call, 0.3f}};
-    EXPECT_TRUE(d.sender_time_ok(bits, 9.0f));
-    d.call_offsets.clear();
+    d.hints.call_offsets = {{call, 0.3f}};
+    EXPECT_TRUE(d.hints.sender_time_ok(bits, 9.0f));
+    d.hints.call_offsets.clear();
 }
 
 // ---- Subtraction -------------------------------------------------------------------------------------
@@ -675,17 +675,17 @@ TEST(ChannelSubtraction, DecodedSignalIsRemovedAndANeighbourIsKept)
         ring[i] += neighbour[i];
     load(d, ring, 0);
     std::vector<float> before(d.samples.begin(), d.samples.end());
-    d.subtracted.clear();
+    d.subtraction.subtracted.clear();
 
     const auto tones = encode(kUltra, text, 0);
-    auto ref = D::make_reference(tones, static_cast<float>(s.frequency));
+    auto ref = D::Removal::make_reference(tones, static_cast<float>(s.frequency));
     ASSERT_EQ(ref.size(), 79u * D::NSPS);
     const float fine_dt = static_cast<float>((0.1 + s.dt) * 1);
-    const int g = d.align_reference(ref, fine_dt);
+    const int g = d.subtraction.align_reference(d.samples, ref, fine_dt);
     EXPECT_NEAR(g, (0.1 + s.dt) * 12000, 2);
     const float rec_dt = (g + 0.25f) / 12000.0f;
     std::vector<float> removed;
-    d.subtract_reference(ref, rec_dt, d.subtract_filter, &removed);
+    d.subtraction.subtract_reference(d.samples, ref, rec_dt, d.subtraction.subtract_filter, &removed);
     ASSERT_FALSE(removed.empty());
 
     const int span0 = g + 2000, span = 24000; // inside the frame, away from its ramps
@@ -715,15 +715,17 @@ TEST(ChannelSubtraction, SignalsOutsideTheBufferChangeNothing)
     load(d, ring, 0);
     const std::vector<float> before(d.samples.begin(), d.samples.end());
     std::array<int, 79> tones{};
-    auto ref = D::make_reference(tones, 1000.0f);
+    auto ref = D::Removal::make_reference(tones, 1000.0f);
     std::vector<float> removed{1.0f};
-    d.subtract_reference(ref, D::NMAX / 12000.0f + 0.001f, d.subtract_filter, &removed);
-    d.subtract_reference(ref, -(79.0f * D::NSPS + 10) / 12000.0f, d.subtract_filter, &removed);
+    d.subtraction.subtract_reference(d.samples, ref, D::NMAX / 12000.0f + 0.001f, d.subtraction.subtract_filter,
+                                     &removed);
+    d.subtraction.subtract_reference(d.samples, ref, -(79.0f * D::NSPS + 10) / 12000.0f, d.subtraction.subtract_filter,
+                                     &removed);
     EXPECT_EQ(removed.size(), 1u);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), d.samples.begin()));
 
     // A start before the buffer removes only the overlapping part.
-    d.subtract_reference(ref, -5.25f / 12000.0f, d.subtract_filter, &removed);
+    d.subtraction.subtract_reference(d.samples, ref, -5.25f / 12000.0f, d.subtraction.subtract_filter, &removed);
     EXPECT_EQ(removed.size(), 79u * D::NSPS - 5);
 }
 
@@ -741,7 +743,7 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     load(d, ring, 0);
     d.find_candidates(0, 5000, 1.5f, INFINITY);
     d.prepare_baseband();
-    d.subtracted.clear();
+    d.subtraction.subtracted.clear();
     AttemptRig<D> rig;
     rig.options.subtract = true;
     auto &a = rig.reset(1200.0f, 0.0f);
@@ -749,10 +751,10 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->text, text);
     EXPECT_EQ(frame->type_bits, 1);
-    ASSERT_EQ(d.subtracted.size(), 1u);
-    const auto &rec = d.subtracted[0];
+    ASSERT_EQ(d.subtraction.subtracted.size(), 1u);
+    const auto &rec = d.subtraction.subtracted[0];
     EXPECT_EQ(rec.snr, a.snr);
-    EXPECT_GE(rec.snr, D::keep_snr_min());
+    EXPECT_GE(rec.snr, D::Removal::keep_snr_min());
     EXPECT_FALSE(rec.waveform.empty());
     EXPECT_EQ(rec.start, static_cast<std::size_t>(rec.dt * 12000.0f));
     EXPECT_NEAR(rec.dt, 0.1, 0.002);
@@ -760,10 +762,10 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     // A signal reported below the keep level is removed, but its waveform is not kept.
     auto &w = rig.reset(2400.0f, 0.0f);
     ASSERT_TRUE(d.run_steps(w).has_value());
-    ASSERT_EQ(d.subtracted.size(), 2u);
-    EXPECT_LT(d.subtracted[1].snr, D::keep_snr_min());
-    EXPECT_TRUE(d.subtracted[1].waveform.empty());
-    d.subtracted.pop_back();
+    ASSERT_EQ(d.subtraction.subtracted.size(), 2u);
+    EXPECT_LT(d.subtraction.subtracted[1].snr, D::Removal::keep_snr_min());
+    EXPECT_TRUE(d.subtraction.subtracted[1].waveform.empty());
+    d.subtraction.subtracted.pop_back();
 
     // Without subtraction: samples and list unchanged.
     const std::vector<float> before(d.samples.begin(), d.samples.end());
@@ -771,14 +773,14 @@ TEST(ChannelSubtraction, FinishComputesTheSnrAndKeepsStrongWaveforms)
     auto &b = rig.reset(1200.0f, 0.0f);
     d.prepare_baseband();
     d.run_steps(b);
-    EXPECT_EQ(d.subtracted.size(), 1u);
+    EXPECT_EQ(d.subtraction.subtracted.size(), 1u);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), d.samples.begin()));
 
     // No power above the noise reference: the floor.
     auto &c = rig.reset(1200.0f, 0.0f);
     c.xbase = 1.0f;
     std::array<int, 79> tones{};
-    EXPECT_EQ(D::frame_snr(c, tones), -60.0f);
+    EXPECT_EQ(D::Removal::frame_snr(c, tones), -60.0f);
 }
 
 // ---- Hostile audio -------------------------------------------------------------------------------
@@ -846,14 +848,14 @@ TEST(ChannelResubtraction, RoundRestoresTheSamplesAndSkipsWeakRecords)
     load(d, ring, 0);
     d.find_candidates(0, 5000, 1.5f, INFINITY);
     d.prepare_baseband();
-    d.subtracted.clear();
-    d.reported.clear();
+    d.subtraction.subtracted.clear();
+    d.reports.reported.clear();
     AttemptRig<D> rig;
     rig.options.subtract = true;
     auto &a = rig.reset(1000.0f, 0.0f);
     ASSERT_TRUE(d.run_steps(a).has_value());
-    ASSERT_EQ(d.subtracted.size(), 1u);
-    ASSERT_GE(d.subtracted[0].snr, -10.0f);
+    ASSERT_EQ(d.subtraction.subtracted.size(), 1u);
+    ASSERT_GE(d.subtraction.subtracted[0].snr, -10.0f);
 
     zelcore::DecodeState st;
     st.low_frequency = 0;
@@ -866,15 +868,15 @@ TEST(ChannelResubtraction, RoundRestoresTheSamplesAndSkipsWeakRecords)
     const std::vector<float> before(d.samples.begin(), d.samples.end());
     d.resubtract_round(period);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), d.samples.begin()));
-    EXPECT_EQ(d.subtracted.size(), 1u);
+    EXPECT_EQ(d.subtraction.subtracted.size(), 1u);
     EXPECT_EQ(period.long_bp_budget, 32);
 
     // Only records below -10 dB: no candidate search at all.
-    d.subtracted[0].snr = -10.5f;
-    d.spectra.fill(-1.0f);
+    d.subtraction.subtracted[0].snr = -10.5f;
+    d.search.spectra.fill(-1.0f);
     d.resubtract_round(period);
-    EXPECT_EQ(d.spectra[100], -1.0f);
-    d.subtracted.clear();
+    EXPECT_EQ(d.search.spectra[100], -1.0f);
+    d.subtraction.subtracted.clear();
 }
 
 // ---- A-priori hints --------------------------------------------------------------------------------
@@ -902,24 +904,24 @@ TEST(ChannelHints, PatternsFollowTheOwnAndHeardCallsigns)
     st.heard_call_masks = {1, 1, 1, 1, 2}; // C heard in Fast only
     st.heard_texts = {0x123456789ull | (1ull << 55), 0x123456789ull, 77};
     st.heard_text_dts = {0.5f};
-    d.hint_patterns.clear();
-    d.hint_calls.clear();
-    d.call_offsets.clear();
-    d.setup_hints(st);
-    ASSERT_EQ(d.hint_calls, (std::vector<std::uint32_t>{A, B}));
-    ASSERT_EQ(d.call_offsets.size(), 2u); // A (0.3) and C (0.4); B has no finite offset
-    EXPECT_EQ(d.call_offsets[0].first, A);
-    EXPECT_EQ(d.call_offsets[1].first, C);
-    ASSERT_EQ(d.hint_patterns.size(), 7u); // A>own, B>own, any>own, A>any, B>any, two compound values
-    EXPECT_EQ(d.hint_patterns[0], D::directed_hint(A, own));
-    EXPECT_EQ(d.hint_patterns[1], D::directed_hint(B, own));
-    EXPECT_EQ(d.hint_patterns[2], D::directed_hint(0, own));
-    EXPECT_EQ(d.hint_patterns[3], D::directed_hint(A, 0));
-    EXPECT_EQ(d.hint_patterns[4], D::directed_hint(B, 0));
-    ASSERT_EQ(d.text_offsets.size(), 1u);
-    EXPECT_EQ(d.text_offsets[0].first, 0x123456789ull);
+    d.hints.hint_patterns.clear();
+    d.hints.hint_calls.clear();
+    d.hints.call_offsets.clear();
+    d.hints.setup(st);
+    ASSERT_EQ(d.hints.hint_calls, (std::vector<std::uint32_t>{A, B}));
+    ASSERT_EQ(d.hints.call_offsets.size(), 2u); // A (0.3) and C (0.4); B has no finite offset
+    EXPECT_EQ(d.hints.call_offsets[0].first, A);
+    EXPECT_EQ(d.hints.call_offsets[1].first, C);
+    ASSERT_EQ(d.hints.hint_patterns.size(), 7u); // A>own, B>own, any>own, A>any, B>any, two compound values
+    EXPECT_EQ(d.hints.hint_patterns[0], D::Hints::directed_hint(A, own));
+    EXPECT_EQ(d.hints.hint_patterns[1], D::Hints::directed_hint(B, own));
+    EXPECT_EQ(d.hints.hint_patterns[2], D::Hints::directed_hint(0, own));
+    EXPECT_EQ(d.hints.hint_patterns[3], D::Hints::directed_hint(A, 0));
+    EXPECT_EQ(d.hints.hint_patterns[4], D::Hints::directed_hint(B, 0));
+    ASSERT_EQ(d.hints.text_offsets.size(), 1u);
+    EXPECT_EQ(d.hints.text_offsets[0].first, 0x123456789ull);
 
-    const auto open = D::directed_hint(0, 0);
+    const auto open = D::Hints::directed_hint(0, 0);
     for (int i = 0; i < 87; ++i) {
         const bool fixed = i <= 2 || i == 72 || i == 74;
         EXPECT_EQ(open[i] >= 0, fixed) << i;
@@ -930,39 +932,39 @@ TEST(ChannelHints, PatternsFollowTheOwnAndHeardCallsigns)
     zelcore::DecodeState su;
     su.heard_calls = {A, B};
     su.heard_call_masks = {16, 256};
-    u.hint_patterns.clear();
-    u.hint_calls.clear();
-    u.call_offsets.clear();
-    u.setup_hints(su);
-    EXPECT_EQ(u.hint_calls, (std::vector<std::uint32_t>{B}));
-    d.hint_patterns.clear();
-    d.hint_calls.clear();
-    d.call_offsets.clear();
-    d.text_offsets.clear();
+    u.hints.hint_patterns.clear();
+    u.hints.hint_calls.clear();
+    u.hints.call_offsets.clear();
+    u.hints.setup(su);
+    EXPECT_EQ(u.hints.hint_calls, (std::vector<std::uint32_t>{B}));
+    d.hints.hint_patterns.clear();
+    d.hints.hint_calls.clear();
+    d.hints.call_offsets.clear();
+    d.hints.text_offsets.clear();
 }
 
 TEST(ChannelHints, AnsweredStationsAreLearntOnceFromHeartbeatAnswers)
 {
     using D = zd::NormalDecoder;
     auto &d = decoder<D>();
-    d.answered_calls.clear();
-    d.answered_patterns.clear();
+    d.hints.answered_calls.clear();
+    d.hints.answered_patterns.clear();
     const std::uint32_t Y = call_number("W2XYZ") & 0x0FFFFFFF;
     auto bits_of = [](std::string const &text) { return frame_bits(encode(kNormal, text, 3)); };
-    d.learn_answered_station(bits_of(directed_text(call_number("K1ABC"), Y, 29, 12)));
-    d.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), Y, 29, 20)));
-    d.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), call_number("K1ABC"), 25, 20)));
-    ASSERT_EQ(d.answered_calls, (std::vector<std::uint32_t>{Y}));
-    ASSERT_EQ(d.answered_patterns.size(), 1u);
-    const auto &p = d.answered_patterns[0];
+    d.hints.learn_answered_station(bits_of(directed_text(call_number("K1ABC"), Y, 29, 12)));
+    d.hints.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), Y, 29, 20)));
+    d.hints.learn_answered_station(bits_of(directed_text(call_number("G4DEF"), call_number("K1ABC"), 25, 20)));
+    ASSERT_EQ(d.hints.answered_calls, (std::vector<std::uint32_t>{Y}));
+    ASSERT_EQ(d.hints.answered_patterns.size(), 1u);
+    const auto &p = d.hints.answered_patterns[0];
     EXPECT_EQ(p[59], 1);
     EXPECT_EQ(p[62], 0);
     EXPECT_EQ(p[63], 1);
     EXPECT_EQ(p[64], 0);
     EXPECT_EQ(p[73], 1);
     EXPECT_EQ(p[3], -1); // sender open
-    d.answered_calls.clear();
-    d.answered_patterns.clear();
+    d.hints.answered_calls.clear();
+    d.hints.answered_patterns.clear();
 }
 
 TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
@@ -983,18 +985,18 @@ TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
         zd::Llr X{};
         for (int m = 0; m < 58; ++m)
             for (int b = 0; b < 3; ++b) {
-                const bool one = (tones[zd::NormalDecoder::data_symbol(m)] >> (2 - b)) & 1;
+                const bool one = (tones[zd::data_symbol(m)] >> (2 - b)) & 1;
                 a.codeword[3 * m + b] = one;
                 X[3 * m + b] = one ? 3.0f : -3.0f;
             }
         const float S = 174 * 3.0f;
         ASSERT_TRUE(zelcore::decoder::crc_ok(a.bits));
-        const auto pattern = D::directed_hint(from, to);
-        EXPECT_EQ(d.apriori_checks(a, pattern, X, S), c.accepted) << c.command << " " << c.number;
+        const auto pattern = D::Hints::directed_hint(from, to);
+        EXPECT_EQ(d.hints.apriori_checks(a, pattern, X, S), c.accepted) << c.command << " " << c.number;
         // One imposed bit that came back different refuses the decode.
         auto wrong = pattern;
         wrong[10] = static_cast<std::int8_t>(1 - a.bits[10]);
-        EXPECT_FALSE(d.apriori_checks(a, wrong, X, S));
+        EXPECT_FALSE(d.hints.apriori_checks(a, wrong, X, S));
     }
 }
 
@@ -1021,16 +1023,16 @@ TEST(ChannelHints, LikelihoodMetricsOnlyForUnevenOrBurstyNoise)
     zd::Llr out{};
     auto &even = rig.reset(1000.0f, 0.0f);
     fill(even, 1.0, -1);
-    EXPECT_FALSE(d.likelihood_metrics(even, out)) << "even white noise";
+    EXPECT_FALSE(D::Metric::likelihood_metrics(even, out)) << "even white noise";
     auto &uneven = rig.reset(1000.0f, 0.0f);
     fill(uneven, 10.0, -1);
-    EXPECT_TRUE(d.likelihood_metrics(uneven, out)) << "one noisy tone";
+    EXPECT_TRUE(D::Metric::likelihood_metrics(uneven, out)) << "one noisy tone";
     auto &burst = rig.reset(1000.0f, 0.0f);
     fill(burst, 1.0, 20);
-    EXPECT_TRUE(d.likelihood_metrics(burst, out)) << "impulsive data symbol";
+    EXPECT_TRUE(D::Metric::likelihood_metrics(burst, out)) << "impulsive data symbol";
     auto &costas_burst = rig.reset(1000.0f, 0.0f);
     fill(costas_burst, 1.0, 37);
-    EXPECT_FALSE(d.likelihood_metrics(costas_burst, out)) << "a burst on a Costas symbol is not impulsive";
+    EXPECT_FALSE(D::Metric::likelihood_metrics(costas_burst, out)) << "a burst on a Costas symbol is not impulsive";
     burst.costas_count = 8;
-    EXPECT_FALSE(d.likelihood_metrics(burst, out));
+    EXPECT_FALSE(D::Metric::likelihood_metrics(burst, out));
 }

@@ -1,0 +1,360 @@
+#pragma once
+// Candidate search and noise baseline: quarter-symbol power spectra of the period, the Costas
+// correlation per frequency bin and lag, the 40th-percentile normalisation, the picking of the
+// best and second-best starts, and the fitted noise baseline that gives each candidate its noise
+// reference.
+#include "zelcore/channel/profiles.hpp"
+#include "zelcore/channel/records.hpp"
+#include "zelcore/fft.hpp"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace zelcore::detail {
+
+template <class Profile>
+class CandidateSearch
+{
+public:
+    static constexpr int NSPS = Profile::NSPS;
+    static constexpr int NHSYM = Profile::NHSYM;
+    static constexpr int NSTEP = Profile::NSTEP;
+    static constexpr int NMAX = Profile::NMAX;
+    static constexpr int P8 = Profile::P8;
+    static constexpr int J0 = Profile::J0;
+    static constexpr float DF = Profile::DF;
+    static constexpr float MERGE_DF = Profile::MERGE_DF;
+    static constexpr float MERGE_DT = Profile::MERGE_DT;
+    static constexpr int kMaxCandidates = 300;
+
+    std::array<float, 2 * NSPS> window{};
+    alignas(64) std::array<float, 2 * NSPS> windowed{};
+    alignas(64) std::array<cfloat, NSPS + 1> search_fft{};
+    std::array<float, NSPS * NHSYM> spectra{}; // bin-major: spectra[b * NHSYM + j]
+    std::array<float, NSPS> baseline{};
+    double fit_nodes[6];
+    double fit_levels[6];
+    double fit_matrix[6][6];
+    double fit_coeffs[6];
+    std::unique_ptr<fft::RealForward> search_plan;
+
+    CandidateSearch()
+    {
+        search_plan = std::make_unique<fft::RealForward>(2 * NSPS, windowed.data(), search_fft.data());
+
+        // Scaled Blackman-Nuttall window, terms added with compensated summation.
+        constexpr int N = 2 * NSPS;
+        float sum = 0.0f;
+        for (int i = 0; i < N; ++i) {
+            const float fi = static_cast<float>(i);
+            const float terms[4] = {0.3635819f, -0.4891775f * std::cos(fi * (2.0f * 3.14159265f) / N),
+                                    0.1365995f * std::cos(fi * (4.0f * 3.14159265f) / N),
+                                    -0.0106411f * std::cos(fi * (6.0f * 3.14159265f) / N)};
+            float s = 0.0f, c = 0.0f;
+            for (float term : terms) {
+                const float y = term - c;
+                const float t = s + y;
+                c = (t - s) - y;
+                s = t;
+            }
+            window[i] = s;
+            sum += s;
+        }
+        const float scale = static_cast<float>(N) / (300.0f * sum);
+        for (float &w : window)
+            w *= scale;
+    }
+
+    CandidateSearch(CandidateSearch const &) = delete;
+    CandidateSearch &operator=(CandidateSearch const &) = delete;
+
+    // Candidates between `fmin` and `fmax` Hz whose normalised score lies in
+    // [sync_min, sync_max), best starts first; fills `spectra` and `baseline` on the way.
+    std::vector<Candidate> find_candidates(std::array<float, NMAX> const &samples, int fmin, int fmax, float sync_min,
+                                           float sync_max)
+    {
+        const long long width = static_cast<long long>(fmax) - static_cast<long long>(fmin);
+        if (fmin > 4910 || width <= 0 || fmax <= 0)
+            return {};
+
+        // Power spectra at quarter-symbol steps; power sums per bin.
+        baseline.fill(0.0f);
+        for (int j = 0; j <= NHSYM - 5; ++j) {
+            const float *x = samples.data() + static_cast<std::size_t>(j) * NSTEP;
+            for (int k = 0; k < 2 * NSPS; ++k)
+                windowed[k] = window[k] * x[k];
+            search_plan->execute();
+            for (int b = 0; b < NSPS; ++b) {
+                const cfloat v = search_fft[b];
+                const float p = v.real() * v.real() + v.imag() * v.imag();
+                spectra[static_cast<std::size_t>(b) * NHSYM + j] = p;
+                baseline[b] += p;
+            }
+        }
+
+        // Search band.
+        long long hi = fmax;
+        if (width < 100 && fmin < 100)
+            hi = width + 100;
+        long long lo = std::max<long long>(fmin, 100);
+        if (width < 100 && hi > 4910)
+            lo = 4910 - width;
+        hi = std::min<long long>(hi, 4910);
+        const int ia = std::max(0, round_int(static_cast<float>(lo) / DF));
+        const int ib = round_int(static_cast<float>(hi) / DF);
+        if (ib > NSPS - 15 || ib <= ia)
+            return {};
+
+        fit_baseline(ia, ib);
+
+        // Costas correlation per bin and lag.
+        std::vector<Candidate> best_starts;
+        std::vector<Candidate> second_starts;
+        best_starts.reserve(ib - ia + 1);
+        std::vector<float> score_curve(2 * P8 + 1);
+        const auto &cs = *Profile::kCostas;
+        std::vector<float> tone_sum(NHSYM); // power of the seven tone positions per column
+        for (int i = ia; i <= ib; ++i) {
+            const float *rows[7];
+            for (int t = 0; t < 7; ++t)
+                rows[t] = spectra.data() + static_cast<std::size_t>(i + 2 * t) * NHSYM;
+            for (int m = 0; m < NHSYM; ++m) {
+                float s = 0.0f;
+                for (int t = 0; t < 7; ++t)
+                    s += rows[t][m];
+                tone_sum[m] = s;
+            }
+            int best_lag = -P8;
+            float best = kMinusInf;
+            for (int L = -P8; L <= P8; ++L) {
+                float a[3] = {0, 0, 0};
+                float tsum[3] = {0, 0, 0};
+                for (int n = 0; n < 3; ++n) {
+                    for (int k = 0; k < 7; ++k) {
+                        const int m = L + J0 + 4 * k + 144 * n;
+                        if (m < 0 || m > NHSYM - 1)
+                            continue;
+                        a[n] += rows[cs[n][k]][m];
+                        tsum[n] += tone_sum[m];
+                    }
+                }
+                // Largest score of the sets {0,1,2}, {0,1}, {1,2}; a set with both sums zero
+                // has no score.
+                float score = kMinusInf;
+                bool any = false;
+                bool bad = false;
+                auto consider = [&](float as, float ts) {
+                    if (as == 0.0f && ts == 0.0f)
+                        return;
+                    const float s = as / ((ts - as) / 6.0f);
+                    if (std::isnan(s))
+                        bad = true;
+                    else if (!any || s > score)
+                        score = s;
+                    any = true;
+                };
+                consider(a[0] + a[1] + a[2], tsum[0] + tsum[1] + tsum[2]);
+                consider(a[0] + a[1], tsum[0] + tsum[1]);
+                consider(a[1] + a[2], tsum[1] + tsum[2]);
+                if (!any || bad || !std::isfinite(score))
+                    score = kMinusInf;
+                score_curve[L + P8] = score;
+                if (std::isfinite(score) && score > best) {
+                    best = score;
+                    best_lag = L;
+                }
+            }
+            const float freq = static_cast<float>(i) * DF;
+            best_starts.push_back(Candidate{
+                freq, static_cast<float>(best_lag + J0 + 2) * Profile::STEP_SECONDS - Profile::START_DELAY, best});
+
+            // Best clearly separated local maximum of the score curve.
+            bool found = false;
+            int second_lag = 0;
+            float second = kMinusInf;
+            for (int L = -P8; L <= P8; ++L) {
+                if (std::abs(L - best_lag) < 4)
+                    continue;
+                const float v = score_curve[L + P8];
+                if (L > -P8 && v < score_curve[L - 1 + P8])
+                    continue;
+                if (L < P8 && v < score_curve[L + 1 + P8])
+                    continue;
+                if (!found || v > second) {
+                    found = true;
+                    second = v;
+                    second_lag = L;
+                }
+            }
+            if (found && std::isfinite(second))
+                second_starts.push_back(Candidate{
+                    freq, static_cast<float>(second_lag + J0 + 2) * Profile::STEP_SECONDS - Profile::START_DELAY,
+                    second});
+        }
+
+        // Normalise to the 40th-percentile score.
+        std::vector<float> scores(best_starts.size());
+        for (std::size_t k = 0; k < best_starts.size(); ++k)
+            scores[k] = best_starts[k].sync;
+        const std::size_t pidx = 4 * scores.size() / 10;
+        std::nth_element(scores.begin(), scores.begin() + pidx, scores.end());
+        const float v = scores[pidx];
+        if (!std::isfinite(v) || v <= 1e-12f)
+            return {};
+        for (auto &c : best_starts)
+            c.sync /= v;
+        for (auto &c : second_starts)
+            c.sync /= v;
+
+        std::vector<Candidate> result;
+        pick_best_starts(best_starts, sync_min, sync_max, result);
+        if (!second_starts.empty() && result.size() < kMaxCandidates)
+            pick_second_starts(second_starts, sync_min, sync_max, result);
+        return result;
+    }
+
+    // Best starts are in ascending bin order, one per bin.
+    void pick_best_starts(std::vector<Candidate> const &best, float sync_min, float sync_max,
+                          std::vector<Candidate> &out) const
+    {
+        std::vector<int> order(best.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return best[a].sync > best[b].sync; });
+        std::vector<char> used(best.size(), 0);
+        const int reach = static_cast<int>(std::ceil(MERGE_DF / DF)) + 1;
+        for (int idx : order) {
+            if (used[idx])
+                continue;
+            const Candidate &c = best[idx];
+            if (!std::isfinite(c.sync) || c.sync < sync_min)
+                break;
+            if (c.sync < sync_max)
+                out.push_back(c);
+            if (out.size() >= kMaxCandidates)
+                break;
+            const int lo = std::max(0, idx - reach);
+            const int hi = std::min(static_cast<int>(best.size()) - 1, idx + reach);
+            for (int k = lo; k <= hi; ++k) {
+                if (std::fabs(best[k].freq - c.freq) <= MERGE_DF && std::fabs(best[k].dt - c.dt) < MERGE_DT)
+                    used[k] = 1;
+            }
+        }
+    }
+
+    void pick_second_starts(std::vector<Candidate> &seconds, float sync_min, float sync_max,
+                            std::vector<Candidate> &out) const
+    {
+        std::stable_sort(seconds.begin(), seconds.end(),
+                         [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
+        const std::size_t best_count = out.size();
+        std::vector<char> used(seconds.size(), 0);
+        for (std::size_t s = 0; s < seconds.size(); ++s) {
+            if (used[s])
+                continue;
+            const Candidate c = seconds[s];
+            if (!std::isfinite(c.sync) || c.sync < sync_min)
+                break;
+            for (std::size_t k = s + 1; k < seconds.size(); ++k)
+                if (std::fabs(seconds[k].freq - c.freq) <= MERGE_DF)
+                    used[k] = 1;
+            if (c.sync < sync_max) {
+                bool near = false;
+                for (std::size_t k = 0; k < best_count; ++k) {
+                    if (std::fabs(out[k].freq - c.freq) <= MERGE_DF && std::fabs(out[k].dt - c.dt) < MERGE_DT) {
+                        near = true;
+                        break;
+                    }
+                }
+                if (!near) {
+                    out.push_back(c);
+                    if (out.size() >= kMaxCandidates)
+                        break;
+                }
+            }
+        }
+    }
+
+    // Nearest-first order around the audio offset `c`, candidates within 10 Hz first.
+    static void sort_nearest_first(std::vector<Candidate> &list, float c)
+    {
+        std::sort(list.begin(), list.end(), [c](Candidate const &a, Candidate const &b) {
+            const float da = std::fabs(a.freq - c);
+            const float db = std::fabs(b.freq - c);
+            const bool na = da < 10.0f;
+            const bool nb = db < 10.0f;
+            if (na != nb)
+                return na;
+            if (da != db)
+                return da < db;
+            return a.freq < b.freq;
+        });
+    }
+
+    // ---- Noise baseline --------------------------------------------------------------------
+    static constexpr int FIT_B0 = static_cast<int>(500.0f / DF + 0.5f);
+    static constexpr int FIT_LAST = static_cast<int>(2500.0f / DF + 0.5f);
+    static constexpr int FIT_N = FIT_LAST - FIT_B0 + 1;
+
+    // Turns the power sums into dB, fits a fifth-order curve through the 10th-percentile levels
+    // of six node windows over 500..2500 Hz and evaluates it, stretched, over bins ia..ib.
+    void fit_baseline(int ia, int ib)
+    {
+        constexpr int N = FIT_N;
+        constexpr int w = N / 12;
+        for (int b = FIT_B0; b < FIT_B0 + N; ++b)
+            baseline[b] = 10.0f * std::log10(std::max(1e-30f, baseline[b]));
+
+        std::vector<float> win;
+        win.reserve(2 * w + 1);
+        for (int k = 0; k < 6; ++k) {
+            fit_nodes[k] = (N / 2.0) * (1.0 - std::cos((2 * k + 1) * 3.141592653589793 / 12.0));
+            const int r = static_cast<int>(std::lround(fit_nodes[k]));
+            const int lo = std::max(0, r - w);
+            const int hi = std::min(N, r + w);
+            win.assign(baseline.begin() + FIT_B0 + lo, baseline.begin() + FIT_B0 + hi);
+            const std::size_t idx = win.size() / 10;
+            std::nth_element(win.begin(), win.begin() + idx, win.end());
+            fit_levels[k] = static_cast<double>(win[idx]);
+        }
+
+        Eigen::Matrix<double, 6, 6> A;
+        Eigen::Matrix<double, 6, 1> y;
+        for (int k = 0; k < 6; ++k) {
+            double p = 1.0;
+            for (int c = 0; c < 6; ++c) {
+                fit_matrix[k][c] = p;
+                A(k, c) = p;
+                p *= fit_nodes[k];
+            }
+            y(k) = fit_levels[k];
+        }
+        const Eigen::Matrix<double, 6, 1> coeffs = A.colPivHouseholderQr().solve(y);
+        for (int c = 0; c < 6; ++c)
+            fit_coeffs[c] = coeffs(c);
+
+        baseline.fill(0.0f);
+        for (int b = ia; b <= ib; ++b) {
+            const float x = static_cast<float>(b - ia) * static_cast<float>(N - 1) / static_cast<float>(ib - ia);
+            const double xd = x;
+            double v = fit_coeffs[5];
+            for (int c = 4; c >= 0; --c)
+                v = v * xd + fit_coeffs[c];
+            baseline[b] = static_cast<float>(v) + 0.65f;
+        }
+    }
+
+    // Noise reference of a candidate at `frequency`: its baseline bin without the profile's
+    // offset, as a power.
+    float noise_reference(float frequency) const
+    {
+        const int bb = std::clamp(round_int(frequency / (Profile::SPACING / 2.0f)), 0, NSPS - 1);
+        return std::pow(10.0f, (baseline[bb] - Profile::BASELINE_OFFSET) * 0.1f);
+    }
+};
+
+} // namespace zelcore::detail

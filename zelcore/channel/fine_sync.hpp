@@ -1,0 +1,361 @@
+#pragma once
+// Fine synchronisation and symbol spectra of one decode attempt: the period spectrum, the
+// downsampled baseband around a candidate, the time and frequency search on the Costas arrays,
+// the frequency correction, and the tone spectra of the 79 symbols with their Costas count.
+// Also the wide symbol powers of the spread measurement (Normal and Slow).
+#include "zelcore/channel/profiles.hpp"
+#include "zelcore/channel/records.hpp"
+#include "zelcore/fft.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace zelcore::detail {
+
+template <class Profile>
+class FineSync
+{
+public:
+    static constexpr int P6 = Profile::P6;
+    static constexpr int NDD = Profile::NDD;
+    static constexpr int NBASE = Profile::NBASE;
+    static constexpr int NUSE = Profile::NUSE;
+    static constexpr int NFFT1 = Profile::NFFT1;
+    static constexpr int NMAX = Profile::NMAX;
+    static constexpr float FBASE = Profile::FBASE;
+    static constexpr float SPACING = Profile::SPACING;
+    static constexpr float DF1 = Profile::DF1;
+
+    // Highest tone-0 frequency whose cut-out band still lies within the period spectrum.
+    static constexpr float kHighestFrequency = 6000.0f - 8.5f * SPACING;
+
+    // Raised-cosine edges of a cut-out band: rising over NDD + 1 bins, then falling.
+    static std::array<float, 2 * (NDD + 1)> make_taper()
+    {
+        std::array<float, 2 * (NDD + 1)> t{};
+        for (int i = 0; i <= NDD; ++i) {
+            const float a = std::cos(static_cast<float>(i) * 3.14159265f / static_cast<float>(NDD));
+            t[i] = (1.0f - a) * 0.5f;
+            t[NDD + 1 + i] = (1.0f + a) * 0.5f;
+        }
+        return t;
+    }
+    inline static const std::array<float, 2 * (NDD + 1)> kTaper = make_taper();
+
+    // Wide spread measurement: tone offsets kept per symbol.
+    static constexpr decoder::data::WideBand kWide = Profile::params.wide;
+    static constexpr int kWideOffsets = kWide.high - kWide.low + 1;
+    using WideRows = std::vector<std::array<float, kWideOffsets>>;
+
+    std::array<std::array<std::array<cfloat, P6>, 7>, 3> costas_waves{};
+    alignas(64) std::array<cfloat, P6> symbol_fft{};
+    alignas(64) std::array<cfloat, NFFT1 / 2 + 1> period_spectrum{};
+    alignas(64) std::array<cfloat, 3200> baseband{};
+    std::vector<float> padded_samples;
+    alignas(64) std::array<cfloat, 3200> wide_baseband{}; // work buffer of the wide measurement
+
+    std::unique_ptr<fft::RealForward> period_plan;
+    std::unique_ptr<fft::Complex> baseband_plan;
+    std::unique_ptr<fft::Complex> symbol_plan;
+
+    FineSync()
+    {
+        padded_samples.assign(NFFT1, 0.0f);
+        phasor_cache.reserve(64);
+        period_plan = std::make_unique<fft::RealForward>(NFFT1, padded_samples.data(), period_spectrum.data());
+        baseband_plan = std::make_unique<fft::Complex>(NBASE, baseband.data(), baseband.data(), false);
+        symbol_plan = std::make_unique<fft::Complex>(P6, symbol_fft.data(), symbol_fft.data(), true);
+
+        // Unit phasors of each Costas tone over one downsampled symbol.
+        for (int a = 0; a < 3; ++a) {
+            for (int j = 0; j < 7; ++j) {
+                const float dphi = static_cast<float>((*Profile::kCostas)[a][j]) * kTwoPi / static_cast<float>(P6);
+                float phase = 0.0f;
+                for (int n = 0; n < P6; ++n) {
+                    costas_waves[a][j][n] = cfloat(std::cos(phase), std::sin(phase));
+                    phase = std::fmod(phase + dphi, kTwoPi);
+                }
+            }
+        }
+    }
+
+    FineSync(FineSync const &) = delete;
+    FineSync &operator=(FineSync const &) = delete;
+
+    // The period spectrum: the samples zero-padded to NFFT1 and transformed.
+    void prepare(std::array<float, NMAX> const &samples)
+    {
+        std::fill(padded_samples.begin(), padded_samples.end(), 0.0f);
+        std::copy(samples.begin(), samples.end(), padded_samples.begin());
+        period_plan->execute();
+    }
+
+    // The NBASE-point baseband of tone 0 at `frequency`, scaled to the input's sample variance.
+    void make_baseband(float frequency)
+    {
+        downsample(frequency, baseband);
+        baseband_plan->execute();
+        const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(NFFT1) * NBASE));
+        for (int n = 0; n < NBASE; ++n)
+            baseband[n] *= scale;
+    }
+
+    // Cuts the band of tone 0 at `frequency` out of the period spectrum into `out` and leaves it
+    // rotated so that tone 0 lies at bin 0, ready for the inverse transform.
+    void downsample(float frequency, std::array<cfloat, 3200> &out) const
+    {
+        const int b0 = round_int(frequency / DF1);
+        int ia = round_int((frequency - 1.5f * SPACING) / DF1);
+        if (ia < 0)
+            ia = 0;
+        const int ib = std::min(round_int((frequency + 8.5f * SPACING) / DF1), NFFT1 / 2);
+        std::fill(out.begin(), out.begin() + NBASE, cfloat(0.0f, 0.0f));
+        const int count = std::min(ib - ia + 1, NBASE);
+        std::copy(period_spectrum.begin() + ia, period_spectrum.begin() + ia + count, out.begin());
+        const int nt = std::min(NDD + 1, count);
+        for (int i = 0; i < nt; ++i)
+            out[i] *= kTaper[i];
+        for (int i = 0; i < nt; ++i)
+            out[count - nt + i] *= kTaper[NDD + 1 + (NDD + 1 - nt) + i];
+        const int rot = b0 - ia;
+        if (rot > 0 && rot < NBASE)
+            std::rotate(out.begin(), out.begin() + rot, out.begin() + NBASE);
+    }
+
+    // Start sample, shift, tweak and fine dt of the attempt. Normal and Slow re-fit with the
+    // wide score (step 1 always, otherwise when the neighbouring tones score as high).
+    void synchronise(Attempt &a, bool deep) const
+    {
+        const int i0 = round_int((a.dt + Profile::START_DELAY) * FBASE);
+        if constexpr (Profile::kFitCandidate) {
+            sync_search(a, i0, a.options->step == 1);
+            if (a.options->step != 1 && !deep) {
+                const float s0 = alignment_score(a.start, a.tweak);
+                const float sp = alignment_score(a.start, a.tweak + SPACING);
+                const float sm = alignment_score(a.start, a.tweak - SPACING);
+                if (s0 > 0.0f && (sp + sm) * 0.5f / s0 >= 0.5f)
+                    sync_search(a, i0, true);
+            }
+        } else {
+            sync_search(a, i0, false);
+        }
+    }
+
+    // Turns the usable baseband by -tweak and moves the attempt onto the corrected time and
+    // frequency, with its fine sync score.
+    void correct_frequency(Attempt &a)
+    {
+        const float theta = a.tweak * static_cast<float>(-2.0 * 3.141592653589793 / FBASE);
+        const cfloat r(std::cos(theta), std::sin(theta));
+        cfloat w(1.0f, 0.0f);
+        for (int n = 0; n < NUSE; ++n) {
+            w = w * r;
+            baseband[n] = baseband[n] * w;
+        }
+        a.dt = a.fine_dt;
+        a.frequency = a.frequency + a.tweak;
+        a.fine_sync = alignment_score(a.start, 0.0f);
+        a.synced = true;
+    }
+
+    // Symbol spectra and Costas count.
+    void measure_symbols(Attempt &a)
+    {
+        for (int n = 0; n < 79; ++n) {
+            const int p = a.shift + n * P6;
+            symbol_fft.fill(cfloat(0.0f, 0.0f));
+            if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
+                std::copy(baseband.begin() + p, baseband.begin() + p + P6, symbol_fft.begin());
+            symbol_plan->execute();
+            for (int t = 0; t < 8; ++t) {
+                const cfloat x = symbol_fft[t];
+                a.tone_mag[t][n] = std::abs(x) / 1000.0f;
+                a.tone_bin[t][n] = cfloat(x.real() / 1000.0f, x.imag() / 1000.0f);
+            }
+            const cfloat lo(symbol_fft[P6 - 1].real() / 1000.0f, symbol_fft[P6 - 1].imag() / 1000.0f);
+            const cfloat hi(symbol_fft[8].real() / 1000.0f, symbol_fft[8].imag() / 1000.0f);
+            a.below_power[n] = lo.real() * lo.real() + lo.imag() * lo.imag();
+            a.above_power[n] = hi.real() * hi.real() + hi.imag() * hi.imag();
+        }
+        a.costas_count = 0;
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 7; ++i) {
+                const int n = 36 * j + i;
+                int kstar = 0;
+                for (int t = 1; t < 8; ++t)
+                    if (a.tone_mag[t][n] > a.tone_mag[kstar][n])
+                        kstar = t;
+                if (kstar == (*Profile::kCostas)[j][i])
+                    ++a.costas_count;
+            }
+        }
+    }
+
+    // Wide symbol powers from a re-made baseband over a wider cut-out (Normal and Slow); false
+    // when the band is too short for its two tapers.
+    bool wide_powers(Attempt const &a, WideRows &wide)
+    {
+        static_assert(P6 == 32);
+        constexpr float kBelow = kWide.below * SPACING;
+        constexpr float kAbove = kWide.above * SPACING;
+        constexpr int kLow = kWide.low;
+        constexpr int kHigh = kWide.high;
+
+        const float F = a.frequency - a.tweak;
+        const int lo = std::max(0, round_int((F - kBelow) / DF1));
+        const int hi = std::min(NFFT1 / 2, round_int((F + kAbove) / DF1));
+        const int centre = round_int(F / DF1);
+        const int count = hi - lo + 1;
+        if (count < 2 * (NDD + 1) || count > NBASE)
+            return false; // band too short for the two tapers
+
+        auto &buf = wide_baseband;
+        std::fill(buf.begin(), buf.begin() + NBASE, cfloat(0.0f, 0.0f));
+        std::copy(period_spectrum.begin() + lo, period_spectrum.begin() + hi + 1, buf.begin());
+        for (int i = 0; i <= NDD; ++i)
+            buf[i] *= kTaper[i];
+        for (int i = 0; i <= NDD; ++i)
+            buf[count - (NDD + 1) + i] *= kTaper[NDD + 1 + i];
+        const int rot = centre - lo;
+        if (rot > 0 && rot < NBASE)
+            std::rotate(buf.begin(), buf.begin() + rot, buf.begin() + NBASE);
+        baseband_plan->execute(buf.data(), buf.data());
+        const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(NFFT1) * NBASE));
+        const float theta = a.tweak * static_cast<float>(-2.0 * 3.141592653589793 / FBASE);
+        const cfloat w(std::cos(theta), std::sin(theta));
+        cfloat ph(1.0f, 0.0f);
+        for (int k = 0; k < NBASE; ++k) {
+            buf[k] *= scale;
+            if (k < NUSE) {
+                ph = ph * w;
+                buf[k] = buf[k] * ph;
+            }
+        }
+        auto &sym = symbol_fft;
+        for (int s = 0; s < 79; ++s) {
+            const int p = a.shift + 32 * s;
+            sym.fill(cfloat(0.0f, 0.0f));
+            if (p >= 0 && p <= NUSE - 32)
+                std::copy(buf.begin() + p, buf.begin() + p + 32, sym.begin());
+            symbol_plan->execute();
+            for (int t = kLow; t <= kHigh; ++t) {
+                const cfloat v = sym[(t + 32) % 32];
+                const cfloat x(v.real() / 1000.0f, v.imag() / 1000.0f);
+                wide[s][t - kLow] = x.real() * x.real() + x.imag() * x.imag();
+            }
+        }
+        return true;
+    }
+
+    // ---- Costas alignment scores -------------------------------------------------------------
+    // Phasors e^(j*angle_k) of a frequency shift by `tweak` over one downsampled symbol; the few
+    // tweak values an attempt uses are kept so their phasors are computed once.
+    struct Phasors
+    {
+        float tweak;
+        std::array<cfloat, P6> w;
+    };
+    mutable std::vector<Phasors> phasor_cache;
+
+    std::array<cfloat, P6> const &phasors(float tweak) const
+    {
+        for (auto const &p : phasor_cache)
+            if (p.tweak == tweak)
+                return p.w;
+        Phasors p{tweak, {}};
+        if (tweak == 0.0f) {
+            p.w.fill(cfloat(1.0f, 0.0f));
+        } else {
+            const float a = tweak * static_cast<float>(2.0 * 3.141592653589793 / FBASE);
+            float angle = 0.0f;
+            for (int k = 0; k < P6; ++k) {
+                p.w[k] = cfloat(std::cos(angle), std::sin(angle));
+                angle = std::fmod(angle + a, kTwoPi);
+                if (angle < 0.0f)
+                    angle += kTwoPi;
+            }
+        }
+        if (phasor_cache.size() >= 64)
+            phasor_cache.clear();
+        phasor_cache.push_back(p);
+        return phasor_cache.back().w;
+    }
+
+    // Costas power at baseband index `start` with the frequency shifted by `tweak`.
+    float alignment_score(int start, float tweak) const
+    {
+        auto const &w = phasors(tweak);
+        float score = 0.0f;
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 7; ++i) {
+                const int p = start + (36 * j + i) * P6;
+                if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
+                    continue;
+                cfloat acc(0.0f, 0.0f);
+                const auto &cw = costas_waves[j][i];
+                for (int k = 0; k < P6; ++k)
+                    acc += std::conj(w[k] * cw[k]) * baseband[p + k];
+                score += acc.real() * acc.real() + acc.imag() * acc.imag();
+            }
+        }
+        return score;
+    }
+
+    // The score smoothed over the neighbouring tone spacings (weights 1 4 6 4 1).
+    float wide_score(int i, float t) const
+    {
+        double sum = 0.0;
+        sum += static_cast<double>(alignment_score(i, t - 2.0f * SPACING)) * (1.0 / 16.0);
+        sum += static_cast<double>(alignment_score(i, t - SPACING)) * (4.0 / 16.0);
+        sum += static_cast<double>(alignment_score(i, t)) * (6.0 / 16.0);
+        sum += static_cast<double>(alignment_score(i, t + SPACING)) * (4.0 / 16.0);
+        sum += static_cast<double>(alignment_score(i, t + 2.0f * SPACING)) * (1.0 / 16.0);
+        return static_cast<float>(sum);
+    }
+
+    // Coarse shift around i0, tweak in half-Hz steps, then fine shift.
+    void sync_search(Attempt &a, int i0, bool wide) const
+    {
+        auto score = [&](int i, float t) { return wide ? wide_score(i, t) : alignment_score(i, t); };
+        constexpr float inv_fbase = 1.0f / FBASE;
+        a.start = i0;
+        a.shift = 0;
+        float best = 0.0f;
+        for (int i = i0 - P6 / 4; i <= i0 + P6 / 4; ++i) {
+            const float s = score(i, 0.0f);
+            if (s > best) {
+                best = s;
+                a.shift = i;
+            }
+        }
+        a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
+        a.start = round_int(a.fine_dt * FBASE);
+        best = 0.0f;
+        a.tweak = 0.0f;
+        for (int k = 0; k <= 10; ++k) {
+            const float t = -2.5f + 0.5f * static_cast<float>(k);
+            const float s = score(a.start, t);
+            if (s > best) {
+                best = s;
+                a.tweak = t;
+            }
+        }
+        best = 0.0f;
+        int istar = a.start;
+        for (int i = a.start - P6 / 8; i <= a.start + P6 / 8; ++i) {
+            const float s = score(i, a.tweak);
+            if (s > best) {
+                best = s;
+                istar = i;
+            }
+        }
+        a.shift = istar;
+        a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
+        a.start = a.shift;
+    }
+};
+
+} // namespace zelcore::detail

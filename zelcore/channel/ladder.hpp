@@ -1,0 +1,163 @@
+#pragma once
+// The decoding ladder and frame acceptance: belief propagation on the peak, log-peak, erased,
+// long, block and spread soft bits with their error limits, then (search rounds) the
+// ordered-statistics entries with their distance gates; and the likelihood decode of the
+// hinted-spots round. A rung that succeeds leaves the frame in the attempt's `bits` and
+// `codeword` and its error count in `errors`; the a-priori rungs are the hint stage's.
+#include "zelcore/channel/fine_sync.hpp"
+#include "zelcore/channel/metrics.hpp"
+#include "zelcore/channel/profiles.hpp"
+#include "zelcore/channel/records.hpp"
+#include "zelcore/decoder/ldpc.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelcore::detail {
+
+// Whether the frame's text unpacks as a message of the kind its bits announce.
+bool frame_readable(MessageBits const &bits);
+
+// Whether a codeword has any bit set (the all-zero word is never a frame).
+inline bool has_one(CodewordBits const &cw)
+{
+    return std::any_of(cw.begin(), cw.end(), [](std::int8_t b) { return b != 0; });
+}
+
+// The acceptance checks of a decode: a non-zero codeword, a matching checksum, readable text.
+inline bool accept_bits(Attempt const &a)
+{
+    return has_one(a.codeword) && decoder::crc_ok(a.bits) && frame_readable(a.bits);
+}
+
+// Error limits of the belief-propagation tries.
+inline bool ladder_rejects(int trial, int r, float fine_sync)
+{
+    return r < 0 || r > 59 || (r >= 36 && fine_sync < 2.0f) || (trial >= 2 && r > 39) || (trial == 3 && r > 30);
+}
+
+template <class Profile>
+struct Ladder
+{
+    using M = Metrics<Profile>;
+
+    // The plain ladder; true when a rung decoded an acceptable frame.
+    static bool decode(Attempt &a, bool deep, FineSync<Profile> &sync)
+    {
+        const Round round = a.options->round;
+        const int step = a.options->step;
+
+        for (int trial = 0; trial <= 5; ++trial) {
+            if (trial == 5 && step == 3)
+                continue;
+            int r = -1;
+            switch (trial) {
+            case 0:
+                r = decoder::belief_propagation(a.peak_llr, a.bits, a.codeword, 60, true, nullptr);
+                break;
+            case 1:
+                r = decoder::belief_propagation(a.log_peak_llr, a.bits, a.codeword, 60, true, nullptr);
+                break;
+            case 2:
+                std::fill(a.peak_llr.begin(), a.peak_llr.begin() + 24, 0.0f);
+                r = decoder::belief_propagation(a.peak_llr, a.bits, a.codeword, 60, true, nullptr);
+                break;
+            case 3:
+                std::fill(a.peak_llr.begin(), a.peak_llr.begin() + 48, 0.0f);
+                r = decoder::belief_propagation(a.peak_llr, a.bits, a.codeword, 60, true, nullptr);
+                break;
+            case 4: {
+                if (a.costas_count < 9 || *a.long_bp_budget <= 0)
+                    continue;
+                --*a.long_bp_budget;
+                Llr scratch = a.base_llr;
+                for (float &v : scratch)
+                    v *= 1.5f;
+                r = decoder::belief_propagation(scratch, a.bits, a.codeword, 150, false, nullptr);
+                break;
+            }
+            case 5:
+                M::build_block_llr(a, 3, a.block3_llr);
+                r = decoder::belief_propagation(a.block3_llr, a.bits, a.codeword, 60, true, nullptr);
+                if (r < 0) {
+                    M::build_spread(a, deep, sync);
+                    if (a.spread_ready)
+                        r = decoder::belief_propagation(a.spread_llr, a.bits, a.codeword, 60, true, &a.spread_metrics);
+                }
+                break;
+            }
+            a.errors = r;
+            if (!has_one(a.codeword))
+                continue;
+            if (ladder_rejects(trial, r, a.fine_sync)) {
+                a.errors = -1;
+                continue;
+            }
+            if (decoder::crc_ok(a.bits) && frame_readable(a.bits))
+                return true;
+        }
+
+        if (round == Round::search || round == Round::resubtract) {
+            for (int entry = 0; entry <= 3; ++entry) {
+                const Llr *llr = nullptr;
+                const SymbolMetrics *table = nullptr;
+                switch (entry) {
+                case 0:
+                    if (a.costas_count < 9)
+                        continue;
+                    llr = &a.base_llr;
+                    break;
+                case 1:
+                    if (!deep || a.costas_count < 9 || step == 3)
+                        continue;
+                    M::build_block_llr(a, 2, a.block2_llr);
+                    llr = &a.block2_llr;
+                    break;
+                case 2:
+                    if (a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
+                        continue;
+                    llr = &a.block3_llr;
+                    break;
+                case 3:
+                    if (step == 3)
+                        continue;
+                    M::build_spread(a, deep, sync);
+                    if (a.spread_ratio < 0.2f || a.spread_costas_hits < 9)
+                        continue;
+                    llr = &a.spread_llr;
+                    if (deep && Profile::params.spread_table)
+                        table = &a.spread_metrics;
+                    break;
+                }
+                float S = 0.0f;
+                for (float v : *llr)
+                    S += std::fabs(v);
+                Llr refined{};
+                decoder::refine_reliabilities(*llr, 3, 0.6f, refined, table);
+                float d1 = 0.0f, d2 = 0.0f;
+                const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
+                a.errors = r;
+                if (r >= 0 && S > 0.0f && d1 <= 0.065f * S && d2 - d1 >= 0.0025f * S && accept_bits(a))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // The hinted-spots round: belief propagation on the likelihood metrics.
+    static bool likelihood_decode(Attempt &a)
+    {
+        Llr llr{};
+        if (!M::likelihood_metrics(a, llr))
+            return false;
+        a.likelihood_tried = true;
+        const int r = decoder::belief_propagation(llr, a.bits, a.codeword, 60, true, nullptr);
+        a.errors = r;
+        if (r >= 0 && r <= 59 && (r <= 35 || a.fine_sync >= 2.0f) && accept_bits(a))
+            return true;
+        a.errors = -1;
+        return false;
+    }
+};
+
+} // namespace zelcore::detail
