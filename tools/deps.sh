@@ -10,6 +10,7 @@ QV_PACKAGES=(
   python3
   xvfb xauth pulseaudio pulseaudio-utils
   hamradio-files geographiclib-tools nodejs
+  python3-pyqt6 tshark
 )
 
 qv_install_deps() {
