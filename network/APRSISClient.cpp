@@ -57,6 +57,12 @@ APRSISClient::APRSISClient(QString host, quint16 port, QObject *parent) : QTcpSo
     connect(this, &QTcpSocket::errorOccurred, this, &APRSISClient::onSocketError);
 }
 
+APRSISClient::~APRSISClient()
+{
+    // The socket's own destructor closes it and signals that: no slot of this object may run then.
+    QObject::disconnect(this, nullptr, this, nullptr);
+}
+
 quint32 APRSISClient::hashCallsign(QString callsign)
 {
     QByteArray bytes = callsign.split(QLatin1Char('-')).first().toUpper().toLocal8Bit();

@@ -32,6 +32,7 @@ public:
     static constexpr int maxLineBytes = 512;
 
     APRSISClient(QString host, quint16 port, QObject *parent = nullptr);
+    ~APRSISClient() override;
 
     // The published APRS-IS passcode of a callsign's base (text before "-"): 15 bits.
     static quint32 hashCallsign(QString callsign);
