@@ -15,6 +15,13 @@
 
 #include <functional>
 
+#ifndef QV_APRSIS_DEFAULT_HOST
+#define QV_APRSIS_DEFAULT_HOST "rotate.aprs2.net"
+#endif
+#ifndef QV_APRSIS_DEFAULT_PORT
+#define QV_APRSIS_DEFAULT_PORT 14580
+#endif
+
 Q_DECLARE_LOGGING_CATEGORY(aprsisclient_zel)
 
 // Every match of the pattern from position 0, each as its captured texts (whole match first).

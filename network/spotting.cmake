@@ -14,6 +14,8 @@ target_sources(qvnetwork PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AprsInboundRelay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PSKReporter.h
   ${CMAKE_CURRENT_LIST_DIR}/PSKReporter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpotClient.h
+  ${CMAKE_CURRENT_LIST_DIR}/SpotClient.cpp
 )
 target_link_libraries(qvnetwork PUBLIC qvrig)
 target_compile_definitions(qvnetwork PUBLIC

@@ -20,3 +20,11 @@ qv_add_qt_test(pskreporter_test
   LIBS qvnetwork)
 target_include_directories(pskreporter_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
 target_compile_definitions(pskreporter_test PRIVATE QV_TSHARK="${QV_TSHARK}")
+
+qv_add_qt_test(spotclient_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/spotclient_test.cpp
+  LIBS qvnetwork)
+target_include_directories(spotclient_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_compile_definitions(spotclient_test PRIVATE
+  QV_PYTHON="${QV_PYQT6_PYTHON}"
+  QV_SPOT_LISTENER="${CMAKE_CURRENT_LIST_DIR}/support/spot_listener.py")
