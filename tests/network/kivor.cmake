@@ -34,3 +34,11 @@ target_compile_definitions(kivor_client_test PRIVATE
 qv_add_qt_test(kivor_fuzz_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kivor_fuzz_test.cpp
   LIBS qvnetwork)
+
+qv_add_qt_test(kivor_mapper_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kivor_mapper_test.cpp
+  LIBS qvnetwork)
+target_include_directories(kivor_mapper_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_compile_definitions(kivor_mapper_test PRIVATE
+  QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
+  QV_KIVORA_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/support/kivora_peer.py")

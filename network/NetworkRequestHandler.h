@@ -1,0 +1,12 @@
+#pragma once
+// The one call through which network code hands a local API request to the program (the main
+// window serves it), so that this library never needs the window itself.
+#include "Message.h"
+
+class NetworkRequestHandler
+{
+public:
+    virtual ~NetworkRequestHandler() = default;
+    // Handles one request exactly as if a local API client had sent it.
+    virtual void networkMessage(Message const &request) = 0;
+};
