@@ -28,3 +28,8 @@ target_include_directories(spotclient_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sup
 target_compile_definitions(spotclient_test PRIVATE
   QV_PYTHON="${QV_PYQT6_PYTHON}"
   QV_SPOT_LISTENER="${CMAKE_CURRENT_LIST_DIR}/support/spot_listener.py")
+
+qv_add_qt_test(spotting_fuzz_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/spotting_fuzz_test.cpp
+  LIBS qvnetwork)
+target_include_directories(spotting_fuzz_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
