@@ -13,6 +13,7 @@
 #include <QUdpSocket>
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 Q_LOGGING_CATEGORY(pskreporter_zel, "pskreporter.zel", QtWarningMsg)
@@ -131,7 +132,7 @@ public:
                     continue;
                 QDateTime const instant = QDateTime::fromString(line, Qt::ISODate);
                 if (instant.isValid())
-                    eclipses_.append(instant);
+                    eclipses_.append(instant.toSecsSinceEpoch());
             }
         }
     }
@@ -304,8 +305,8 @@ public:
         bool fresh = known == heard_.constEnd() || known.value() < now - dedupeSecs;
         if (!fresh) {
             qint64 const t = time.toSecsSinceEpoch();
-            for (auto const &e : eclipses_)
-                if (std::llabs(t - e.toSecsSinceEpoch()) <= eclipseWindowSecs) {
+            for (qint64 const e : eclipses_)
+                if (std::llabs(t - e) <= eclipseWindowSecs) {
                     fresh = true;
                     break;
                 }
@@ -323,11 +324,17 @@ public:
                 }
             }
         }
-        for (auto it = heard_.begin(); it != heard_.end();) {
-            if (it.value() <= now - purgeSecs)
-                it = heard_.erase(it);
-            else
-                ++it;
+        oldest_heard_ = qMin(oldest_heard_, now);
+        if (oldest_heard_ <= now - purgeSecs) { // only then can an entry be due: scan, and note the new oldest
+            oldest_heard_ = now;
+            for (auto it = heard_.begin(); it != heard_.end();) {
+                if (it.value() <= now - purgeSecs) {
+                    it = heard_.erase(it);
+                } else {
+                    oldest_heard_ = qMin(oldest_heard_, it.value());
+                    ++it;
+                }
+            }
         }
     }
 
@@ -336,7 +343,7 @@ public:
     QString prog_id_;
     QTimer report_timer_;
     QTimer descriptor_timer_;
-    QList<QDateTime> eclipses_;
+    QList<qint64> eclipses_; // seconds since 1970, UTC
     QSharedPointer<QUdpSocket> socket_;
     QString rx_call_;
     QString rx_grid_;
@@ -346,6 +353,7 @@ public:
     QByteArray message_;
     QList<Spot> spots_;
     QHash<QString, qint64> heard_;
+    qint64 oldest_heard_ = std::numeric_limits<qint64>::max(); // no entry is older than this
     QString host_;
     quint16 port_;
     quint32 observation_id_;
