@@ -19,6 +19,9 @@ cmake --build build-asan -j"$jobs"
 trap qv_stop_services EXIT
 qv_start_pulse
 export QT_QPA_PLATFORM=offscreen
+# The program's spot server and PSK Reporter, aimed at a closed loopback port: no test reaches them.
+export QUORVEX_SPOT_SERVER=127.0.0.1:9
+export QUORVEX_PSKREPORTER_SERVER=127.0.0.1:9
 export QV_TEST_ARTIFACTS="$PWD/build/test-artifacts"
 mkdir -p "$QV_TEST_ARTIFACTS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
