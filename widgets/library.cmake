@@ -7,6 +7,12 @@ add_library(qvwidgets STATIC
   ZELMessageBox.h ZELMessageBox.cpp
   HelpTextWindow.h HelpTextWindow.cpp
   SelfDestructMessageBox.h SelfDestructMessageBox.cpp
+  validators.h validators.cpp
+  FrequencyLineEdit.h FrequencyLineEdit.cpp
+  item_editor_factory.h item_editor_factory.cpp
+  CandidateKeyFilter.h CandidateKeyFilter.cpp
+  ForeignKeyDelegate.h ForeignKeyDelegate.cpp
+  AttenuationSlider.h AttenuationSlider.cpp
 )
 target_include_directories(qvwidgets PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qvwidgets PUBLIC qvrig qvcommon Qt6::Widgets)

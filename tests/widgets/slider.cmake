@@ -1,0 +1,1 @@
+qv_add_qt_test(test_attenuation_slider SOURCES test_attenuation_slider.cpp LIBS qvwidgets)

@@ -1,0 +1,1 @@
+qv_add_qt_test(test_validators_editors SOURCES test_validators_editors.cpp LIBS qvwidgets)
