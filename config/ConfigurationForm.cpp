@@ -7,7 +7,17 @@
 
 void Configuration::impl::wire_form() {}
 
-void Configuration::impl::initialize_models() {}
+void Configuration::impl::initialize_models()
+{
+    next_audio_input_device_ = audio_input_device_;
+    next_audio_input_channel_ = audio_input_channel_;
+    next_audio_output_device_ = audio_output_device_;
+    next_audio_output_channel_ = audio_output_channel_;
+    next_notification_audio_output_device_ = notification_audio_output_device_;
+    restart_sound_input_device_ = false;
+    restart_sound_output_device_ = false;
+    restart_notification_sound_output_device_ = false;
+}
 
 void Configuration::impl::commit_pending_audio()
 {

@@ -165,6 +165,7 @@ MultiSettings::impl::impl(MultiSettings *owner, QString const &config_name)
     : settings_{prepared_file_name(), QSettings::IniFormat}, owner_{owner}, default_font_{QGuiApplication::font()},
       configurations_group_{new QActionGroup{this}}
 {
+    settings_.childGroups(); // the file is parsed on first use
     if (settings_.status() == QSettings::FormatError) {
         auto const kept =
             settings_file::keep_start_copy(settings_.fileName(), QStringLiteral("lines that cannot be parsed"));

@@ -21,10 +21,10 @@ QSet<QString> &kept_files()
     static QSet<QString> files;
     return files;
 }
-bool &failure_shown()
+QSet<QString> &failures_shown()
 {
-    static bool shown{false};
-    return shown;
+    static QSet<QString> files;
+    return files;
 }
 } // namespace
 
@@ -72,8 +72,8 @@ bool sync_and_check(QSettings &settings, QWidget *parent)
     if (settings.status() != QSettings::AccessError)
         return true;
     qCWarning(settingsfile_zel).noquote() << "cannot write the settings file" << settings.fileName();
-    if (!failure_shown() && message_boxes::have_widgets()) {
-        failure_shown() = true;
+    if (!failures_shown().contains(settings.fileName()) && message_boxes::have_widgets()) {
+        failures_shown().insert(settings.fileName());
         message_boxes::warning(parent, QCoreApplication::translate("settings_file", "Cannot save the settings"),
                                QCoreApplication::translate("settings_file", "Writing \"%1\" failed; changes made now "
                                                                             "may be lost when the program ends.")

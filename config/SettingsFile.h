@@ -20,7 +20,7 @@ void take_start_copy(QString const &file_name);
 QString keep_start_copy(QString const &file_name, QString const &reason);
 
 // Writes pending changes to the file and checks the result. A failure is logged every time and
-// shown in a warning box once per run (parented to parent when given). Returns true on success.
+// shown in a warning box once per run and file (parented to parent when given). Returns true on success.
 bool sync_and_check(QSettings &settings, QWidget *parent = nullptr);
 
 } // namespace settings_file

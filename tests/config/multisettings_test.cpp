@@ -1,0 +1,494 @@
+// Named configurations in one real INI file: layout, older layout, switching through the window
+// loop, the configuration menu and its dialogs, and what happens to damaged or unreadable files.
+#include "MultiSettings.h"
+#include "NameDialog.h"
+#include "modal_helper.h"
+#include "qt_wait.h"
+#include "support/station_dirs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QValidator>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using Keys = QMap<QString, QVariant>;
+
+// The part of the main window the configuration menu needs: a window with a menu.
+struct StubWindow
+{
+    std::unique_ptr<QMainWindow> window{new QMainWindow};
+    QMenu *menu{window->menuBar()->addMenu(QStringLiteral("Configurations"))};
+
+    StubWindow() { window->show(); }
+
+    QMenu *sub_menu(QString const &name) const
+    {
+        for (auto *action : menu->actions())
+            if (action->menu() && action->text() == name)
+                return action->menu();
+        return nullptr;
+    }
+    QStringList names() const
+    {
+        QStringList result;
+        for (auto *action : menu->actions())
+            if (action->menu())
+                result << action->text();
+        return result;
+    }
+    // The sub-menu's entries as it shows them, without mnemonics.
+    static QStringList entries(QMenu *sub)
+    {
+        Q_EMIT sub->aboutToShow();
+        QStringList result;
+        for (auto *action : sub->actions())
+            if (!action->isSeparator())
+                result << action->text().remove(QLatin1Char('&'));
+        return result;
+    }
+    static void trigger(QMenu *sub, QString const &entry)
+    {
+        Q_EMIT sub->aboutToShow();
+        for (auto *action : sub->actions())
+            if (action->text().remove(QLatin1Char('&')) == entry) {
+                action->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    }
+};
+
+// One run of the window loop: a window is built on the current configuration, something
+// happens while it runs, it is closed and destroyed, then exit() decides.
+bool run_window(MultiSettings &multi, std::function<void(StubWindow &)> const &while_open)
+{
+    {
+        StubWindow window;
+        multi.create_menu_actions(window.window.get(), window.menu);
+        while_open(window);
+        window.window->close();
+    }
+    return multi.exit();
+}
+
+Keys without_bookkeeping(Keys keys)
+{
+    for (auto it = keys.begin(); it != keys.end();)
+        it = it.key().startsWith(QLatin1String("MultiSettings/")) ? keys.erase(it) : std::next(it);
+    return keys;
+}
+
+TEST(MultiSettings, FirstStartWritesTheDefaultName)
+{
+    qvtest::StationDirs dirs;
+    MultiSettings multi;
+    EXPECT_EQ(multi.configuration_name(), "Default");
+    EXPECT_EQ(dirs.keys().value("MultiSettings/CurrentName").toString(), "Default");
+    EXPECT_FALSE(QFileInfo::exists(dirs.ini_path() + ".bak")); // nothing was there to copy
+}
+
+TEST(MultiSettings, OlderLayoutIsRearrangedOnce)
+{
+    struct Case
+    {
+        char const *current;
+        bool moves;
+    };
+    for (auto const &c : {Case{"Portable", true}, Case{"", false}, Case{"Default", false}}) {
+        SCOPED_TRACE(c.current);
+        qvtest::StationDirs dirs;
+        dirs.write_ini(QByteArray{"[General]\nCurrentMultiSettingsConfiguration="} + c.current +
+                       "\n[Configuration]\nMyCall=HOME\nMyGrid=FN42\n"
+                       "[MultiSettings]\nPortable\\Configuration\\MyCall=PORT\nPortable\\WideGraph\\Palette=Blue\n");
+        {
+            MultiSettings multi;
+            EXPECT_EQ(multi.configuration_name(), c.moves ? "Portable" : "Default");
+        }
+        auto const keys = dirs.keys();
+        EXPECT_FALSE(keys.contains("CurrentMultiSettingsConfiguration"));
+        if (c.moves) {
+            Keys const expected{{"Configuration/MyCall", "PORT"},
+                                {"WideGraph/Palette", "Blue"},
+                                {"MultiSettings/CurrentName", "Portable"},
+                                {"MultiSettings/Default/Configuration/MyCall", "HOME"},
+                                {"MultiSettings/Default/Configuration/MyGrid", "FN42"}};
+            EXPECT_EQ(keys, expected);
+        } else {
+            EXPECT_EQ(keys.value("MultiSettings/CurrentName").toString(), "Default");
+            EXPECT_EQ(keys.value("Configuration/MyCall").toString(), "HOME");
+            EXPECT_EQ(keys.value("MultiSettings/Portable/Configuration/MyCall").toString(), "PORT");
+        }
+    }
+}
+
+TEST(MultiSettings, StartUpNameBecomesCurrentAndUnknownNamesAreIgnored)
+{
+    for (auto const *name : {"B", "Nope", "Default"}) {
+        SCOPED_TRACE(name);
+        qvtest::StationDirs dirs;
+        dirs.write_ini("[Configuration]\nMyCall=AAA\n[MultiSettings]\nCurrentName=Default\n"
+                       "B\\Configuration\\MyCall=BBB\n");
+        {
+            MultiSettings multi{QString::fromLatin1(name)};
+            EXPECT_EQ(multi.configuration_name(), QString::fromLatin1(name) == "B" ? "B" : "Default");
+        }
+        auto const keys = dirs.keys();
+        if (QString::fromLatin1(name) == "B") {
+            EXPECT_EQ(keys.value("Configuration/MyCall").toString(), "BBB");
+            EXPECT_EQ(keys.value("MultiSettings/Default/Configuration/MyCall").toString(), "AAA");
+            EXPECT_FALSE(keys.contains("MultiSettings/B/Configuration/MyCall"));
+        } else {
+            EXPECT_EQ(keys.value("Configuration/MyCall").toString(), "AAA");
+        }
+    }
+}
+
+TEST(MultiSettings, SwitchingAToBToAGivesAKeyForKey)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=AAA\nMacros=one, two\n[Tune]\nAudio\\ThreadPriority=6\n"
+                   "[Notes]\nMultiSettingsKept=yes\n"
+                   "[MultiSettings]\nCurrentName=A\nB\\Configuration\\MyCall=BBB\n");
+    MultiSettings multi;
+    auto const a_before = without_bookkeeping(dirs.keys());
+    QSignalSpy names{&multi, &MultiSettings::configurationNameChanged};
+
+    // the window of A writes one more key before it goes; it belongs to A
+    EXPECT_FALSE(run_window(multi, [&](StubWindow &w) {
+        EXPECT_EQ(w.names(), (QStringList{"A", "B"}));
+        EXPECT_TRUE(w.sub_menu("A")->menuAction()->isChecked());
+        multi.settings()->setValue("UI_Constructor/Width", 900);
+        StubWindow::trigger(w.sub_menu("B"), "Switch To");
+        EXPECT_FALSE(w.window->isVisible());
+        multi.select_configuration("A"); // a second request before the window has gone does nothing
+    }));
+    EXPECT_EQ(multi.configuration_name(), "B");
+    auto keys = dirs.keys();
+    EXPECT_EQ(keys.value("Configuration/MyCall").toString(), "BBB");
+    EXPECT_EQ(keys.value("MultiSettings/A/UI_Constructor/Width").toInt(), 900);
+    EXPECT_EQ(keys.value("Notes/MultiSettingsKept").toString(), "yes");
+    EXPECT_EQ(keys.value("MultiSettings/CurrentName").toString(), "B");
+
+    EXPECT_FALSE(run_window(multi, [&](StubWindow &w) { StubWindow::trigger(w.sub_menu("A"), "Switch To"); }));
+    auto a_after = without_bookkeeping(dirs.keys());
+    a_after.remove("UI_Constructor/Width");
+    EXPECT_EQ(a_after, a_before);
+    EXPECT_EQ(dirs.keys().value("MultiSettings/B/Configuration/MyCall").toString(), "BBB");
+    // announced at the switch and by the next window's menu
+    EXPECT_GE(names.count(), 2);
+    EXPECT_EQ(names.first().first().toString(), "A");
+    EXPECT_EQ(names.at(1).first().toString(), "B");
+
+    // a run without any change leaves the file alone and ends the program
+    auto const before = dirs.read_ini();
+    EXPECT_TRUE(run_window(multi, [](StubWindow &) {}));
+    EXPECT_EQ(dirs.read_ini(), before);
+}
+
+TEST(MultiSettings, SwitchClearsAStaleGroupOfTheOldName)
+{
+    qvtest::StationDirs dirs;
+    // a hand-edited file: the current configuration also has a stored group of its own
+    dirs.write_ini("[Configuration]\nMyCall=AAA\n[MultiSettings]\nCurrentName=A\nA\\Configuration\\Stale=1\n"
+                   "B\\Configuration\\MyCall=BBB\n");
+    MultiSettings multi;
+    run_window(multi, [](StubWindow &w) { StubWindow::trigger(w.sub_menu("B"), "Switch To"); });
+    auto const keys = dirs.keys();
+    EXPECT_EQ(keys.value("MultiSettings/A/Configuration/MyCall").toString(), "AAA");
+    EXPECT_FALSE(keys.contains("MultiSettings/A/Configuration/Stale"));
+}
+
+TEST(MultiSettings, ResetOfTheCurrentConfigurationLeavesNoConfigurationKeys)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=AAA\n[Common]\nX=1\n[Notes]\nMultiSettingsKept=yes\n");
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    auto const sheet = app->styleSheet();
+    MultiSettings multi;
+    for (int round = 1; round <= 2; ++round) {
+        qvtest::ModalGuard guard;
+        guard.answer("Yes");
+        EXPECT_FALSE(run_window(multi, [](StubWindow &w) { StubWindow::trigger(w.sub_menu("Default"), "Reset"); }));
+        ASSERT_EQ(guard.count(), 1);
+        EXPECT_EQ(guard.last().text, "Reset Configuration");
+        EXPECT_EQ(guard.last().informativeText, "Confirm reset to default values for configuration \"Default\"?");
+        EXPECT_EQ(guard.last().buttons, (QStringList{"Yes", "No"}));
+        Keys const expected{{"Notes/MultiSettingsKept", "yes"}, {"MultiSettings/CurrentName", "Default"}};
+        EXPECT_EQ(dirs.keys(), expected);
+        EXPECT_EQ(app->styleSheet().count("* {"), sheet.count("* {") + round);
+    }
+    app->setStyleSheet(sheet);
+}
+
+TEST(MultiSettings, CallersGroupIsRestoredLevelByLevel)
+{
+    qvtest::StationDirs dirs;
+    MultiSettings multi;
+    auto *settings = multi.settings();
+    settings->beginGroup("Outer");
+    settings->beginGroup("Inner");
+    multi.set_common_value("Shared", 7);
+    EXPECT_EQ(multi.common_value("Shared").toInt(), 7);
+    StubWindow window;
+    multi.create_menu_actions(window.window.get(), window.menu);
+    EXPECT_EQ(settings->group(), "Outer/Inner");
+    settings->endGroup();
+    EXPECT_EQ(settings->group(), "Outer");
+    settings->endGroup();
+    EXPECT_EQ(settings->value("MultiSettings/Shared").toInt(), 7);
+    multi.remove_common_value("Shared");
+    EXPECT_FALSE(settings->contains("MultiSettings/Shared"));
+}
+
+TEST(MultiSettings, CloneNamesAndWhatTheSubMenusOffer)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=AAA\n");
+    MultiSettings multi;
+    StubWindow w;
+    multi.create_menu_actions(w.window.get(), w.menu);
+    EXPECT_EQ(StubWindow::entries(w.sub_menu("Default")), (QStringList{"Clone", "Reset", "Rename ..."}));
+
+    StubWindow::trigger(w.sub_menu("Default"), "Clone");
+    StubWindow::trigger(w.sub_menu("Default"), "Clone");
+    EXPECT_EQ(w.names(), (QStringList{"Default", "Default - Copy", "Default - Copy(2)"}));
+    EXPECT_TRUE(w.window->isVisible());
+    auto const keys = dirs.keys();
+    EXPECT_EQ(keys.value("MultiSettings/Default - Copy/Configuration/MyCall").toString(), "AAA");
+    EXPECT_EQ(keys.value("MultiSettings/Default - Copy(2)/Configuration/MyCall").toString(), "AAA");
+
+    EXPECT_EQ(StubWindow::entries(w.sub_menu("Default")),
+              (QStringList{"Clone", "Clone Into ...", "Reset", "Rename ..."}));
+    EXPECT_EQ(StubWindow::entries(w.sub_menu("Default - Copy")),
+              (QStringList{"Switch To", "Clone", "Clone Into ...", "Reset", "Rename ...", "Delete"}));
+
+    // cloning an empty stored configuration gives a placeholder-only group
+    {
+        qvtest::ModalGuard guard;
+        guard.answer("Yes");
+        StubWindow::trigger(w.sub_menu("Default - Copy"), "Reset");
+    }
+    StubWindow::trigger(w.sub_menu("Default - Copy"), "Clone");
+    QSettings file{dirs.ini_path(), QSettings::IniFormat};
+    file.beginGroup("MultiSettings/Default - Copy - Copy");
+    EXPECT_EQ(file.allKeys(), QStringList{"MultiSettingsPlaceHolder"});
+}
+
+TEST(MultiSettings, CloneIntoAsksForASourceOnlyWithSeveralCandidates)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=AAA\n[MultiSettings]\nCurrentName=A\nB\\Configuration\\MyCall=BBB\n");
+    MultiSettings multi;
+    {
+        StubWindow w;
+        multi.create_menu_actions(w.window.get(), w.menu);
+        qvtest::ModalGuard guard;
+        guard.answer("Yes");
+        StubWindow::trigger(w.sub_menu("B"), "Clone Into ...");
+        ASSERT_EQ(guard.count(), 1); // one candidate: no source asked
+        EXPECT_EQ(guard.last().informativeText,
+                  "Confirm overwrite of all values for configuration \"B\" with values from \"A\"?");
+        EXPECT_EQ(dirs.keys().value("MultiSettings/B/Configuration/MyCall").toString(), "AAA");
+        EXPECT_TRUE(w.window->isVisible());
+
+        StubWindow::trigger(w.sub_menu("A"), "Clone"); // now there are A, B and "A - Copy"
+        guard.answerWith([](QWidget *dialog) {
+            auto *combo = dialog->findChild<QComboBox *>();
+            ASSERT_NE(combo, nullptr);
+            EXPECT_EQ(combo->count(), 2);
+            combo->setCurrentText("A - Copy");
+            qobject_cast<QDialog *>(dialog)->accept();
+        });
+        guard.answer("No");
+        StubWindow::trigger(w.sub_menu("B"), "Clone Into ...");
+        ASSERT_EQ(guard.count(), 3);
+        EXPECT_EQ(guard.seen().at(1).title, "Configuration to Clone From");
+        EXPECT_EQ(guard.seen().at(2).informativeText,
+                  "Confirm overwrite of all values for configuration \"B\" with values from \"A - Copy\"?");
+        w.window->close();
+    }
+    EXPECT_TRUE(multi.exit());
+
+    // into the current configuration: the window closes, the next one has the source's keys
+    EXPECT_FALSE(run_window(multi, [&multi](StubWindow &w) {
+        qvtest::ModalGuard guard;
+        guard.answerWith([](QWidget *dialog) {
+            dialog->findChild<QComboBox *>()->setCurrentText("B");
+            qobject_cast<QDialog *>(dialog)->accept();
+        });
+        guard.answer("Yes");
+        multi.settings()->setValue("Configuration/MyCall", "CHANGED");
+        StubWindow::trigger(w.sub_menu("A"), "Clone Into ...");
+        EXPECT_FALSE(w.window->isVisible());
+    }));
+    EXPECT_EQ(dirs.keys().value("Configuration/MyCall").toString(), "AAA"); // B had been cloned from A
+    EXPECT_EQ(multi.configuration_name(), "A");
+}
+
+TEST(MultiSettings, RenameAndDelete)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=AAA\n[MultiSettings]\nCurrentName=A&&B\nC\\Configuration\\MyCall=CCC\n");
+    MultiSettings multi;
+    QSignalSpy names{&multi, &MultiSettings::configurationNameChanged};
+    StubWindow w;
+    multi.create_menu_actions(w.window.get(), w.menu);
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names.takeFirst().first().toString(), "A&B");
+
+    qvtest::ModalGuard guard;
+    guard.answerWith([](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        EXPECT_FALSE(ok->isEnabled());
+        edit->setText("   ");
+        EXPECT_FALSE(ok->isEnabled());
+        edit->setText("C");
+        EXPECT_FALSE(ok->isEnabled());
+        edit->setText(" Home ");
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    StubWindow::trigger(w.sub_menu("A&&B"), "Rename ...");
+    EXPECT_EQ(multi.configuration_name(), "Home");
+    EXPECT_EQ(dirs.keys().value("MultiSettings/CurrentName").toString(), "Home");
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names.first().first().toString(), "Home");
+    EXPECT_TRUE(w.window->isVisible());
+    EXPECT_EQ(w.names(), (QStringList{"Home", "C"}));
+
+    guard.answerWith([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>()->setText("Field");
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    StubWindow::trigger(w.sub_menu("C"), "Rename ...");
+    auto keys = dirs.keys();
+    EXPECT_EQ(keys.value("MultiSettings/Field/Configuration/MyCall").toString(), "CCC");
+    EXPECT_FALSE(keys.contains("MultiSettings/C/Configuration/MyCall"));
+
+    guard.answer("Yes");
+    StubWindow::trigger(w.sub_menu("Field"), "Delete");
+    EXPECT_EQ(guard.last().informativeText, "Confirm deletion of configuration \"Field\"?");
+    // the sub-menu goes when control returns to the event loop
+    EXPECT_TRUE(qvtest::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.names() == QStringList{"Home"};
+    }));
+    EXPECT_FALSE(dirs.keys().contains("MultiSettings/Field/Configuration/MyCall"));
+}
+
+TEST(MultiSettings, AmpersandsAreShownSingleInQuestions)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[MultiSettings]\nCurrentName=Default\nR&&D\\Configuration\\MyCall=RD\n");
+    MultiSettings multi;
+    StubWindow w;
+    multi.create_menu_actions(w.window.get(), w.menu);
+    qvtest::ModalGuard guard;
+    guard.answer("No");
+    StubWindow::trigger(w.sub_menu("R&&D"), "Delete");
+    ASSERT_EQ(guard.count(), 1);
+    EXPECT_EQ(guard.last().informativeText, "Confirm deletion of configuration \"R&D\"?");
+    EXPECT_TRUE(dirs.keys().contains("MultiSettings/R&&D/Configuration/MyCall")); // No keeps it
+}
+
+TEST(NameDialog, SlashesCannotBeTyped)
+{
+    NameDialog dialog{"Old", {"Old", "Other"}};
+    auto *edit = dialog.findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    for (auto const *text : {"a/b", "a\\b", "/"}) {
+        QString candidate = QString::fromLatin1(text);
+        int pos = 0;
+        EXPECT_EQ(edit->validator()->validate(candidate, pos), QValidator::Invalid) << text;
+    }
+}
+
+TEST(MultiSettingsFile, DamagedFileIsKeptAsFoundAndRewrittenFromWhatWasRead)
+{
+    qvtest::StationDirs dirs;
+    QByteArray const damaged{"[Configuration]\nMyCall=K1ABC\nthis line has no equals sign\n[Common]\nX=1\n"};
+    dirs.write_ini(damaged);
+    QString first_kept;
+    for (int start = 1; start <= 2; ++start) {
+        qvtest::ModalGuard guard;
+        {
+            MultiSettings multi;
+            EXPECT_EQ(multi.settings()->value("Configuration/MyCall").toString(), "K1ABC");
+        }
+        auto const kept = QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << start;
+        if (start == 1) {
+            ASSERT_EQ(guard.count(), 1);
+            EXPECT_EQ(guard.last().text, "The settings file is damaged");
+            first_kept = kept.first();
+        }
+        EXPECT_EQ(kept.first(), first_kept);
+        QFile copy{QDir{dirs.config_dir()}.absoluteFilePath(kept.first())};
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), damaged);
+    }
+    EXPECT_FALSE(dirs.read_ini().contains("this line"));
+    EXPECT_EQ(dirs.keys().value("Common/X").toInt(), 1);
+}
+
+TEST(MultiSettingsFile, UnreadableFileEndsTheStartWithoutWriting)
+{
+    qvtest::StationDirs dirs;
+    QDir{}.mkpath(dirs.ini_path()); // a folder where the file should be: unreadable even as root
+    try {
+        MultiSettings multi;
+        FAIL() << "no error";
+    } catch (std::runtime_error const &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), QString{"Cannot access \"%1\" for reading"}.arg(dirs.ini_path()));
+    }
+    EXPECT_TRUE(QFileInfo{dirs.ini_path()}.isDir());
+    EXPECT_EQ(QDir{dirs.config_dir()}.entryList(QDir::Files), QStringList{});
+}
+
+TEST(MultiSettingsFile, StartCopyIsTakenBeforeTheFirstWrite)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=OLD\n");
+    {
+        MultiSettings multi;
+        multi.settings()->setValue("Configuration/MyCall", "NEW");
+    }
+    QFile copy{dirs.ini_path() + ".bak"};
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "[Configuration]\nMyCall=OLD\n");
+    EXPECT_EQ(dirs.keys().value("Configuration/MyCall").toString(), "NEW");
+}
+
+TEST(MultiSettingsFile, FailedWriteIsShownOnce)
+{
+    qvtest::StationDirs dirs;
+    MultiSettings multi;
+    // the file's place taken by a folder: every later write fails
+    QFile::remove(dirs.ini_path());
+    QDir{}.mkpath(dirs.ini_path());
+    StubWindow w;
+    multi.create_menu_actions(w.window.get(), w.menu);
+    qvtest::ModalGuard guard;
+    StubWindow::trigger(w.sub_menu("Default"), "Clone");
+    StubWindow::trigger(w.sub_menu("Default"), "Clone");
+    ASSERT_EQ(guard.count(), 1);
+    EXPECT_EQ(guard.last().text, "Cannot save the settings");
+}
+
+} // namespace
