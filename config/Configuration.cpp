@@ -2,7 +2,7 @@
 
 #include "ConfigurationImpl.h"
 #include "Varicode.h"
-#include "message_boxes.h"
+#include "ZELMessageBox.h"
 
 #include <QDebug>
 #include <QMetaEnum>
@@ -227,12 +227,13 @@ void Configuration::enable_calibration(bool on)
     transceiver_frequency(frequency);
 }
 
-Bands *Configuration::bands() { return nullptr; }
-Bands const *Configuration::bands() const { return nullptr; }
-FrequencyList_v3 *Configuration::frequencies() { return nullptr; }
-FrequencyList_v3 const *Configuration::frequencies() const { return nullptr; }
-StationList *Configuration::stations() { return nullptr; }
-StationList const *Configuration::stations() const { return nullptr; }
+Bands *Configuration::bands() { return &m_->bands_; }
+Bands const *Configuration::bands() const { return &m_->bands_; }
+IARURegions::Region Configuration::region() const { return m_->region_; }
+FrequencyList_v3 *Configuration::frequencies() { return &m_->frequencies_; }
+FrequencyList_v3 const *Configuration::frequencies() const { return &m_->frequencies_; }
+StationList *Configuration::stations() { return &m_->stations_; }
+StationList const *Configuration::stations() const { return &m_->stations_; }
 
 QString Configuration::notification_path(QString const &key) const
 {
@@ -270,11 +271,11 @@ void Configuration::set_avoid_allcall(bool on)
 void Configuration::addGroup(QString const &group)
 {
     if (!Varicode::isGroupAllowed(group)) {
-        message_boxes::critical(m_.get(), QStringLiteral("%1 is a group that cannot be joined").arg(group));
+        ZELMessageBox::critical_message(m_.get(), QStringLiteral("%1 is a group that cannot be joined").arg(group));
         return;
     }
     if (!Varicode::isCompoundCallsign(group)) {
-        message_boxes::critical(m_.get(), QStringLiteral("%1 is not a valid group").arg(group));
+        ZELMessageBox::critical_message(m_.get(), QStringLiteral("%1 is not a valid group").arg(group));
         return;
     }
     auto groups = without_repeats(m_->my_groups_);

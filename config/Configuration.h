@@ -6,7 +6,9 @@
 // number; only the report answering the latest command comes back through transceiver_update.
 
 #include "AudioDevice.h"
+#include "IARURegions.h"
 #include "Radio.h"
+#include "StationList.h"
 #include "Transceiver.h"
 #include "pimpl.h"
 
@@ -25,7 +27,6 @@ class QStringListModel;
 class QWidget;
 class Bands;
 class FrequencyList_v3;
-class StationList;
 
 class Configuration final : public QObject
 {
@@ -171,6 +172,7 @@ public:
     // Models.
     Bands *bands();
     Bands const *bands() const;
+    IARURegions::Region region() const;
     FrequencyList_v3 *frequencies();
     FrequencyList_v3 const *frequencies() const;
     StationList *stations();
@@ -277,6 +279,7 @@ public:
     Q_SIGNAL void kivor_interfaces_changed(QStringList const &) const;
     Q_SIGNAL void band_schedule_changed(StationList &stations);
     Q_SIGNAL void auto_switch_bands_changed(bool auto_switch_bands);
+    Q_SIGNAL void manual_band_hop_requested(StationList::Station station);
     Q_SIGNAL void transceiver_update(Transceiver::TransceiverState const &) const;
     Q_SIGNAL void transceiver_failure(QString const &reason) const;
     Q_SIGNAL void enumerating_audio_devices();

@@ -5,7 +5,12 @@
 // config/ and its tests.
 
 #include "AudioDevice.h"
+#include "Bands.h"
 #include "Configuration.h"
+#include "FrequencyList.h"
+#include "IARURegions.h"
+#include "Modes.h"
+#include "StationList.h"
 #include "Transceiver.h"
 #include "TransceiverFactory.h"
 
@@ -34,6 +39,8 @@ class QSettings;
 class QTextStream;
 class QThread;
 class CheckableItemComboBox;
+class FrequencyDialog;
+class StationDialog;
 
 namespace Ui {
 class configuration_dialog;
@@ -216,6 +223,26 @@ public:
     QStringListModel next_macros_;
     QAction *macro_delete_action_{nullptr};
 
+    Bands bands_;
+    IARURegions regions_;
+    IARURegions::Region region_{IARURegions::ALL};
+    Modes modes_;
+    FrequencyList_v3 frequencies_{&bands_};
+    FrequencyList_v3 next_frequencies_{&bands_};
+    StationList stations_{&bands_};
+    StationList next_stations_{&bands_};
+    QAction *frequency_delete_action_{nullptr};
+    QAction *frequency_insert_action_{nullptr};
+    QAction *load_frequencies_action_{nullptr};
+    QAction *save_frequencies_action_{nullptr};
+    QAction *merge_frequencies_action_{nullptr};
+    QAction *reset_frequencies_action_{nullptr};
+    FrequencyDialog *frequency_dialog_{nullptr};
+    QAction *station_switch_action_{nullptr};
+    QAction *station_delete_action_{nullptr};
+    QAction *station_insert_action_{nullptr};
+    StationDialog *station_dialog_{nullptr};
+
     ParameterPack rig_params_;
     ParameterPack saved_rig_params_;
     int last_port_type_{0};
@@ -367,4 +394,6 @@ private:
                    QAbstractButton *button, QString const &label);
     // The value is unusable and will be replaced: warn naming the key and keep the start copy.
     void note_unusable(QString const &key, QString const &what);
+    void read_frequencies();
+    void read_stations();
 };

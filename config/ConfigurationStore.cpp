@@ -1,7 +1,7 @@
 // The settings store's construction and teardown, and reading and writing every setting.
 #include "ConfigurationImpl.h"
 #include "SettingsFile.h"
-#include "message_boxes.h"
+#include "ZELMessageBox.h"
 #include "ui_Configuration.h"
 
 #include <QAbstractButton>
@@ -55,6 +55,13 @@ Configuration::impl::impl(Configuration *self, QDir const &temp_directory, QSett
     qRegisterMetaType<Configuration::DataMode>();
     qRegisterMetaType<Transceiver::TransceiverState>();
     qRegisterMetaType<AudioDevice::Channel>();
+    qRegisterMetaType<IARURegions::Region>();
+    qRegisterMetaType<FrequencyList_v2::Item>();
+    qRegisterMetaType<FrequencyList_v2::FrequencyItems>();
+    qRegisterMetaType<FrequencyList_v3::Item>();
+    qRegisterMetaType<FrequencyList_v3::FrequencyItems>();
+    qRegisterMetaType<StationList::Station>();
+    qRegisterMetaType<StationList::Stations>();
 
     ui_->setupUi(this);
     create_data_folders();
@@ -92,7 +99,7 @@ void Configuration::impl::select_tab(int index) { ui_->configuration_tabs->setCu
 void Configuration::impl::create_data_folders()
 {
     auto fail = [this](QString const &message, QString const &path, char const *what) {
-        message_boxes::critical(this, message, tr("path: \"%1\"").arg(path));
+        ZELMessageBox::critical_message(this, message, tr("path: \"%1\"").arg(path));
         throw std::runtime_error{what};
     };
     if (!writeable_data_dir_.mkpath(QStringLiteral(".")))
@@ -265,6 +272,9 @@ void Configuration::impl::read_settings()
     tx_qsy_allowed_ = flag("TxQSYAllowed", false);
     use_dynamic_grid_ = flag("AutoGrid", false);
     macros_.setStringList(s.value(QStringLiteral("Macros"), QStringList{QStringLiteral("TNX 73 GL")}).toStringList());
+    region_ = read_enum(s, QStringLiteral("Region"), IARURegions::ALL);
+    read_frequencies();
+    read_stations();
 
     rig_params_.rig_name = text("Rig", basic_transceiver_name);
     rig_is_dummy_ = rig_params_.rig_name == basic_transceiver_name;
@@ -343,6 +353,53 @@ void Configuration::impl::read_settings()
     settings_->endGroup();
 }
 
+void Configuration::impl::read_frequencies()
+{
+    auto &s = *settings_;
+    QString const v3_key{QStringLiteral("FrequenciesForRegionModes_v3")};
+    QString const v2_key{QStringLiteral("FrequenciesForRegionModes_01")};
+    if (s.contains(v3_key)) {
+        auto const value = s.value(v3_key);
+        if (value.metaType() == QMetaType::fromType<FrequencyList_v3::FrequencyItems>()) {
+            frequencies_.frequency_list(value.value<FrequencyList_v3::FrequencyItems>());
+            return;
+        }
+        note_unusable(v3_key, QStringLiteral("no list of working frequencies; the built-in list is used"));
+        frequencies_.reset_to_defaults();
+        return;
+    }
+    if (s.contains(v2_key)) {
+        auto const value = s.value(v2_key);
+        if (value.metaType() == QMetaType::fromType<FrequencyList_v2::FrequencyItems>()) {
+            FrequencyList_v3::FrequencyItems items;
+            for (auto const &old : value.value<FrequencyList_v2::FrequencyItems>())
+                items << FrequencyList_v3::Item{old.frequency_, old.mode_, old.region_, QStringLiteral("")};
+            frequencies_.frequency_list(items);
+            s.setValue(v3_key, QVariant::fromValue(items));
+            return;
+        }
+        note_unusable(v2_key, QStringLiteral("no list of working frequencies; the built-in list is used"));
+    }
+    frequencies_.reset_to_defaults();
+}
+
+void Configuration::impl::read_stations()
+{
+    auto &s = *settings_;
+    QString const key{QStringLiteral("stations")};
+    if (!s.contains(key)) {
+        stations_.station_list({});
+        return;
+    }
+    auto const value = s.value(key);
+    if (value.metaType() == QMetaType::fromType<StationList::Stations>()) {
+        stations_.station_list(value.value<StationList::Stations>());
+        return;
+    }
+    note_unusable(key, QStringLiteral("no band-hopping schedule; an empty schedule is used"));
+    stations_.station_list({});
+}
+
 void Configuration::impl::write_settings()
 {
     auto &s = *settings_;
@@ -399,6 +456,9 @@ void Configuration::impl::write_settings()
     put("SaveDir", save_directory_.absolutePath());
 
     put("AutoSwitchBands", auto_switch_bands_);
+    put("Region", QVariant::fromValue(region_));
+    put("FrequenciesForRegionModes_v3", QVariant::fromValue(frequencies_.frequency_list()));
+    put("stations", QVariant::fromValue(stations_.station_list()));
     put("TxDelay", txDelay_);
     put("MonitorLastUsed", monitor_last_used_);
     put("TxQSYAllowed", tx_qsy_allowed_);

@@ -2,7 +2,8 @@
 
 #include "NameDialog.h"
 #include "SettingsFile.h"
-#include "message_boxes.h"
+#include "ZELMessageBox.h"
+#include "qt_helpers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -74,22 +75,6 @@ private:
 };
 
 QString stored_group(QString const &name) { return multi_settings_root_group + QLatin1Char('/') + name; }
-
-// Style-sheet declarations of a font (family, size, style, weight).
-QString font_declarations(QFont const &font)
-{
-    static char const *const words[] = {"thin",     "extralight", "light",     "normal", "medium",
-                                        "demibold", "bold",       "extrabold", "black"};
-    auto const weight = font.weight();
-    QString word;
-    if (weight % 100 == 0 && weight >= 100 && weight <= 900)
-        word = QString::fromLatin1(words[weight / 100 - 1]);
-    return QStringLiteral(" font-family: %1;\n font-size: %2pt;\n font-style: %3;\n font-weight: %4;\n")
-        .arg(font.family())
-        .arg(font.pointSize())
-        .arg(font.styleName())
-        .arg(word);
-}
 
 // The settings file's path, its folder created; refuses a file that exists but cannot be read,
 // and keeps a copy of the file as found before anything writes it.
@@ -169,8 +154,8 @@ MultiSettings::impl::impl(MultiSettings *owner, QString const &config_name)
     if (settings_.status() == QSettings::FormatError) {
         auto const kept =
             settings_file::keep_start_copy(settings_.fileName(), QStringLiteral("lines that cannot be parsed"));
-        if (message_boxes::have_widgets())
-            message_boxes::warning(
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            ZELMessageBox::warning_message(
                 nullptr, tr("The settings file is damaged"),
                 tr("Lines of \"%1\" that could not be read are dropped. The file as found is "
                    "kept as \"%2\".")
@@ -278,7 +263,7 @@ bool MultiSettings::impl::reposition()
             if (new_settings_.isEmpty()) {
                 QApplication::setFont(default_font_);
                 if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-                    app->setStyleSheet(app->styleSheet() + QStringLiteral("* {") + font_declarations(default_font_) +
+                    app->setStyleSheet(app->styleSheet() + QStringLiteral("* {") + font_as_stylesheet(default_font_) +
                                        QStringLiteral("}"));
             }
             {
@@ -426,10 +411,10 @@ void MultiSettings::impl::clone_into_configuration(QMenu const *target)
             return;
         source_name = dialog.name();
     }
-    if (message_boxes::query(main_window_, tr("Clone Into Configuration"),
-                             tr("Confirm overwrite of all values for configuration \"%1\" with values from \"%2\"?")
-                                 .arg(unescape_ampersands(target_name), unescape_ampersands(source_name))) !=
-        QMessageBox::Yes)
+    if (ZELMessageBox::query_message(
+            main_window_, tr("Clone Into Configuration"),
+            tr("Confirm overwrite of all values for configuration \"%1\" with values from \"%2\"?")
+                .arg(unescape_ampersands(target_name), unescape_ampersands(source_name))) != QMessageBox::Yes)
         return;
     if (source_name == current_name) {
         GroupGuard guard{settings_};
@@ -456,7 +441,7 @@ void MultiSettings::impl::reset_configuration(QMenu const *menu)
     if (!main_window_)
         return;
     auto const name = menu->title();
-    if (message_boxes::query(
+    if (ZELMessageBox::query_message(
             main_window_, tr("Reset Configuration"),
             tr("Confirm reset to default values for configuration \"%1\"?").arg(unescape_ampersands(name))) !=
         QMessageBox::Yes)
@@ -522,8 +507,8 @@ void MultiSettings::impl::delete_configuration(QMenu *menu)
     auto const name = menu->title();
     if (name == current_ || !main_window_)
         return;
-    if (message_boxes::query(main_window_, tr("Delete Configuration"),
-                             tr("Confirm deletion of configuration \"%1\"?").arg(unescape_ampersands(name))) !=
+    if (ZELMessageBox::query_message(main_window_, tr("Delete Configuration"),
+                                     tr("Confirm deletion of configuration \"%1\"?").arg(unescape_ampersands(name))) !=
         QMessageBox::Yes)
         return;
     {

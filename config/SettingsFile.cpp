@@ -1,7 +1,8 @@
 #include "SettingsFile.h"
 
-#include "message_boxes.h"
+#include "ZELMessageBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -72,12 +73,13 @@ bool sync_and_check(QSettings &settings, QWidget *parent)
     if (settings.status() != QSettings::AccessError)
         return true;
     qCWarning(settingsfile_zel).noquote() << "cannot write the settings file" << settings.fileName();
-    if (!failures_shown().contains(settings.fileName()) && message_boxes::have_widgets()) {
+    if (!failures_shown().contains(settings.fileName()) && qobject_cast<QApplication *>(QCoreApplication::instance())) {
         failures_shown().insert(settings.fileName());
-        message_boxes::warning(parent, QCoreApplication::translate("settings_file", "Cannot save the settings"),
-                               QCoreApplication::translate("settings_file", "Writing \"%1\" failed; changes made now "
-                                                                            "may be lost when the program ends.")
-                                   .arg(settings.fileName()));
+        ZELMessageBox::warning_message(parent, QCoreApplication::translate("settings_file", "Cannot save the settings"),
+                                       QCoreApplication::translate("settings_file",
+                                                                   "Writing \"%1\" failed; changes made now "
+                                                                   "may be lost when the program ends.")
+                                           .arg(settings.fileName()));
     }
     return false;
 }

@@ -23,7 +23,6 @@ target_sources(qvconfig PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NameDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsFile.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsFile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/message_boxes.h
 )
 target_compile_definitions(qvconfig PRIVATE QV_DEFAULT_APRS_SERVER="${QV_DEFAULT_APRS_SERVER}")
 target_link_libraries(qvconfig PUBLIC qvcommon protocol qvaudio qvrig

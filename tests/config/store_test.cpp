@@ -1,7 +1,9 @@
 // The settings store on real INI files: defaults, read rules, writing, the facade's derived
 // answers and immediate setters, the mended read faults, and the data folders.
 #include "Configuration.h"
+#include "FrequencyList.h"
 #include "MultiSettings.h"
+#include "StationList.h"
 #include "TransceiverFactory.h"
 #include "modal_helper.h"
 #include "support/station_dirs.h"
@@ -117,6 +119,12 @@ TEST(ConfigurationStore, EmptyFileGivesEveryDefault)
     // clang-format on
     for (auto const &check : checks)
         EXPECT_EQ(check.actual, check.expected) << check.what;
+    FrequencyList_v3 built_in{c.bands()};
+    built_in.reset_to_defaults();
+    EXPECT_EQ(c.frequencies()->frequency_list(), built_in.frequency_list());
+    EXPECT_EQ(c.frequencies()->frequency_list().size(), 12);
+    EXPECT_TRUE(c.stations()->station_list().isEmpty());
+    EXPECT_EQ(c.region(), IARURegions::ALL);
     EXPECT_EQ(c.notification_path("cq"), QString{});
     auto *font_button = station.dialog()->findChild<QPushButton *>("font_push_button");
     ASSERT_NE(font_button, nullptr);
@@ -200,6 +208,71 @@ TEST(ConfigurationStore, UnknownDataModeNameReadsAsNone)
     QSettings good_settings{good.ini_path(), QSettings::IniFormat};
     EXPECT_EQ(good_settings.value("Configuration/DataMode").value<Configuration::DataMode>(),
               Configuration::data_mode_data);
+}
+
+TEST(ConfigurationStore, OlderWorkingFrequencyListIsMigratedAtOnce)
+{
+    qRegisterMetaType<FrequencyList_v2::FrequencyItems>();
+    qRegisterMetaType<FrequencyList_v3::FrequencyItems>();
+    FrequencyList_v2::FrequencyItems const old{{7078000, Modes::ZEL, IARURegions::R1},
+                                               {14078000, Modes::ALL, IARURegions::R2}};
+    qvtest::StationDirs dirs;
+    write_configuration(dirs, {{"FrequenciesForRegionModes_01", QVariant::fromValue(old)}, {"MyCall", "K1ABC"}});
+    {
+        QSettings other{dirs.ini_path(), QSettings::IniFormat};
+        other.setValue("Common/X", 1);
+    }
+    MultiSettings multi;
+    multi.settings()->sync();
+    auto const before = dirs.stored_forms();
+    QWidget parent;
+    Configuration config{dirs.temp_dir(), multi.settings(), &parent};
+    FrequencyList_v3::FrequencyItems const expected{{7078000, Modes::ZEL, IARURegions::R1, ""},
+                                                    {14078000, Modes::ALL, IARURegions::R2, ""}};
+    EXPECT_EQ(config.frequencies()->frequency_list(), expected);
+    EXPECT_FALSE(config.frequencies()->frequency_list().first().description_.isNull());
+    multi.settings()->sync();
+    EXPECT_EQ(dirs.keys().value("Configuration/FrequenciesForRegionModes_v3").value<FrequencyList_v3::FrequencyItems>(),
+              expected);
+    auto after = dirs.stored_forms();
+    after.remove("Configuration/FrequenciesForRegionModes_v3");
+    EXPECT_EQ(after, before); // "_01" and everything else as it was
+    EXPECT_TRUE(kept_copies(dirs).isEmpty());
+
+    // with both keys only the newer one counts
+    qvtest::StationDirs both;
+    FrequencyList_v3::FrequencyItems const newer{{21078000, Modes::ZEL, IARURegions::R3, "ten"}};
+    write_configuration(both, {{"FrequenciesForRegionModes_01", QVariant::fromValue(old)},
+                               {"FrequenciesForRegionModes_v3", QVariant::fromValue(newer)}});
+    Station station{both};
+    station.start();
+    EXPECT_EQ(station.config->frequencies()->frequency_list(), newer);
+}
+
+TEST(ConfigurationStoreFaults, UnusableListsGiveTheBuiltInListOrAnEmptySchedule)
+{
+    struct Case
+    {
+        char const *line;
+        bool built_in_list;
+    };
+    for (auto const &c : {Case{"FrequenciesForRegionModes_v3=garbage", true},
+                          Case{"FrequenciesForRegionModes_01=garbage", true}, Case{"stations=garbage", false}}) {
+        SCOPED_TRACE(c.line);
+        qvtest::StationDirs dirs;
+        QByteArray const fixture = QByteArray{"[Configuration]\n"} + c.line + "\n";
+        dirs.write_ini(fixture);
+        Station station{dirs};
+        station.start();
+        EXPECT_EQ(station.config->frequencies()->frequency_list().size(), 12);
+        EXPECT_TRUE(station.config->stations()->station_list().isEmpty());
+        station.stop();
+        auto const kept = kept_copies(dirs);
+        ASSERT_EQ(kept.size(), 1);
+        QFile copy{QDir{dirs.config_dir()}.absoluteFilePath(kept.first())};
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), fixture);
+    }
 }
 
 TEST(ConfigurationStore, WritingLeavesDeviceKeysAndUnknownNotificationsAlone)

@@ -3,6 +3,7 @@
 // reads and writes real files that no other test touches.
 #pragma once
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -63,6 +64,20 @@ public:
         QMap<QString, QVariant> result;
         for (auto const &key : settings.allKeys())
             result[key] = settings.value(key);
+        return result;
+    }
+
+    // The same, each value in its stream form: compares values of types without equality.
+    QMap<QString, QByteArray> stored_forms() const
+    {
+        QMap<QString, QByteArray> result;
+        auto const all = keys();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            QByteArray bytes;
+            QDataStream stream{&bytes, QIODevice::WriteOnly};
+            stream << it.value();
+            result[it.key()] = bytes;
+        }
         return result;
     }
 
