@@ -2,6 +2,8 @@
 
 #include "CPlotter.h"
 #include "DriftingDateTime.h"
+#include "EventFilter.h"
+#include "ZELMessageBox.h"
 #include "ui_WideGraph.h"
 
 #include <QCloseEvent>
@@ -11,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -22,29 +23,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(widegraphLog, "widegraph.zel", QtWarningMsg)
-
-// Answers the Escape key of the widget it is installed on with a callback.
-class EscapeKeyPress : public QObject
-{
-public:
-    EscapeKeyPress(QObject *parent, std::function<bool(QKeyEvent *)> callback)
-        : QObject{parent}, callback_{std::move(callback)}
-    {}
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Escape)
-                return callback_(key);
-        }
-        return QObject::eventFilter(object, event);
-    }
-
-private:
-    std::function<bool(QKeyEvent *)> callback_;
-};
 
 constexpr int kFilterWidths[] = {25, 50, 75, 100, 250, 500, 750, 1000, 1500, 2000};
 } // namespace
@@ -67,14 +45,14 @@ WideGraph::WideGraph(QSettings *settings, QWidget *parent)
     ui_->splitter->setChildrenCollapsible(false);
     ui_->splitter->setCollapsible(ui_->splitter->indexOf(ui_->controls_widget), false);
 
-    ui_->filterCenterSpinBox->installEventFilter(new EscapeKeyPress{this, [this](QKeyEvent *) {
-                                                                        setFilterCenter(1500);
-                                                                        return true;
-                                                                    }});
-    ui_->filterWidthSpinBox->installEventFilter(new EscapeKeyPress{this, [this](QKeyEvent *) {
-                                                                       setFilterWidth(2000);
-                                                                       return true;
-                                                                   }});
+    ui_->filterCenterSpinBox->installEventFilter(new EventFilter::EscapeKeyPress{this, [this](QKeyEvent *) {
+                                                                                     setFilterCenter(1500);
+                                                                                     return true;
+                                                                                 }});
+    ui_->filterWidthSpinBox->installEventFilter(new EventFilter::EscapeKeyPress{this, [this](QKeyEvent *) {
+                                                                                    setFilterWidth(2000);
+                                                                                    return true;
+                                                                                }});
 
     connect(ui_->filterCenterDial, &QDial::valueChanged, ui_->filterCenterSpinBox, &QSpinBox::setValue);
     connect(ui_->filterWidthDial, &QDial::valueChanged, ui_->filterWidthSpinBox, &QSpinBox::setValue);
@@ -228,10 +206,7 @@ void WideGraph::readPalette()
             plot_->setColors(
                 WF::Palette{paletteFolder_.absoluteFilePath(paletteName_ + QStringLiteral(".pal"))}.interpolate());
     } catch (std::exception const &e) {
-        QMessageBox box{QMessageBox::Warning, QCoreApplication::applicationName(), tr("Read Palette"), QMessageBox::Ok,
-                        this};
-        box.setInformativeText(QString::fromLocal8Bit(e.what()));
-        box.exec();
+        ZELMessageBox::warning_message(this, tr("Read Palette"), QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -250,10 +225,7 @@ void WideGraph::on_adjust_palette_push_button_clicked(bool)
             readPalette();
         }
     } catch (std::exception const &e) {
-        QMessageBox box{QMessageBox::Warning, QCoreApplication::applicationName(), tr("Read Palette"), QMessageBox::Ok,
-                        this};
-        box.setInformativeText(QString::fromLocal8Bit(e.what()));
-        box.exec();
+        ZELMessageBox::warning_message(this, tr("Read Palette"), QString::fromLocal8Bit(e.what()));
     }
 }
 
