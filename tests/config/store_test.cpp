@@ -196,10 +196,11 @@ TEST(ConfigurationStore, UnknownDataModeNameReadsAsNone)
 {
     qvtest::StationDirs dirs;
     write_configuration(dirs, {{"DataMode", QVariant::fromValue(Configuration::data_mode_USB)}});
-    // the same stored variant with a name the enumeration does not have (same length keeps it whole)
+    // the same stored variant with a name the enumeration does not have (same length keeps it
+    // whole); the added line changes the file's size, so the settings cache sees a new file
     auto text = dirs.read_ini();
     ASSERT_TRUE(text.contains("ta_mode_USB")) << text.toStdString();
-    dirs.write_ini(text.replace("ta_mode_USB", "ta_mode_ZZZ"));
+    dirs.write_ini(text.replace("ta_mode_USB", "ta_mode_ZZZ") + "\n");
     QSettings settings{dirs.ini_path(), QSettings::IniFormat};
     EXPECT_EQ(settings.value("Configuration/DataMode").value<Configuration::DataMode>(), Configuration::data_mode_none);
 

@@ -45,6 +45,8 @@ public:
     QString data_dir() const { return root_.filePath(QStringLiteral("data/")) + app_name_; }
     QDir temp_dir() const { return QDir{root_.filePath(QStringLiteral("tmp"))}; }
 
+    // Settings objects of this process cache a file they have read until its size or time
+    // changes: rewriting one that was read needs a change of size to be seen at once.
     void write_ini(QByteArray const &text) const
     {
         QFile file{ini_path()};
