@@ -11,6 +11,14 @@ add_library(qvlogging STATIC
   ${CMAKE_CURRENT_LIST_DIR}/LogBook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Geodesic.h
   ${CMAKE_CURRENT_LIST_DIR}/Geodesic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextLogs.h
+  ${CMAKE_CURRENT_LIST_DIR}/TextLogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContactLog.h
+  ${CMAKE_CURRENT_LIST_DIR}/ContactLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Outlets.h
+  ${CMAKE_CURRENT_LIST_DIR}/Outlets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContactFanOut.h
+  ${CMAKE_CURRENT_LIST_DIR}/ContactFanOut.cpp
 )
 target_include_directories(qvlogging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qvlogging PUBLIC qvwidgets qvrig protocol qvcommon qvctydat Qt6::Core)
+target_link_libraries(qvlogging PUBLIC qvwidgets qvrig protocol qvcommon qvctydat Qt6::Core Qt6::Network Qt6::Widgets)

@@ -3,6 +3,7 @@
 #include "ADIF.h"
 #include "CountryDat.h"
 #include "Geodesic.h"
+#include "Outlets.h"
 #include "logging_support.h"
 #include "qt_print.h"
 
@@ -171,6 +172,38 @@ TEST(LoggingFuzz, LocatorsGiveNumbersExactlyWhenValid)
         }
         auto const again = Geodesic::vector(a, b); // from the cache, maybe evicted meanwhile
         ASSERT_EQ(float(v.azimuth), float(again.azimuth));
+    }
+}
+
+// The tags of a command, in order.
+QStringList tags(QString const &command)
+{
+    QStringList result;
+    static QRegularExpression const tag(QStringLiteral("<[^<>]*>"));
+    for (auto it = tag.globalMatch(command); it.hasNext();)
+        result << it.next().captured();
+    return result;
+}
+
+TEST(LoggingFuzz, NoValueAddsAnElementToTheN3fjpCommand)
+{
+    std::mt19937 rng{29105};
+    QString const alphabet = QStringLiteral("<>/\r\n\f CMDfldCallADDDIRECTx0");
+    QDateTime const on = QDateTime::fromString("2024-03-05T09:05:07Z", Qt::ISODate);
+    QStringList const keys = {"COMMENT_INTL", "SRX", "NOTES", "aaa", "B1", "B2", "CONTEST_ID", "x<y>"};
+    for (int round = 0; round < 5000; ++round) {
+        auto v = [&] { return randomText(rng, alphabet, 24); };
+        QVariantMap extras, plainExtras;
+        for (auto const &key : keys)
+            if (std::uniform_int_distribution<int>{0, 1}(rng)) {
+                extras.insert(key, v());
+                plainExtras.insert(key, "v");
+            }
+        QString const command = N3FJP::command(on, v(), v(), v(), v(), v(), v(), v(), v(), v(), extras);
+        QString const plain = N3FJP::command(on, "c", "g", "20m", "14.078000", "o", "n", "c", "s", "r", plainExtras);
+        ASSERT_EQ(tags(plain), tags(command)) << command.toStdString();
+        ASSERT_FALSE(command.contains(u'\r') || command.contains(u'\n') || command.contains(u'\f'));
+        ASSERT_EQ(1, command.count(QStringLiteral("<CMD>")));
     }
 }
 } // namespace
