@@ -49,6 +49,27 @@ constexpr std::array<ADIFBand, 30> ADIF_bands{{
 
 constexpr int band_count = int(ADIF_bands.size());
 
+constexpr auto lower_limits = [] {
+    std::array<Radio::Frequency, band_count> limits{};
+    for (int i = 0; i < band_count; ++i)
+        limits[i] = ADIF_bands[i].lower;
+    return limits;
+}();
+
+// The names as texts with static data: handing one out copies nothing and counts no references.
+// clang-format off
+QString const band_names[band_count] = {
+    QStringLiteral("2190m"), QStringLiteral("630m"), QStringLiteral("560m"), QStringLiteral("160m"), QStringLiteral("80m"),
+    QStringLiteral("60m"), QStringLiteral("40m"), QStringLiteral("30m"), QStringLiteral("20m"), QStringLiteral("17m"),
+    QStringLiteral("15m"), QStringLiteral("12m"), QStringLiteral("10m"), QStringLiteral("6m"), QStringLiteral("4m"),
+    QStringLiteral("2m"), QStringLiteral("1.25m"), QStringLiteral("70cm"), QStringLiteral("33cm"), QStringLiteral("23cm"),
+    QStringLiteral("13cm"), QStringLiteral("9cm"), QStringLiteral("6cm"), QStringLiteral("3cm"), QStringLiteral("1.25cm"),
+    QStringLiteral("6mm"), QStringLiteral("4mm"), QStringLiteral("2.5mm"), QStringLiteral("2mm"), QStringLiteral("1mm"),
+};
+// clang-format on
+
+QString const &band_name(int row) { return band_names[row]; }
+
 QString tr_text(char const *text) { return QCoreApplication::translate("Bands", text); }
 
 int alignment(Qt::Alignment a) { return int(a); }
@@ -58,9 +79,14 @@ Bands::Bands(QObject *parent) : QAbstractTableModel{parent} {}
 
 QString Bands::find(Frequency f) const
 {
-    for (auto const &band : ADIF_bands)
-        if (band.lower <= f && f <= band.upper)
-            return QString::fromLatin1(band.name);
+    // The rows ascend and do not overlap, so only the last row whose lower limit is at or below
+    // f can hold it. Counting those rows takes 30 comparisons and no branch.
+    int below = 0;
+#pragma GCC unroll 30
+    for (auto const lower : lower_limits)
+        below += lower <= f ? 1 : 0;
+    if (below > 0 && f <= ADIF_bands[below - 1].upper)
+        return band_name(below - 1);
     return {};
 }
 
@@ -90,7 +116,7 @@ QString const &Bands::oob()
     return name;
 }
 
-QString Bands::const_iterator::operator*() const { return QString::fromLatin1(ADIF_bands[row_].name); }
+QString Bands::const_iterator::operator*() const { return band_name(row_); }
 
 Bands::const_iterator Bands::begin() const { return const_iterator{0}; }
 
@@ -119,7 +145,7 @@ QVariant Bands::data(QModelIndex const &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
-        return column == 0 ? QVariant{QString::fromLatin1(band.name)} : limit(column);
+        return column == 0 ? QVariant{band_name(row)} : limit(column);
     case Qt::UserRole:
         return column == 0 ? QVariant{band.lower} : limit(column);
     case Qt::ToolTipRole:

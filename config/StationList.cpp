@@ -293,7 +293,9 @@ public:
             // whole.
             QDataStream stream{data->data(descriptions_mime_type())};
             auto target = index(parent.row(), description_column);
-            while (!stream.atEnd()) {
+            // Texts that run past the last row are discarded (an invalid index's row is -1:
+            // moving on from it would start again at the top).
+            while (target.isValid() && !stream.atEnd()) {
                 QString text;
                 stream >> text;
                 if (stream.status() != QDataStream::Ok)

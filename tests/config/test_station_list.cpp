@@ -163,15 +163,21 @@ TEST_F(StationListTest, DroppedDescriptionsRunDownFromTheTarget)
     list.station_list({{"20m", 14078000, utc(1, 0), utc(2, 0), "a"},
                        {"40m", 7078000, utc(3, 0), utc(4, 0), "b"},
                        {"80m", 3578000, utc(5, 0), utc(6, 0), "c"}});
+    auto shown = [&] {
+        QStringList texts;
+        for (auto const &s : list.station_list())
+            texts << s.antenna_description_;
+        return texts;
+    };
     std::unique_ptr<QMimeData> two{descriptions({"yagi", "loop"})};
     EXPECT_TRUE(list.dropMimeData(two.get(), Qt::CopyAction, -1, -1, cell(2, 4))); // the last row
-    QStringList shown;
-    for (auto const &s : list.station_list())
-        shown << s.antenna_description_;
-    EXPECT_EQ(shown, (QStringList{"a", "b", "yagi"}));
+    EXPECT_EQ(shown(), (QStringList{"a", "b", "yagi"}));
+    // More texts than rows below: the rest are discarded, nothing wraps to the top.
+    std::unique_ptr<QMimeData> three{descriptions({"delta", "quad", "rhombic"})};
+    EXPECT_TRUE(list.dropMimeData(three.get(), Qt::CopyAction, -1, -1, cell(2, 4)));
+    EXPECT_EQ(shown(), (QStringList{"a", "b", "delta"}));
     EXPECT_TRUE(list.dropMimeData(two.get(), Qt::CopyAction, -1, -1, cell(0, 4)));
-    EXPECT_EQ(list.station_list().at(0).antenna_description_, "yagi");
-    EXPECT_EQ(list.station_list().at(1).antenna_description_, "loop");
+    EXPECT_EQ(shown(), (QStringList{"yagi", "loop", "delta"}));
 
     // Dragging band and description cells carries their display texts.
     EXPECT_EQ(list.mimeTypes(), (QStringList{"application/kivo.antenna-descriptions", "application/kivo.Frequencies"}));
@@ -179,7 +185,7 @@ TEST_F(StationListTest, DroppedDescriptionsRunDownFromTheTarget)
     StationList other{&bands};
     other.station_list({{"20m", 1, {}, {}, ""}, {"20m", 2, {}, {}, ""}});
     EXPECT_TRUE(other.dropMimeData(dragged.get(), Qt::CopyAction, -1, -1, other.index(0, 4)));
-    EXPECT_EQ(other.station_list().at(0).antenna_description_, "yagi");
+    EXPECT_EQ(other.station_list().at(0).antenna_description_, "delta");
     EXPECT_EQ(other.station_list().at(1).antenna_description_, "40m");
 }
 
