@@ -2,6 +2,7 @@
 
 #include "AprsInboundRelay.h"
 #include "DriftingDateTime.h"
+#include "Radio.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
@@ -161,6 +162,11 @@ QString APRSISClient::replaceCallsignSuffixWithSSID(QString callsign, QString ba
     if (m.hasMatch())
         return base + QLatin1Char('-') + m.captured(QStringLiteral("ssid"));
     return base;
+}
+
+QString APRSISClient::aprsCallsign(QString const &callsign)
+{
+    return replaceCallsignSuffixWithSSID(callsign, Radio::base_callsign(callsign));
 }
 
 void APRSISClient::enqueueRaw(QString frame)

@@ -55,6 +55,9 @@ public:
     static QString stripSSID(QString callsign);
     // "N0CALL/7" with base "N0CALL" gives "N0CALL-7"; "N0CALL/P" gives "N0CALL".
     static QString replaceCallsignSuffixWithSSID(QString callsign, QString base);
+    // The APRS form of a callsign, as every callsign is handed to this client: the base callsign,
+    // with "-" and the digits of a "/digits" part as its SSID ("VE3/K1ABC/7" gives "K1ABC-7").
+    static QString aprsCallsign(QString const &callsign);
 
     void enqueueRaw(QString frame);
     bool isPasscodeValid() const;

@@ -83,6 +83,10 @@ TEST(AprsStatic, PasscodesLoginLinesAndCallsignForms)
                   QString::fromLatin1(f.aprs))
             << f.call;
     EXPECT_EQ(APRSISClient::stripSSID(QStringLiteral("k1abc-9")), QStringLiteral("K1ABC"));
+    // The APRS form the login and every frame use: base callsign, a "/digits" part as SSID.
+    for (auto const &f : {Form{"K1ABC", "", "K1ABC"}, Form{"K1ABC/P", "", "K1ABC"}, Form{"K1ABC/7", "", "K1ABC-7"},
+                          Form{"K1ABC/7/12", "", "K1ABC-7"}})
+        EXPECT_EQ(APRSISClient::aprsCallsign(QString::fromLatin1(f.call)), QString::fromLatin1(f.aprs)) << f.call;
     auto const all = findall(QRegularExpression{QStringLiteral("(\\d)(\\d)")}, QStringLiteral("ab12cd345"));
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[1], (QStringList{"34", "3", "4"}));
