@@ -111,8 +111,9 @@ TEST(AprsRelay, RefusalsNeitherTransmitNorAcknowledge)
         EXPECT_TRUE(r.sent.isEmpty());
         EXPECT_TRUE(r.notices.isEmpty());
         EXPECT_TRUE(r.acks.empty());
-        if (*c.log)
+        if (*c.log) {
             EXPECT_EQ(log.count(QString::fromLatin1(c.log)), 1) << log.all().toStdString();
+        }
     }
 
     Recorder none{nullptr};

@@ -405,8 +405,9 @@ TEST_F(KivorClient, FaultyRequestsAndStrangersAreDroppedWithTheirLogLines)
             EXPECT_EQ(errors.last().at(0).toString(), c.error);
             EXPECT_EQ(log.count(c.error, QStringLiteral("kivor.zel"), QtWarningMsg), 1) << log.all().toStdString();
         }
-        if (!c.warning.isEmpty())
+        if (!c.warning.isEmpty()) {
             EXPECT_EQ(log.count(c.warning, QStringLiteral("kivor.zel")), 1) << log.all().toStdString();
+        }
     }
 }
 

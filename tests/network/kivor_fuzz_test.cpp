@@ -93,8 +93,9 @@ void feed(Harness &h, qvtest::LogCapture &log, QByteArray const &datagram, bool 
     h.client.process_datagram(datagram, QHostAddress{QStringLiteral("127.0.0.1")});
     int const signalled = h.signal_count() - signals_before;
     bool const logged = log.size() > lines_before;
-    if (!enabled)
+    if (!enabled) {
         ASSERT_EQ(signalled, 0) << datagram.toHex().toStdString();
+    }
     ASSERT_TRUE(signalled > 0 || logged) << "dropped without a trace: " << datagram.toHex().toStdString();
     ASSERT_LE(signalled, 1);
     acted += std::size_t(signalled);
@@ -146,10 +147,11 @@ TEST(KivorFuzz, MutatedDatagramsNeverCrashAndAlwaysLeaveATrace)
             }
             ASSERT_NO_FATAL_FAILURE(feed(h, log, noise, enabled, acted));
         }
-        if (enabled)
+        if (enabled) {
             EXPECT_GT(acted, 100u); // the valid prefixes do act
-        else
+        } else {
             EXPECT_EQ(acted, 0u);
+        }
         log.clear();
     }
 }

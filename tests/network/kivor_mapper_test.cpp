@@ -120,8 +120,9 @@ TEST_F(KivorMapper, FreeTextAndLocationBecomeApiRequestsOnlyWhenAccepted)
     ASSERT_TRUE(peer.send(cmd("freetext", {{"text", "K2XYZ HELLO"}, {"send", true}})));
     ASSERT_TRUE(peer.send(cmd("reply")));
     ASSERT_TRUE(peer.send(cmd("halttx", {{"auto_only", false}})));
-    if (peer.strangerAvailable())
+    if (peer.strangerAvailable()) {
         ASSERT_TRUE(peer.send(cmd("freetext", {{"text", "STRANGER"}, {"send", true}, {"from", "stranger"}})));
+    }
     barrier(QStringLiteral("FN42hk"));
     using R = std::vector<std::pair<QString, QString>>;
     EXPECT_EQ(handler.requests, (R{{"TX.SET_TEXT", "FILL ONLY"},
