@@ -10,7 +10,10 @@ constexpr std::array<char const *, IARURegions::SENTINAL> region_names{"All", "R
 
 IARURegions::IARURegions(QObject *parent) : QAbstractListModel{parent} {}
 
-QString IARURegions::name(Region r) { return QString::fromLatin1(region_names.at(r)); }
+QString IARURegions::name(Region r)
+{
+    return r >= ALL && r < SENTINAL ? QString::fromLatin1(region_names[r]) : QString{};
+}
 
 IARURegions::Region IARURegions::value(QString const &s)
 {
@@ -50,5 +53,11 @@ QVariant IARURegions::headerData(int section, Qt::Orientation orientation, int r
 }
 
 QDataStream &operator<<(QDataStream &s, IARURegions::Region const &r) { return enum_stream::write(s, r); }
-QDataStream &operator>>(QDataStream &s, IARURegions::Region &r) { return enum_stream::read(s, r); }
+QDataStream &operator>>(QDataStream &s, IARURegions::Region &r)
+{
+    enum_stream::read(s, r);
+    if (r == IARURegions::SENTINAL) // the end marker is no region: stored data naming it reads as ALL
+        r = IARURegions::ALL;
+    return s;
+}
 QString enum_to_qstring(IARURegions::Region const &r) { return enum_stream::to_qstring(r); }

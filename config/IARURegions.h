@@ -14,7 +14,7 @@ public:
 
     explicit IARURegions(QObject *parent = nullptr);
 
-    // Display name ("All", "Region 1" ...) of values ALL to R3.
+    // Display name ("All", "Region 1" ...) of values ALL to R3; empty for any other value.
     static QString name(Region);
     // The value whose display name is exactly the text; any other text gives ALL.
     static Region value(QString const &);

@@ -10,7 +10,10 @@ constexpr std::array<char const *, Modes::MODES_END_SENTINAL_AND_COUNT> mode_nam
 
 Modes::Modes(QObject *parent) : QAbstractListModel{parent} {}
 
-QString Modes::name(Mode m) { return QString::fromLatin1(mode_names.at(m)); }
+QString Modes::name(Mode m)
+{
+    return m >= ALL && m < MODES_END_SENTINAL_AND_COUNT ? QString::fromLatin1(mode_names[m]) : QString{};
+}
 
 Modes::Mode Modes::value(QString const &s)
 {
@@ -50,5 +53,11 @@ QVariant Modes::headerData(int section, Qt::Orientation orientation, int role) c
 }
 
 QDataStream &operator<<(QDataStream &s, Modes::Mode const &m) { return enum_stream::write(s, m); }
-QDataStream &operator>>(QDataStream &s, Modes::Mode &m) { return enum_stream::read(s, m); }
+QDataStream &operator>>(QDataStream &s, Modes::Mode &m)
+{
+    enum_stream::read(s, m);
+    if (m == Modes::MODES_END_SENTINAL_AND_COUNT) // the end marker is no mode: reads as ALL
+        m = Modes::ALL;
+    return s;
+}
 QString enum_to_qstring(Modes::Mode const &m) { return enum_stream::to_qstring(m); }

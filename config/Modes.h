@@ -14,7 +14,7 @@ public:
 
     explicit Modes(QObject *parent = nullptr);
 
-    // Display name ("All", "ZEL") of values ALL and ZEL.
+    // Display name ("All", "ZEL") of values ALL and ZEL; empty for any other value.
     static QString name(Mode);
     // The value whose display name is exactly the text; any other text gives ALL.
     static Mode value(QString const &);

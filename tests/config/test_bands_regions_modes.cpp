@@ -181,6 +181,8 @@ TEST(RegionsAndModes, StreamFormByKeyName)
     for (auto r : {IARURegions::ALL, IARURegions::R1, IARURegions::R2, IARURegions::R3})
         EXPECT_EQ(read<IARURegions::Region>(written(r)), r);
     EXPECT_EQ(read<Modes::Mode>(written(Modes::ZEL)), Modes::ZEL);
+    EXPECT_EQ(read<Modes::Mode>(written(QByteArray{"MODES_END_SENTINAL_AND_COUNT"}.constData())), Modes::ALL);
+    EXPECT_EQ(IARURegions::name(IARURegions::SENTINAL), ""); // shown nowhere: no text, no throw
 
     struct Case
     {
@@ -192,6 +194,7 @@ TEST(RegionsAndModes, StreamFormByKeyName)
     Case const cases[] = {
         {"another enumeration's key", bytes({0, 0, 0, 4, 'Z', 'E', 'L', 0}), IARURegions::ALL, QDataStream::Ok},
         {"zero length", bytes({0, 0, 0, 0}), IARURegions::ALL, QDataStream::Ok},
+        {"the end marker", written(QByteArray{"SENTINAL"}.constData()), IARURegions::ALL, QDataStream::Ok},
         {"lower case", bytes({0, 0, 0, 3, 'r', '2', 0}), IARURegions::ALL, QDataStream::Ok},
         {"qualified name", written(QByteArray{"IARURegions::R2"}.constData()), IARURegions::ALL, QDataStream::Ok},
         {"no terminating zero", bytes({0, 0, 0, 2, 'R', '2'}), IARURegions::ALL, QDataStream::Ok},
