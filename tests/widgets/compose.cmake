@@ -1,0 +1,2 @@
+qv_add_test(test_compose_parser SOURCES compose_parser_test.cpp LIBS qvcompose)
+qv_add_qt_test(test_compose_editor SOURCES compose_editor_test.cpp LIBS qvcompose)
