@@ -4,6 +4,7 @@
 #include "DirectedMessageParser.h"
 #include "PillRenderer.h"
 #include "Varicode.h"
+#include "qt_helpers.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
@@ -524,14 +525,6 @@ bool TransmitTextEdit::event(QEvent *e)
     return QTextEdit::event(e);
 }
 
-bool TransmitTextEdit::viewportEvent(QEvent *e)
-{
-    // Tool-tips over the text arrive at the viewport; the pills answer them first.
-    if (e->type() == QEvent::ToolTip)
-        return event(e);
-    return QTextEdit::viewportEvent(e);
-}
-
 bool TransmitTextEdit::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched != this || e->type() != QEvent::KeyPress)
@@ -597,6 +590,14 @@ void TransmitTextEdit::keyPressEvent(QKeyEvent *e)
     if (e->matches(QKeySequence::Redo)) {
         redo();
         e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::InsertLineSeparator)) {
+        // A soft line break would keep two lines in one block, and the pills are found per
+        // block; the text is the same, so the break becomes a new paragraph.
+        QKeyEvent paragraph(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QTextEdit::keyPressEvent(&paragraph);
+        e->setAccepted(paragraph.isAccepted());
         return;
     }
     QTextEdit::keyPressEvent(e);
@@ -668,6 +669,23 @@ void setTextEditFont(QTextEdit *edit, QFont font)
     f.setFontCapitalization(QFont::AllUppercase);
     c.mergeBlockCharFormat(f);
     edit->updateGeometry();
+}
+
+void setTextEditStyle(QTextEdit *edit, QColor const &textColour, QColor const &background, QFont const &font)
+{
+    edit->setStyleSheet(
+        QStringLiteral("QTextEdit { color:%1; background: %2; %3; }")
+            .arg(textColour.name(QColor::HexRgb), background.name(QColor::HexRgb), font_as_stylesheet(font)));
+    QPalette p = edit->palette();
+    for (QPalette::ColorGroup g : {QPalette::All, QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Base, background);
+        p.setColor(g, QPalette::Text, textColour);
+    }
+    edit->setBackgroundRole(QPalette::Base);
+    edit->setForegroundRole(QPalette::Text);
+    edit->setPalette(p);
+    edit->updateGeometry();
+    edit->update();
 }
 
 void highlightBlock(QTextBlock block, QFont const &font, QColor const &textColour, QColor const &background)

@@ -1,2 +1,3 @@
 qv_add_test(test_compose_parser SOURCES compose_parser_test.cpp LIBS qvcompose)
 qv_add_qt_test(test_compose_editor SOURCES compose_editor_test.cpp LIBS qvcompose)
+qv_add_qt_test(test_compose_pills SOURCES compose_pills_test.cpp LIBS qvcompose)

@@ -334,8 +334,8 @@ enum class Step { Keep, Reset };
 
 TEST_F(ComposeEditor, RandomEditingKeepsTheMirrorAndTheSentPrefix)
 {
-    const unsigned seed = qEnvironmentVariableIsSet("QV_SEED") ? qEnvironmentVariableIntValue("QV_SEED") : 2024u;
-    std::mt19937 rng(seed);
+    const unsigned firstSeed = qEnvironmentVariableIsSet("QV_SEED") ? qEnvironmentVariableIntValue("QV_SEED") : 2024u;
+    std::mt19937 rng;
     const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
     const QString chars = QStringLiteral("abcxyzKQ019 ?>@:/.\u00e4\u00df\u20ac\u00ff\ufb01\t\u0131\u00c9");
     const auto randomText = [&](int maxLen) {
@@ -371,93 +371,97 @@ TEST_F(ComposeEditor, RandomEditingKeepsTheMirrorAndTheSentPrefix)
         QKeySequence::Cut,
     };
 
-    QString prefix; // the sent text as recorded when it was marked
-    const int steps = 2500;
-    for (int step = 0; step < steps; ++step) {
-        Step kind = Step::Keep;
-        std::string what;
-        const int len = int(edit->toPlainText().size());
-        switch (pick(16)) {
-        case 0:
-        case 1:
-        case 2: {
-            const QString t = randomText(4);
-            what = "type";
-            qvtest::typeText(edit.get(), t);
-            break;
-        }
-        case 3:
-            what = "backspace";
-            QTest::keyClick(edit.get(), Qt::Key_Backspace);
-            break;
-        case 4:
-            what = "return";
-            QTest::keyClick(edit.get(), Qt::Key_Return);
-            break;
-        case 5:
-        case 6: {
-            const auto key = keys[pick(int(std::size(keys)))];
-            what = "standard key " + std::to_string(int(key));
-            qvtest::pressStandardKey(edit.get(), key);
-            break;
-        }
-        case 7:
-            what = "click";
-            QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(pick(len + 1)));
-            break;
-        case 8:
-            what = "paste";
-            qvtest::pasteText(edit.get(), randomText(6));
-            break;
-        case 9:
-            what = "drop";
-            qvtest::dragTextTo(edit->viewport(), pointAt(pick(len + 1)), randomText(5));
-            break;
-        case 10:
-            what = "undo";
-            kind = Step::Reset;
-            qvtest::pressStandardKey(edit.get(), QKeySequence::Undo);
-            break;
-        case 11:
-            what = "redo";
-            kind = Step::Reset;
-            qvtest::pressStandardKey(edit.get(), QKeySequence::Redo);
-            break;
-        case 12:
-        case 13:
-            what = "setCharsSent";
-            edit->setCharsSent(edit->charsSent() + pick(5));
-            prefix = edit->sentText();
-            break;
-        case 14:
-            what = "replaceUnsentText";
-            edit->replaceUnsentText(randomText(8), pick(2) == 0);
-            break;
-        case 15:
-            kind = Step::Reset;
-            if (pick(4) == 0) {
-                what = "clear";
-                edit->clear();
-            } else if (pick(3) == 0) {
-                what = "setPlainText";
-                edit->setPlainText(randomText(20));
-            } else {
-                what = "select range";
-                setCursor(pick(len + 1), pick(len + 1));
-                kind = Step::Keep;
+    for (unsigned seed = firstSeed; seed < firstSeed + 4; ++seed) {
+        rng.seed(seed);
+        edit->clear();
+        QString prefix; // the sent text as recorded when it was marked
+        const int steps = 2500;
+        for (int step = 0; step < steps; ++step) {
+            Step kind = Step::Keep;
+            std::string what;
+            const int len = int(edit->toPlainText().size());
+            switch (pick(16)) {
+            case 0:
+            case 1:
+            case 2: {
+                const QString t = randomText(4);
+                what = "type";
+                qvtest::typeText(edit.get(), t);
+                break;
             }
-            break;
+            case 3:
+                what = "backspace";
+                QTest::keyClick(edit.get(), Qt::Key_Backspace);
+                break;
+            case 4:
+                what = "return";
+                QTest::keyClick(edit.get(), Qt::Key_Return);
+                break;
+            case 5:
+            case 6: {
+                const auto key = keys[pick(int(std::size(keys)))];
+                what = "standard key " + std::to_string(int(key));
+                qvtest::pressStandardKey(edit.get(), key);
+                break;
+            }
+            case 7:
+                what = "click";
+                QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(pick(len + 1)));
+                break;
+            case 8:
+                what = "paste";
+                qvtest::pasteText(edit.get(), randomText(6));
+                break;
+            case 9:
+                what = "drop";
+                qvtest::dragTextTo(edit->viewport(), pointAt(pick(len + 1)), randomText(5));
+                break;
+            case 10:
+                what = "undo";
+                kind = Step::Reset;
+                qvtest::pressStandardKey(edit.get(), QKeySequence::Undo);
+                break;
+            case 11:
+                what = "redo";
+                kind = Step::Reset;
+                qvtest::pressStandardKey(edit.get(), QKeySequence::Redo);
+                break;
+            case 12:
+            case 13:
+                what = "setCharsSent";
+                edit->setCharsSent(edit->charsSent() + pick(5));
+                prefix = edit->sentText();
+                break;
+            case 14:
+                what = "replaceUnsentText";
+                edit->replaceUnsentText(randomText(8), pick(2) == 0);
+                break;
+            case 15:
+                kind = Step::Reset;
+                if (pick(4) == 0) {
+                    what = "clear";
+                    edit->clear();
+                } else if (pick(3) == 0) {
+                    what = "setPlainText";
+                    edit->setPlainText(randomText(20));
+                } else {
+                    what = "select range";
+                    setCursor(pick(len + 1), pick(len + 1));
+                    kind = Step::Keep;
+                }
+                break;
+            }
+            const QString mirror = edit->toPlainText();
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " (" + what +
+                                      ") text \"" + mirror.toStdString() + "\"";
+            ASSERT_EQ(TransmitTextEdit::normalizeText(mirror), mirror) << where;
+            ASSERT_EQ(composeUpper(display()), mirror) << where;
+            ASSERT_LE(edit->charsSent(), mirror.size()) << where;
+            ASSERT_EQ(edit->sentText(), mirror.left(edit->charsSent())) << where;
+            if (kind == Step::Keep)
+                ASSERT_EQ(edit->sentText(), prefix) << "sent prefix changed: " << where;
+            else
+                prefix = edit->sentText();
         }
-        const QString mirror = edit->toPlainText();
-        const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " (" + what +
-                                  ") text \"" + mirror.toStdString() + "\"";
-        ASSERT_EQ(TransmitTextEdit::normalizeText(mirror), mirror) << where;
-        ASSERT_EQ(composeUpper(display()), mirror) << where;
-        ASSERT_LE(edit->charsSent(), mirror.size()) << where;
-        ASSERT_EQ(edit->sentText(), mirror.left(edit->charsSent())) << where;
-        if (kind == Step::Keep)
-            ASSERT_EQ(edit->sentText(), prefix) << "sent prefix changed: " << where;
-        else
-            prefix = edit->sentText();
     }
 }

@@ -1,0 +1,1 @@
+qv_add_qt_test(test_message_reply_dialog SOURCES message_reply_dialog_test.cpp LIBS qvinbox_ui)
