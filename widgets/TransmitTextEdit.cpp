@@ -297,10 +297,9 @@ void TransmitTextEdit::clear()
     charsSent_ = 0;
     mirror_->syncDocument(QString());
     if (!QTextEdit::toPlainText().isEmpty()) {
-        mirror_->beginSuppression();
+        // Quietly, as in setPlainText: the formatting then runs once the document is complete.
+        ScopedDocumentMutation guard(this, document());
         QTextEdit::clear();
-        mirror_->endSuppression();
-        return;
     }
     finishEdit(QString());
 }

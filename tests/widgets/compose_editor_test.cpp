@@ -458,6 +458,9 @@ TEST_F(ComposeEditor, RandomEditingKeepsTheMirrorAndTheSentPrefix)
             ASSERT_EQ(composeUpper(display()), mirror) << where;
             ASSERT_LE(edit->charsSent(), mirror.size()) << where;
             ASSERT_EQ(edit->sentText(), mirror.left(edit->charsSent())) << where;
+            // The display's layout answers hit tests where it draws the cursor.
+            const int probe = pick(int(mirror.size()) + 1);
+            ASSERT_EQ(edit->cursorForPosition(pointAt(probe)).position(), probe) << "layout: " << where;
             if (kind == Step::Keep)
                 ASSERT_EQ(edit->sentText(), prefix) << "sent prefix changed: " << where;
             else
