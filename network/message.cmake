@@ -1,4 +1,4 @@
 # The local API's record and its JSON form, shared with the inbox store.
 target_sources(qvnetwork PRIVATE
-  Message.h Message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Message.h ${CMAKE_CURRENT_LIST_DIR}/Message.cpp
 )

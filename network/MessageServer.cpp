@@ -1,0 +1,265 @@
+#include "MessageServer.h"
+
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+namespace {
+Q_LOGGING_CATEGORY(messageserver_zel, "messageserver.zel", QtWarningMsg)
+
+const QString kApiError = QStringLiteral("API.ERROR");
+// How long a client closed for a protocol error may take to read the error and hang up.
+constexpr int kLingerMs = 5000;
+// Bytes taken from the socket per step, so that one huge arrival does not sit whole in memory.
+constexpr qint64 kReadChunk = 64 * 1024;
+} // namespace
+
+MessageServer::MessageServer(QObject *parent) : QTcpServer(parent) {}
+
+MessageServer::~MessageServer() { stop(); }
+
+void MessageServer::setServer(QString const &host, quint16 port)
+{
+    if (!isListening()) {
+        host_ = host;
+        port_ = port;
+        return;
+    }
+    if (host == host_ && port == port_) {
+        start();
+        return;
+    }
+    closeAll();
+    close();
+    host_ = host;
+    port_ = port;
+    start();
+}
+
+void MessageServer::setServerHost(QString const &host) { setServer(host, port_); }
+
+void MessageServer::setServerPort(quint16 port) { setServer(host_, port); }
+
+void MessageServer::setMaxConnections(int n)
+{
+    maxConnections_ = n;
+    pruneConnections();
+}
+
+void MessageServer::setPause(bool paused)
+{
+    if (paused)
+        pauseAccepting();
+    else
+        resumeAccepting();
+}
+
+bool MessageServer::start()
+{
+    if (isListening()) {
+        qCDebug(messageserver_zel) << "MessageServer already listening:" << host_ << port_;
+        return false;
+    }
+    QHostAddress address;
+    if (host_.isEmpty() || !address.setAddress(host_)) {
+        qCDebug(messageserver_zel) << "MessageServer address invalid:" << host_ << port_;
+        return false;
+    }
+    if (port_ == 0) {
+        qCDebug(messageserver_zel) << "MessageServer port invalid:" << host_ << port_;
+        return false;
+    }
+    bool const ok = listen(address, port_);
+    qCDebug(messageserver_zel) << "MessageServer listening:" << ok << host_ << port_;
+    return ok;
+}
+
+void MessageServer::stop()
+{
+    closeAll();
+    close();
+}
+
+void MessageServer::closeAll()
+{
+    // Copy: a closing socket may report its disconnection at once and leave the list.
+    QList<QPointer<Client>> const all(clients_.begin(), clients_.end());
+    for (auto const &c : all) {
+        if (c)
+            c->close();
+    }
+}
+
+void MessageServer::send(Message const &message)
+{
+    qint64 const id = message.id();
+    // Copy: a write can end a connection and change the list.
+    QList<QPointer<Client>> const targets(clients_.begin(), clients_.end());
+    for (auto const &c : targets) {
+        if (c && (id <= 0 || c->awaits(id)))
+            c->send(message);
+    }
+}
+
+void MessageServer::removeClient(MessageServer::Client *client)
+{
+    clients_.removeAll(client);
+    client->deleteLater();
+}
+
+void MessageServer::pruneConnections()
+{
+    while (maxConnections_ != 0 && activeConnections() > maxConnections_ && !clients_.isEmpty()) {
+        Client *oldest = clients_.takeFirst();
+        oldest->close();
+        oldest->deleteLater();
+    }
+}
+
+int MessageServer::activeConnections() const
+{
+    int n = 0;
+    for (Client const *c : clients_)
+        n += c->isConnected() ? 1 : 0;
+    return n;
+}
+
+void MessageServer::incomingConnection(qintptr descriptor)
+{
+    qCDebug(messageserver_zel) << "MessageServer incomingConnection" << descriptor;
+    auto *client = new Client(this, this);
+    connect(client, &Client::closed, this, &MessageServer::removeClient);
+    client->setSocket(descriptor);
+    if (maxConnections_ != 0 && activeConnections() >= maxConnections_) {
+        qCDebug(messageserver_zel) << "MessageServer connections full, dropping incoming connection";
+        client->send(Message(kApiError, QStringLiteral("Connections Full")));
+        client->close();
+        client->deleteLater();
+        return;
+    }
+    clients_.append(client);
+}
+
+MessageServer::Client::Client(MessageServer *server, QObject *parent) : QObject(parent), server_(server) {}
+
+void MessageServer::Client::setSocket(qintptr descriptor)
+{
+    socket_ = new QTcpSocket(this);
+    connect(socket_, &QTcpSocket::disconnected, this, &Client::onDisconnected);
+    connect(socket_, &QTcpSocket::readyRead, this, &Client::readyRead);
+    socket_->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite);
+    // Qt stops taking data from the system beyond this until it is read; the peer is then held
+    // back by TCP itself.
+    socket_->setReadBufferSize(ApiLineSplitter::kDefaultMaxLine);
+    // Replies are small and awaited one by one: send them without waiting to fill a segment.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void MessageServer::Client::send(Message const &message)
+{
+    if (!connected_ || !socket_ || closing_)
+        return;
+    if (!socket_->isOpen()) {
+        qCDebug(messageserver_zel) << "client socket isn't open";
+        return;
+    }
+    QByteArray line = message.toJson();
+    qCDebug(messageserver_zel) << "client writing" << line;
+    line.append('\n'); // one write: a lone line feed would wait for the peer's delayed ACK
+    socket_->write(line);
+    socket_->flush();
+    ids_.removeOne(message.id());
+}
+
+void MessageServer::Client::close()
+{
+    if (!socket_)
+        return;
+    QTcpSocket *s = socket_;
+    socket_ = nullptr;
+    s->close();
+    s->deleteLater();
+}
+
+void MessageServer::Client::onDisconnected()
+{
+    qCDebug(messageserver_zel) << "MessageServer client disconnected";
+    connected_ = false;
+    emit closed(this);
+}
+
+void MessageServer::Client::readyRead()
+{
+    qCDebug(messageserver_zel) << "MessageServer client readyRead";
+    QPointer<Client> self(this);
+    std::string line;
+    while (self && socket_ && socket_->bytesAvailable() > 0) {
+        QByteArray const chunk = socket_->read(kReadChunk);
+        if (closing_)
+            continue; // after an error close, input is only drained
+        lines_.feed(std::string_view(chunk.constData(), size_t(chunk.size())));
+        for (;;) {
+            auto const r = lines_.next(line);
+            if (r == ApiLineSplitter::Result::NeedMore)
+                break;
+            if (r == ApiLineSplitter::Result::TooLong) {
+                sendErrorAndClose(QStringLiteral("Line too long"));
+                break;
+            }
+            handleLine(line);
+            if (!self || !socket_)
+                return;
+        }
+    }
+}
+
+void MessageServer::Client::handleLine(std::string const &raw)
+{
+    QByteArray const text = QByteArray::fromStdString(raw).trimmed();
+    qCDebug(messageserver_zel) << "-> Client" << (socket_ ? socket_->socketDescriptor() : -1) << text;
+    if (text.isEmpty())
+        return;
+    Message request;
+    try {
+        request = Message::fromJson(text);
+    } catch (std::exception const &e) {
+        // Each bad line gets its own error; the lines behind it are still read.
+        send(Message(kApiError, QString::fromUtf8(e.what())));
+        return;
+    }
+    qint64 const id = request.ensureId();
+    if (!ids_.contains(id)) {
+        ids_.append(id);
+        if (ids_.size() > kMaxPendingIds)
+            ids_.removeFirst();
+    }
+    emit server_->message(request);
+}
+
+void MessageServer::Client::sendErrorAndClose(QString const &text)
+{
+    if (closing_ || !socket_)
+        return;
+    qCWarning(messageserver_zel) << "MessageServer closing a client:" << text;
+    send(Message(kApiError, text));
+    closing_ = true; // nothing more is written to this client
+    // Half-close once the error is written, so the peer reads it before the end of the stream
+    // instead of losing it to a reset; close for good when the peer hangs up or lingers too long.
+    QPointer<QTcpSocket> s = socket_;
+    auto shutWrite = [s] {
+        if (s && s->bytesToWrite() == 0 && s->socketDescriptor() != -1)
+            ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket_, &QTcpSocket::bytesWritten, this, shutWrite);
+    shutWrite();
+    QTimer::singleShot(kLingerMs, this, [this, s] {
+        if (!s || s != socket_)
+            return;
+        socket_->abort();
+        if (connected_)
+            onDisconnected();
+    });
+}

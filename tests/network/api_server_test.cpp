@@ -1,0 +1,414 @@
+// The TCP transport against an independent Python client over real loopback sockets. The server
+// runs on its own thread, as on the network thread; a stand-in for the main window answers on the
+// test thread through queued signals.
+#include "MessageServer.h"
+#include "api_peer.h"
+#include "free_port.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace qvtest;
+
+namespace {
+
+// The main window's side: receives requests, answers through a queued signal. Request types:
+//   ECHO           reply "ECHO.REPLY" with the request's value
+//   TEST.SILENT    no reply
+//   TEST.EVENT     an event with "_ID" -1
+//   TEST.SEND_ID   two messages carrying the param ID as their "_ID"
+//   TEST.LIMIT     sets the connection limit to the param N, then replies
+class FakeWindow : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeWindow(MessageServer *server) : server_(server)
+    {
+        connect(server, &MessageServer::message, this, &FakeWindow::onRequest);
+        connect(this, &FakeWindow::apiSendMessage, server, &MessageServer::send);
+        connect(this, &FakeWindow::apiSetMaxConnections, server, &MessageServer::setMaxConnections);
+    }
+    QList<Message> requests;
+
+signals:
+    void apiSendMessage(Message const &m);
+    void apiSetMaxConnections(int n);
+
+private:
+    void onRequest(Message const &r)
+    {
+        requests << r;
+        QString const t = r.type();
+        QVariantMap const p = r.params();
+        if (t == "ECHO") {
+            emit apiSendMessage(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}));
+        } else if (t == "TEST.EVENT") {
+            emit apiSendMessage(Message("TEST.EVENT", r.value(), {{"_ID", qint64(-1)}}));
+        } else if (t == "TEST.SEND_ID") {
+            emit apiSendMessage(Message("TEST.FIRST", QString(), {{"_ID", p.value("ID")}}));
+            emit apiSendMessage(Message("TEST.SECOND", QString(), {{"_ID", p.value("ID")}}));
+        } else if (t == "TEST.LIMIT") {
+            emit apiSetMaxConnections(p.value("N").toInt());
+            emit apiSendMessage(Message("TEST.LIMIT", QString(), {{"_ID", r.id()}}));
+        }
+    }
+    MessageServer *server_;
+};
+
+QByteArray request(QString const &type, QVariantMap params = {}, QString const &value = {})
+{
+    QJsonObject o{{"type", type}, {"value", value}, {"params", QJsonObject::fromVariantMap(params)}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n";
+}
+
+class ApiServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.started()) << "python3 is missing";
+        server = new MessageServer;
+        server->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, server, &QObject::deleteLater);
+        thread.start();
+        window = std::make_unique<FakeWindow>(server);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        thread.quit();
+        thread.wait();
+    }
+    template <typename F>
+    auto onServer(F f)
+    {
+        decltype(f()) result{};
+        QMetaObject::invokeMethod(
+            server, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+    // Listens on 127.0.0.1 (or the given host) on a free port with the given limit.
+    quint16 listen(int limit, QString const &host = QStringLiteral("127.0.0.1"))
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            quint16 const port = freeTcpPort();
+            bool const ok = onServer([&] {
+                server->setMaxConnections(limit);
+                server->setServer(host, port);
+                return server->start();
+            });
+            if (ok)
+                return port;
+        }
+        return 0;
+    }
+    // The echo request with this value gets its reply as the connection's next line after `before` lines.
+    void expectEchoNext(QString const &conn, QString const &value)
+    {
+        int const before = int(peer.lines(conn).size());
+        peer.send(conn, request("ECHO", {}, value));
+        ASSERT_TRUE(peer.waitLines(conn, before + 1)) << conn.toStdString();
+        QJsonObject const next = peer.lines(conn).at(before);
+        EXPECT_EQ(next.value("type"), "ECHO.REPLY") << conn.toStdString();
+        EXPECT_EQ(next.value("value"), value) << conn.toStdString();
+    }
+    bool waitRequests(int n)
+    {
+        return waitFor([&] { return window->requests.size() >= n; }, 30000);
+    }
+
+    ApiPeer peer;
+    QThread thread;
+    MessageServer *server = nullptr;
+    std::unique_ptr<FakeWindow> window;
+};
+
+} // namespace
+
+TEST_F(ApiServer, SecondClientGetsConnectionsFull)
+{
+    quint16 const port = listen(1);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("a", port));
+    expectEchoNext("a", "first");
+    ASSERT_TRUE(peer.connectTo("b", port));
+    ASSERT_TRUE(peer.waitClosed("b"));
+    QList<QJsonObject> const b = peer.lines("b");
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].value("type"), "API.ERROR");
+    EXPECT_EQ(b[0].value("value"), "Connections Full");
+    EXPECT_TRUE(b[0].value("params").toObject().value("_ID").isString());
+    expectEchoNext("a", "still here");
+    EXPECT_EQ(onServer([&] { return server->activeConnections(); }), 1);
+}
+
+TEST_F(ApiServer, LoweringTheLimitClosesTheOldest)
+{
+    quint16 const port = listen(0); // no limit at first
+    ASSERT_NE(port, 0);
+    for (QString const c : {"a", "b", "c", "d"}) {
+        ASSERT_TRUE(peer.connectTo(c, port));
+        expectEchoNext(c, c);
+    }
+    peer.send("d", request("TEST.LIMIT", {{"N", 3}}));
+    ASSERT_TRUE(peer.waitClosed("a"));
+    peer.send("d", request("TEST.LIMIT", {{"N", 1}}));
+    ASSERT_TRUE(peer.waitClosed("b"));
+    ASSERT_TRUE(peer.waitClosed("c"));
+    ASSERT_TRUE(peer.waitLines("d", 3)); // its echo and the two limit replies
+    expectEchoNext("d", "newest stays");
+    EXPECT_FALSE(peer.isClosed("d"));
+}
+
+TEST_F(ApiServer, ListenAddresses)
+{
+    struct Case
+    {
+        QString host;
+        bool listens;
+    };
+    // clang-format off
+    Case const cases[] = {
+        {"localhost", false}, // names are not looked up
+        {"", false},
+        {"0.0.0.0", true},
+        {"127.0.0.1", true},
+    };
+    // clang-format on
+    for (auto const &c : cases) {
+        onServer([&] {
+            server->stop();
+            return 0;
+        });
+        quint16 const port = listen(1, c.host);
+        EXPECT_EQ(port != 0, c.listens) << c.host.toStdString();
+        if (port != 0) {
+            QString const conn = "conn" + c.host;
+            ASSERT_TRUE(peer.connectTo(conn, port)) << c.host.toStdString();
+            expectEchoNext(conn, c.host);
+            peer.command({{"op", "close"}, {"conn", conn}});
+        }
+    }
+    // Port 0 is refused; so is a port in use, and a second start.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    EXPECT_FALSE(onServer([&] {
+        server->stop();
+        server->setServer("127.0.0.1", 0);
+        return server->start();
+    }));
+    EXPECT_FALSE(onServer([&] {
+        server->setServer("127.0.0.1", other.serverPort());
+        return server->start();
+    }));
+    quint16 const port = listen(1);
+    ASSERT_NE(port, 0);
+    EXPECT_FALSE(onServer([&] { return server->start(); }));
+    // A new port while listening moves the listener and closes the clients.
+    ASSERT_TRUE(peer.connectTo("old", port));
+    expectEchoNext("old", "x");
+    quint16 const moved = freeTcpPort();
+    onServer([&] {
+        server->setServerPort(moved);
+        return 0;
+    });
+    ASSERT_TRUE(peer.waitClosed("old"));
+    EXPECT_FALSE(peer.connectTo("refused", port));
+    ASSERT_TRUE(peer.connectTo("new", moved));
+    expectEchoNext("new", "moved");
+}
+
+TEST_F(ApiServer, RepliesAreRoutedByIdentifier)
+{
+    quint16 const port = listen(0);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("a", port));
+    ASSERT_TRUE(peer.connectTo("b", port));
+
+    // A request without "_ID" is answered with a generated one.
+    peer.send("a", request("ECHO", {}, "no id"));
+    ASSERT_TRUE(peer.waitLines("a", 1));
+    QJsonValue const generated = peer.lines("a")[0].value("params").toObject().value("_ID");
+    EXPECT_GT(generated.toVariant().toLongLong(), 0);
+    EXPECT_EQ(window->requests.last().id(), generated.toVariant().toLongLong());
+    EXPECT_FALSE(window->requests.last().params().value("_ID").toString().isEmpty());
+
+    // Both clients asked with one "_ID": both get the first message with it, neither the second.
+    peer.send("a", request("TEST.SILENT", {{"_ID", 777}}));
+    peer.send("b", request("TEST.SILENT", {{"_ID", "777"}}));
+    ASSERT_TRUE(waitRequests(3));
+    peer.send("a", request("TEST.SEND_ID", {{"ID", 777}}));
+    ASSERT_TRUE(peer.waitLines("a", 2));
+    ASSERT_TRUE(peer.waitLines("b", 1));
+    EXPECT_EQ(peer.lines("a")[1].value("type"), "TEST.FIRST");
+    EXPECT_EQ(peer.lines("b")[0].value("type"), "TEST.FIRST");
+    EXPECT_EQ(peer.lines("b")[0].value("params").toObject().value("_ID"), 777);
+
+    // -1 reaches every client; an identifier nobody sent reaches none.
+    peer.send("b", request("TEST.EVENT", {}, "to all"));
+    ASSERT_TRUE(peer.waitLines("a", 3));
+    ASSERT_TRUE(peer.waitLines("b", 2));
+    EXPECT_EQ(peer.lines("a")[2].value("value"), "to all");
+    EXPECT_EQ(peer.lines("b")[1].value("value"), "to all");
+    peer.send("b", request("TEST.SEND_ID", {{"ID", 424242}}));
+    ASSERT_TRUE(waitRequests(6)); // its messages are queued to the server before the next requests
+    // The next line of each is the answer to its next request: nothing came in between.
+    expectEchoNext("a", "sync a");
+    expectEchoNext("b", "sync b");
+}
+
+TEST_F(ApiServer, LinesBlankSplitMalformedAndPipelined)
+{
+    quint16 const port = listen(1);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("a", port));
+
+    // Blank and carriage-return lines are silent; CR LF ends a request like LF.
+    peer.send("a", "   \n\r\n\t \n\n");
+    peer.send("a", request("ECHO", {{"_ID", 5}}, "crlf").replace("\n", "\r\n"));
+    ASSERT_TRUE(peer.waitLines("a", 1));
+    EXPECT_EQ(peer.lines("a")[0].value("value"), "crlf");
+    EXPECT_EQ(window->requests.size(), 1);
+
+    // Bad lines each get their error, and the lines behind them in the same segment are read.
+    peer.send("a", "not json\n" + request("ECHO", {{"_ID", 6}}, "after bad") + "[1,2]\n" +
+                       request("ECHO", {{"_ID", 7}}, "after array") + "{\"type\":5,\"params\":[]}\n");
+    ASSERT_TRUE(peer.waitLines("a", 5));
+    // Errors are written by the server at once, replies come back from the window: compare each
+    // kind in its own order.
+    QStringList errors, replies;
+    for (auto const &x : peer.lines("a").mid(1))
+        (x.value("type") == "API.ERROR" ? errors : replies) << x.value("value").toString();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].endsWith(": json parsing error")) << errors[0].toStdString();
+    EXPECT_GT(errors[0].size(), QString(": json parsing error").size());
+    EXPECT_EQ(errors[1], "json not an object");
+    EXPECT_EQ(replies, (QStringList{"after bad", "after array"}));
+    ASSERT_TRUE(waitRequests(4));
+    EXPECT_TRUE(window->requests[3].type().isEmpty()); // lenient members: handed on, empty type
+
+    // A request split over segments is taken at its line feed, once.
+    QByteArray const whole = request("ECHO", {{"_ID", 8}, {"TEXT", "ÄÖ 中文"}}, "split");
+    peer.send("a", whole.left(10));
+    ASSERT_TRUE(peer.sync());
+    peer.send("a", whole.mid(10, 7));
+    ASSERT_TRUE(peer.sync());
+    EXPECT_EQ(window->requests.size(), 4);
+    peer.send("a", whole.mid(17));
+    ASSERT_TRUE(peer.waitLines("a", 6));
+    EXPECT_EQ(peer.lines("a")[5].value("value"), "split");
+    ASSERT_TRUE(waitRequests(5));
+    EXPECT_EQ(window->requests[4].params().value("TEXT").toString(), QStringLiteral("ÄÖ 中文"));
+
+    // Pipelined requests are all answered, in order.
+    QByteArray many;
+    for (int i = 0; i < 200; ++i)
+        many += request("ECHO", {{"_ID", 1000 + i}}, QString::number(i));
+    peer.send("a", many);
+    ASSERT_TRUE(peer.waitLines("a", 206));
+    QList<QJsonObject> const all = peer.lines("a");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(all[6 + i].value("value"), QString::number(i));
+}
+
+TEST_F(ApiServer, OnlyTheLatestThousandIdentifiersAreKept)
+{
+    quint16 const port = listen(0);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("a", port));
+    ASSERT_TRUE(peer.connectTo("other", port)); // asks for the messages, so that a's list stays as it is
+    QByteArray many;
+    for (int i = 1; i <= 1001; ++i)
+        many += request("TEST.SILENT", {{"_ID", i}});
+    peer.send("a", many);
+    ASSERT_TRUE(waitRequests(1001));
+    peer.send("other", request("TEST.SEND_ID", {{"ID", 1}}));
+    peer.send("other", request("TEST.SEND_ID", {{"ID", 2}}));
+    ASSERT_TRUE(waitRequests(1003));
+    ASSERT_TRUE(peer.waitLines("a", 1));
+    expectEchoNext("a", "sync");
+    QList<QJsonObject> const l = peer.lines("a");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].value("type"), "TEST.FIRST");
+    EXPECT_EQ(l[0].value("params").toObject().value("_ID"), 2);
+}
+
+TEST_F(ApiServer, EndlessLineClosesItsClientOnly)
+{
+    quint16 const port = listen(0);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("flood", port));
+    ASSERT_TRUE(peer.connectTo("calm", port));
+    // A request, then 3 MiB without a line feed.
+    peer.send("flood", request("ECHO", {{"_ID", 1}}, "before"));
+    ASSERT_TRUE(peer.waitLines("flood", 1)); // replies still on their way when the line overflows are lost
+    peer.command({{"op", "flood"}, {"conn", "flood"}, {"bytes", 3 << 20}});
+    expectEchoNext("calm", "during");
+    ASSERT_TRUE(peer.waitClosed("flood", 60000));
+    QList<QJsonObject> const l = peer.lines("flood");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].value("value"), "before");
+    EXPECT_EQ(l[1].value("type"), "API.ERROR");
+    EXPECT_EQ(l[1].value("value"), "Line too long");
+    expectEchoNext("calm", "after");
+    EXPECT_EQ(onServer([&] { return server->activeConnections(); }), 1);
+
+    // A line of exactly the bound is still a request; one byte more is not.
+    ASSERT_TRUE(peer.connectTo("edge", port));
+    QByteArray const head = R"({"type":"ECHO","value":"edge","params":{"PAD":")";
+    QByteArray const tail = R"("}})";
+    QByteArray const pad(int(ApiLineSplitter::kDefaultMaxLine) - head.size() - tail.size(), 'p');
+    peer.send("edge", head + pad + tail + "\n");
+    ASSERT_TRUE(peer.waitLines("edge", 1, 60000));
+    EXPECT_EQ(peer.lines("edge")[0].value("value"), "edge");
+    peer.send("edge", head + pad + "q" + tail + "\n");
+    ASSERT_TRUE(peer.waitClosed("edge", 60000));
+    EXPECT_EQ(peer.lines("edge").last().value("value"), "Line too long");
+}
+
+TEST_F(ApiServer, RandomSegmentsNeverStopTheServer)
+{
+    quint16 const port = listen(1);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("a", port));
+    unsigned const seed = 777u;
+    std::mt19937 rng(seed);
+    QByteArray const seeds[] = {request("ECHO", {{"_ID", 1}}, "x"),
+                                request("TEST.SILENT", {{"LIST", QVariantList{1, "a"}}}),
+                                "{\"type\":\"ECHO\",\"params\":{\"_ID\":\"9\"}}\r\n", "[]\n", "\n"};
+    int lineFeeds = 0;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray chunk = seeds[rng() % std::size(seeds)];
+        for (int k = int(rng() % 4); k > 0; --k) {
+            int const pos = chunk.isEmpty() ? 0 : int(rng() % chunk.size());
+            switch (rng() % 3) {
+            case 0:
+                if (!chunk.isEmpty())
+                    chunk[pos] = char(rng());
+                break;
+            case 1:
+                chunk.remove(pos, 1 + int(rng() % 5));
+                break;
+            default:
+                chunk.insert(pos, char(rng() % 2 ? '\n' : rng()));
+                break;
+            }
+        }
+        lineFeeds += int(chunk.count('\n'));
+        peer.send("a", chunk);
+    }
+    // Every line got at most one answer, and the connection still works.
+    peer.send("a", "\n" + request("ECHO", {}, "alive"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto const l = peer.lines("a");
+            return std::any_of(l.begin(), l.end(), [](QJsonObject const &o) { return o.value("value") == "alive"; });
+        },
+        30000));
+    EXPECT_LE(peer.lines("a").size(), lineFeeds + 2) << "seed " << seed;
+    EXPECT_FALSE(peer.isClosed("a"));
+}
+
+#include "api_server_test.moc"
