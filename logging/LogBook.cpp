@@ -50,7 +50,7 @@ void LogBook::_setAlreadyWorkedFromLog()
             worked_.setAsWorked(country);
 }
 
-bool LogBook::hasWorkedBefore(QString const &call, QString const &band) { return log_.match(call, band); }
+bool LogBook::hasWorkedBefore(QString const &call, QString const &band) const { return log_.match(call, band); }
 
 bool LogBook::findCallDetails(QString const &call, QString &grid, QString &date, QString &name, QString &comment) const
 {

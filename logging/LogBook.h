@@ -40,7 +40,7 @@ public:
     // copy) and the ADIF log, and recomputes the worked countries.
     void init();
     // True when the call has a contact on the band (ignoring case); an empty band is any band.
-    bool hasWorkedBefore(QString const &call, QString const &band);
+    bool hasWorkedBefore(QString const &call, QString const &band) const;
     // Fills each still-empty string from the call's most recent contact that has a value for it;
     // true when the call has at least one contact.
     bool findCallDetails(QString const &call, QString &grid, QString &date, QString &name, QString &comment) const;

@@ -19,6 +19,9 @@ add_library(qvlogging STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Outlets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContactFanOut.h
   ${CMAKE_CURRENT_LIST_DIR}/ContactFanOut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogQSO.h
+  ${CMAKE_CURRENT_LIST_DIR}/LogQSO.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogQSO.ui
 )
 target_include_directories(qvlogging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qvlogging PUBLIC qvwidgets qvrig protocol qvcommon qvctydat Qt6::Core Qt6::Network Qt6::Widgets)

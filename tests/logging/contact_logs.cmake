@@ -17,3 +17,8 @@ target_include_directories(logging_outlets_test PRIVATE ${CMAKE_CURRENT_LIST_DIR
 if(EXISTS ${PROJECT_SOURCE_DIR}/tools/adif-js/node_modules/adif-parser-ts)
   target_compile_definitions(logging_outlets_test PRIVATE QV_ADIF_JS="${PROJECT_SOURCE_DIR}/tools/adif-js/adif.js")
 endif()
+
+qv_add_qt_test(logging_logqso_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/logqso_test.cpp
+  LIBS qvlogging qvnetwork qvconfig)
+target_include_directories(logging_logqso_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
