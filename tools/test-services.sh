@@ -16,7 +16,8 @@ qv_start_pulse() {
   XDG_RUNTIME_DIR=$(mktemp -d /tmp/qv-pulse.XXXXXX)
   chmod 700 "$XDG_RUNTIME_DIR"
   export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
-  if ! pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
+  # no CPU limit: on a loaded machine with many test streams the server must not end itself
+  if ! pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit --no-cpu-limit=true -n \
       --load=module-native-protocol-unix \
       --load="module-null-sink sink_name=zel_tx rate=48000 channels=2 sink_properties=device.description=ZEL_TX" \
       >"$XDG_RUNTIME_DIR/pulse.log" 2>&1; then
@@ -24,7 +25,7 @@ qv_start_pulse() {
     return 0
   fi
   local i
-  for i in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  for i in $(seq 1 300); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl load-module module-remap-source master=zel_tx.monitor source_name=zel_rx \
       source_properties=device.description=ZEL_RX >/dev/null
   pactl set-default-sink zel_tx >/dev/null 2>&1 || true
@@ -37,6 +38,7 @@ qv_stop_pulse() {
   if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
     kill "$(cat "$XDG_RUNTIME_DIR/pulse/pid")" 2>/dev/null || true
   fi
+  case "${XDG_RUNTIME_DIR:-}" in /tmp/qv-pulse.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
 }
 
 # Shared rig daemons for trying things by hand. Tests start a private daemon each instead
@@ -58,7 +60,7 @@ qv_start_rigctld() {
   export QV_RIGCTLD_PORT QV_RIGCTLD_NOVFO_PORT
   local i p
   for p in "$QV_RIGCTLD_PORT" "$QV_RIGCTLD_NOVFO_PORT"; do
-    for i in $(seq 1 50); do
+    for i in $(seq 1 300); do
       (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && break
       sleep 0.1
     done

@@ -7,11 +7,11 @@
 #include <QAudioSink>
 #include <QAudioSource>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -79,7 +79,7 @@ struct Recorder
         buffer.open(QIODevice::WriteOnly);
         source.start(&buffer);
         // Capture is running once the first data arrived.
-        qvtest::waitFor([this] { return buffer.size() > 0; }, 3000);
+        qvtest::waitFor([this] { return buffer.size() > 0; });
     }
     static QAudioFormat format()
     {
@@ -102,38 +102,52 @@ struct Recorder
     }
 };
 
-// The strongest of a few candidate frequencies over the loudest stretch of a recording.
+// The strongest of a few candidate frequencies in a recording, judged on its cleanest loud
+// 0.1 s stretch (one at least half as loud as the loudest): a short drop-out of a loaded machine
+// may spoil a stretch, a wrong conversion spoils them all. `level` is the loudest stretch's RMS,
+// `purity` the chosen stretch's share of energy in the winning tone (near 1 for a clean sine).
 double dominant(std::vector<std::int16_t> const &s, std::initializer_list<double> candidates, double *level = nullptr,
                 double *purity = nullptr)
 {
-    std::size_t best = 0;
-    double bestRms = 0;
-    for (std::size_t at = 0; at + 4800 <= s.size(); at += 2400) {
-        const double r = audiotest::rms(s.data() + at, 4800);
-        if (r > bestRms)
-            bestRms = r, best = at;
-    }
+    double loudest = 0;
+    for (std::size_t at = 0; at + 4800 <= s.size(); at += 2400)
+        loudest = std::max(loudest, audiotest::rms(s.data() + at, 4800));
     if (level)
-        *level = bestRms;
-    double f = 0, p = -1;
-    for (double c : candidates) {
-        if (bestRms == 0)
-            break;
-        const double q = audiotest::goertzel(s.data() + best, 4800, c, 48000.0);
-        if (q > p)
-            p = q, f = c;
+        *level = loudest;
+    double f = 0, bestPurity = -1;
+    for (std::size_t at = 0; loudest > 0 && at + 4800 <= s.size(); at += 2400) {
+        const double r = audiotest::rms(s.data() + at, 4800);
+        if (r < loudest / 2)
+            continue;
+        double tone = 0, p = -1;
+        for (double c : candidates) {
+            const double q = audiotest::goertzel(s.data() + at, 4800, c, 48000.0);
+            if (q > p)
+                p = q, tone = c;
+        }
+        const double share = p / (r * r * 4800.0 * 4800.0 / 2.0);
+        if (share > bestPurity)
+            bestPurity = share, f = tone;
     }
-    // Share of the window's energy in the winning tone: near 1 for a clean sine.
-    if (purity && bestRms > 0)
-        *purity = p / (bestRms * bestRms * 4800.0 * 4800.0 / 2.0);
+    if (purity)
+        *purity = std::max(bestPurity, 0.0);
     return f;
 }
 
-void pump(int ms)
+// The left channel holds a sound (a 0.1 s stretch louder than `level`) and, after it, 0.1 s of
+// silence: what was played has come through the capture device whole, however late.
+bool heard(Recorder const &rec, bool untilSilence = true, double level = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    qvtest::waitFor([&] { return t.elapsed() >= ms; }, ms + 1000);
+    const auto left = rec.channels().first;
+    std::size_t loudEnd = 0;
+    for (std::size_t at = 0; at + 4800 <= left.size(); at += 2400)
+        if (audiotest::rms(left.data() + at, 4800) > level)
+            loudEnd = at + 4800;
+    if (loudEnd == 0)
+        return false;
+    if (!untilSilence)
+        return true;
+    return left.size() >= loudEnd + 4800 && audiotest::rms(left.data() + left.size() - 4800, 4800) < 1000;
 }
 
 struct NotificationTest : ::testing::Test
@@ -309,10 +323,10 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
         if (std::string(c.name) == "m24.wav")
             EXPECT_NE(player.output()->sink(), previousSink);
         previousSink = player.output()->sink();
-        ASSERT_TRUE(qvtest::waitFor([&] { return status.count() >= 2; }, 3000)) << c.name;
+        ASSERT_TRUE(qvtest::waitFor([&] { return status.count() >= 2; })) << c.name;
         EXPECT_EQ(status.at(0).at(0).toString(), "Active") << c.name;
         EXPECT_EQ(status.at(1).at(0).toString(), "Idle") << c.name;
-        pump(200);
+        ASSERT_TRUE(qvtest::waitFor([&] { return heard(rec); })) << c.name;
         rec.source.stop();
         // The sound ended: buffer released, sink stopped and kept.
         EXPECT_FALSE(player.output()->isPlaying());
@@ -332,7 +346,7 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
     {
         Recorder rec(inDev);
         player.play(path);
-        pump(700);
+        ASSERT_TRUE(qvtest::waitFor([&] { return heard(rec); }));
         rec.source.stop();
         EXPECT_EQ(dominant(rec.channels().first, {1000, 3000}), 1000);
     }
@@ -341,28 +355,36 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
     {
         Recorder rec(inDev);
         player.play(file("long.wav", simple(1, 1, 48000, 16, int16Samples(tone(1000, 3.0)))));
-        pump(400);
+        ASSERT_TRUE(qvtest::waitFor([&] { return heard(rec, false); })); // the first one is under way
         QAudioSink *sinkBefore = player.output()->sink();
         EXPECT_TRUE(player.output()->isPlaying());
         status.clear();
         player.play(file("second.wav", simple(1, 1, 48000, 16, int16Samples(tone(2000, 0.5)))));
         // A stream stopped in mid-sound does not play again: the cut-off sink is replaced.
         EXPECT_NE(player.output()->sink(), sinkBefore);
-        pump(1200);
-        rec.source.stop();
-        auto left = rec.channels().first;
-        ASSERT_GT(left.size(), 48000u);
         // 50 ms windows: 1 = first sound, 2 = second sound, 0 = silence.
-        std::string timeline;
-        for (std::size_t at = 0; at + 2400 <= left.size(); at += 2400) {
-            if (audiotest::rms(left.data() + at, 2400) < 1000) {
-                timeline += '0';
-                continue;
+        const auto timelineOf = [&rec] {
+            const auto left = rec.channels().first;
+            std::string t;
+            for (std::size_t at = 0; at + 2400 <= left.size(); at += 2400) {
+                if (audiotest::rms(left.data() + at, 2400) < 1000) {
+                    t += '0';
+                    continue;
+                }
+                const double a = audiotest::goertzel(left.data() + at, 2400, 1000, 48000.0);
+                const double b = audiotest::goertzel(left.data() + at, 2400, 2000, 48000.0);
+                t += a > b ? '1' : '2';
             }
-            const double a = audiotest::goertzel(left.data() + at, 2400, 1000, 48000.0);
-            const double b = audiotest::goertzel(left.data() + at, 2400, 2000, 48000.0);
-            timeline += a > b ? '1' : '2';
-        }
+            return t;
+        };
+        // until the second sound has come through and 0.1 s of silence followed it
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            const auto t = timelineOf();
+            return t.find('2') != std::string::npos && t.size() >= 2 && t.substr(t.size() - 2) == "00";
+        })) << timelineOf();
+        rec.source.stop();
+        ASSERT_GT(rec.channels().first.size(), 24000u); // at least the second sound's length
+        const std::string timeline = timelineOf();
         const auto firstTwo = timeline.find('2');
         ASSERT_NE(firstTwo, std::string::npos) << timeline;
         EXPECT_NE(timeline.find('1'), std::string::npos) << timeline;

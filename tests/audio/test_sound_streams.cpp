@@ -137,7 +137,7 @@ TEST(SoundDevicesTest, OutputBufferLengthAndVolumeApplyToTheStream)
             direct.stop();
         }
         EXPECT_NEAR(out.audioSink()->volume(), 0.1, 1e-6);
-        EXPECT_TRUE(qvtest::waitFor([&] { return out.audioSink()->state() == QAudio::ActiveState; }, 3000));
+        EXPECT_TRUE(qvtest::waitFor([&] { return out.audioSink()->state() == QAudio::ActiveState; }));
         mod.tune(false);
         EXPECT_EQ(out.audioSink()->state(), QAudio::StoppedState);
         EXPECT_EQ(mod.state(), Modulator::Idle);
@@ -168,7 +168,7 @@ TEST(SoundDevicesTest, SuspendAndResumeOnlyActOnTheMatchingState)
     out.setFormat(outDev, 1);
     mod.tune(true);
     mod.start(1000, 0, 0, &out, AudioDevice::Mono);
-    ASSERT_TRUE(qvtest::waitFor([&] { return out.audioSink()->state() == QAudio::ActiveState; }, 3000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return out.audioSink()->state() == QAudio::ActiveState; }));
     out.resume(); // not suspended: nothing
     EXPECT_EQ(out.audioSink()->state(), QAudio::ActiveState);
     out.suspend();
@@ -202,7 +202,7 @@ TEST(SoundDevicesTest, TwoChannelCaptureFeedsTheDetectorAndResumeClearsTheBuffer
     EXPECT_EQ(in.audioSource()->format().sampleRate(), 48000);
     EXPECT_EQ(in.audioSource()->format().sampleFormat(), QAudioFormat::Int16);
     EXPECT_EQ(detector.channel(), AudioDevice::Both);
-    ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 2; }, 5000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 2; }));
     EXPECT_TRUE(texts(status).contains("Receiving"));
     EXPECT_EQ(blocks.at(1).at(0).toLongLong() - blocks.at(0).at(0).toLongLong(), 3096);
 
@@ -278,25 +278,26 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
     emit window.FFTSize(3096);
     emit window.startAudioInputStream(inDev, 1200, detector, AudioDevice::Mono);
     emit window.initializeAudioOutputStream(outDev, 1, 0);
-    ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 1; }, 5000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 1; }));
     // As after a transmission: the write position is taken afresh from the clock.
     emit window.suspendAudioInputStream();
     emit window.resumeAudioInputStream();
 
-    // Not too close to a boundary, so that the modulator sees the same next period.
-    ASSERT_TRUE(
-        qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() % period < period - 500; }, 1000));
+    // In the first half of a period, so that the modulator sees the same next period even when
+    // the machine is slow to pass the message on.
+    ASSERT_TRUE(qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() % period < period / 2; },
+                                int(period) + 30000));
     // A transmit delay of a whole period always waits for the next boundary.
     const qint64 now = DriftingDateTime::currentMSecsSinceEpoch();
     const qint64 frameStart = now - now % period + period + ZEL::Submode::startDelayMS(kTurbo);
     emit window.sendMessage(base, kTurbo, double(period) / 1000.0, out, AudioDevice::Mono);
-    ASSERT_TRUE(qvtest::waitFor([&] { return mod->state() == Modulator::Synchronizing; }, 1000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return mod->state() == Modulator::Synchronizing; }));
     const qint64 frameEnd = frameStart + qint64(ZEL::Submode::dataDuration(kTurbo) * 1000);
     ASSERT_TRUE(qvtest::waitFor([&] { return DriftingDateTime::currentMSecsSinceEpoch() > frameEnd + 800; },
-                                int(frameEnd + 3000 - now)));
+                                int(frameEnd + 30000 - now)));
     EXPECT_EQ(mod->state(), Modulator::Active);
     emit window.endTransmitMessage(false);
-    ASSERT_TRUE(qvtest::waitFor([&] { return mod->state() == Modulator::Idle; }, 1000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return mod->state() == Modulator::Idle; }));
     EXPECT_EQ(inErrors.count(), 0) << texts(inErrors).join("; ").toStdString();
     EXPECT_EQ(outErrors.count(), 0) << texts(outErrors).join("; ").toStdString();
 
@@ -311,7 +312,7 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
     ASSERT_TRUE(QMetaObject::invokeMethod(
         in, [] {}, Qt::BlockingQueuedConnection)); // after the stop
     audio.quit();
-    ASSERT_TRUE(audio.wait(5000));
+    ASSERT_TRUE(audio.wait(30000));
 
     const int expected = int((frameStart % 60'000) * 12);
     const int frameLength = 79 * sps;

@@ -10,16 +10,34 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace ev = zelcore::events;
 namespace vc = zelcore::protocol::varicode;
+
+// Linux: this thread's id, and whether a thread of this process is asleep in a wait (read from
+// /proc; preemption shows as running, so asleep means it blocked of its own accord).
+pid_t currentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+bool threadAsleep(pid_t tid)
+{
+    std::ifstream stat{"/proc/self/task/" + std::to_string(tid) + "/stat"};
+    std::string text{std::istreambuf_iterator<char>{stat}, {}};
+    auto const end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
 
 // A gate that planted passes wait at until the test opens it.
 class Gate
@@ -298,15 +316,25 @@ TEST_F(DecoderThread, RequestsDuringAPassRunLaterOnTheLatestCopy)
 
 TEST_F(DecoderThread, QuitWhenIdle)
 {
-    ZEL::Decoder decoder;
-    record(decoder);
-    decoder.start(QThread::NormalPriority);
-    QThread::msleep(20);
-    decoder.quit();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(log.started, 0);
-    decoder.decode(); // after quit: ignored, not a crash
+    // right after the start (the worker may not even wait yet), and after a finished pass
+    for (int const passes : {0, 1}) {
+        SCOPED_TRACE(passes);
+        events.clear();
+        log.started = 0;
+        ZEL::Decoder decoder;
+        record(decoder);
+        decoder.start(QThread::NormalPriority);
+        for (int i = 0; i < passes; ++i)
+            decoder.decode();
+        ASSERT_TRUE(qvtest::waitFor([&] { return finishedCount() == passes; }));
+        decoder.quit();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finishedCount(), passes);
+        EXPECT_EQ(log.started, passes);
+        decoder.decode(); // after quit: ignored, not a crash
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log.started, passes);
+    }
 }
 
 TEST_F(DecoderThread, QuitDuringAPassFinishesItAndDropsQueuedRequests)
@@ -318,15 +346,21 @@ TEST_F(DecoderThread, QuitDuringAPassFinishesItAndDropsQueuedRequests)
     decoder.decode();
     ASSERT_TRUE(qvtest::waitFor([&] { return log.started == 1; }));
     decoder.decode(); // counted, then discarded by quit
+    // The pass may end only once quit() has asked the worker to stop: the opener waits until
+    // this thread, having announced the call, is asleep in it (quit() asks first, then waits).
+    std::atomic<bool> quitting{false};
+    auto const self = currentThreadId();
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(quitting && threadAsleep(self)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         gate.open();
     });
+    quitting = true;
     decoder.quit();
     opener.join();
     ASSERT_TRUE(qvtest::waitFor([&] { return finishedCount() == 1; }));
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(); // quit() has joined the worker: nothing more can come
     EXPECT_EQ(log.started, 1);
     EXPECT_EQ(finishedCount(), 1);
 }

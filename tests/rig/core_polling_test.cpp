@@ -106,8 +106,7 @@ TEST(PollingRig, NoIntervalNeverPollsAndHoldsUnconfirmedUpdates)
     rig.start(1);
     rig.set(request(14074005), 2); // the rig tunes 14074000: never what was asked
     ASSERT_EQ(2, rig.updates.size());
-    QThread::msleep(50);
-    QCoreApplication::processEvents();
+    qvtest::runFor(1500); // longer than the shortest poll interval
     EXPECT_EQ(0, rig.polls);
     rig.stop();
     // the shutdown's update is held back while the command is unconfirmed
@@ -143,13 +142,13 @@ TEST(PollingRig, TimerPollsUntilFailure)
 {
     PollingRig rig{1};
     rig.start(1);
-    ASSERT_TRUE(qvtest::waitFor([&] { return rig.polls >= 2; }, 4000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return rig.polls >= 2; }));
     rig.fail_in("poll", Throw::rig_error, "serial port gone");
-    ASSERT_TRUE(qvtest::waitFor([&] { return !rig.failures.isEmpty(); }, 3000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !rig.failures.isEmpty(); }));
     EXPECT_EQ("serial port gone", rig.failures[0]);
     EXPECT_FALSE(rig.actual().online);
     auto const polls = rig.polls;
-    qvtest::waitFor([] { return false; }, 1500);
+    qvtest::runFor(1500);
     EXPECT_EQ(polls, rig.polls); // the timer stopped with the rig
 }
 
@@ -157,13 +156,13 @@ TEST(PollingRig, TimerStopsWithRig)
 {
     PollingRig rig{1};
     rig.start(1);
-    ASSERT_TRUE(qvtest::waitFor([&] { return rig.polls >= 1; }, 3000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return rig.polls >= 1; }));
     rig.stop();
     auto const polls = rig.polls;
-    qvtest::waitFor([] { return false; }, 1500);
+    qvtest::runFor(1500);
     EXPECT_EQ(polls, rig.polls);
     // a restart of the same object polls again
     rig.start(2);
-    EXPECT_TRUE(qvtest::waitFor([&] { return rig.polls > polls; }, 3000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return rig.polls > polls; }));
 }
 } // namespace

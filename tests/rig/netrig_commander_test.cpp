@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
     void SetUp() override
     {
         use_english_numbers();
-        DXLabSuiteCommanderTransceiver::set_timing({2000, 150, 10});
+        DXLabSuiteCommanderTransceiver::set_timing({2000, 3000, 10});
         ASSERT_NE(0, fake.start());
     }
     void TearDown() override { DXLabSuiteCommanderTransceiver::set_timing({}); }
@@ -444,10 +445,14 @@ TEST_F(CommanderTest, PttNotConfirmedWithinOneSecond)
 {
     auto rig = started();
     set_knobs([](auto &k) { k.tx_follow_after = -1; });
-    QElapsedTimer timer;
-    timer.start();
+    // The program clock moves 100 ms at each reading, however fast the machine is: the rig asks
+    // again and again and gives up only once a second has passed on that clock.
+    auto const start = qint64{1'800'000'000'000};
+    auto now = std::make_shared<std::atomic<qint64>>(start);
+    DriftingDateTime::setSystemClockForTesting([now] { return now->fetch_add(100); });
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
-    EXPECT_GE(timer.elapsed(), 900);
+    DriftingDateTime::setSystemClockForTesting({});
+    EXPECT_GE(now->load() - start, 1000);
     ASSERT_EQ(1u, rec.failures.size());
     EXPECT_EQ("DX Lab Suite Commander rig did not respond to PTT: ON", rec.failures[0]);
     // The update sent while the error unwinds carries PTT off and the previous number.
@@ -526,10 +531,10 @@ TEST_F(CommanderTest, PttRigFailuresAreSeen)
 
 TEST_F(CommanderTest, ReplyWaits)
 {
-    DXLabSuiteCommanderTransceiver::set_timing({2000, 400, 10});
+    DXLabSuiteCommanderTransceiver::set_timing({30000, 1000, 10});
     auto rig = started();
-    // Three waits time out, the fourth gets the answer.
-    set_knobs([](auto &k) { k.reply_delay_ms = 1400; });
+    // Two waits time out, the third gets the answer (a late answer only moves into the fourth).
+    set_knobs([](auto &k) { k.reply_delay_ms = 2500; });
     EXPECT_TRUE(rig->command_with_reply(get_freq).startsWith("<CmdFreq:"));
     // No answer at all.
     set_knobs([](auto &k) {
@@ -547,7 +552,7 @@ TEST_F(CommanderTest, ReplyWaits)
 
 TEST_F(CommanderTest, ClosedConnectionEndsTheExchangeAtOnce)
 {
-    DXLabSuiteCommanderTransceiver::set_timing({2000, 1500, 10});
+    DXLabSuiteCommanderTransceiver::set_timing({30000, 60000, 10});
     auto rig = started();
     set_knobs([](auto &k) { k.close_on_read = true; });
     QElapsedTimer timer;
@@ -560,7 +565,7 @@ TEST_F(CommanderTest, ClosedConnectionEndsTheExchangeAtOnce)
                                                  "\" read reply failed: "))
             << e.what();
     }
-    EXPECT_LT(timer.elapsed(), 1500); // no waiting out a single reply wait
+    EXPECT_LT(timer.elapsed(), 30000); // no waiting out even one reply wait of a minute
 }
 
 TEST_F(CommanderTest, ReplyInTwoSegmentsIsReadWhole)
@@ -580,7 +585,10 @@ TEST_F(CommanderTest, StaleBytesAreDiscarded)
     auto rig = started();
     set_knobs([](auto &k) { k.unsolicited_after_set = "<CmdFreq:10> 3,500.000"; });
     rig->set(rig_request(7074000), 2);
-    QThread::msleep(100);
+    // the stray answer has arrived before the next command goes out
+    auto *socket = rig->findChild<QTcpSocket *>();
+    ASSERT_TRUE(socket);
+    ASSERT_TRUE(waitFor([&] { return unread_bytes(socket) >= 22; }));
     set_knobs([](auto &k) { k.unsolicited_after_set.clear(); });
     rig->poll();
     EXPECT_EQ(7074000u, rig->state().rx_frequency);
@@ -636,7 +644,7 @@ TEST_F(CommanderTest, PollTimerReportsChanges)
     ASSERT_TRUE(rec.failures.empty());
     auto const updates = rec.updates.size();
     set_state([](auto &s) { s.rx_frequency = 21074000; });
-    EXPECT_TRUE(qvtest::waitFor([&] { return rec.updates.size() > updates; }, 4000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return rec.updates.size() > updates; }));
     EXPECT_EQ(21074000u, rec.last_state().rx_frequency);
     EXPECT_EQ(1u, rec.updates.back().second);
 }

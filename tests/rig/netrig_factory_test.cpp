@@ -174,7 +174,7 @@ struct ChainOnThread
     // An update or a failure has come within 5 s.
     bool answered()
     {
-        return waitFor([&] { return !rec.updates.empty() || !rec.failures.empty(); }, 5000);
+        return waitFor([&] { return !rec.updates.empty() || !rec.failures.empty(); });
     }
 
     QThread thread;
@@ -215,7 +215,7 @@ TEST_F(FactoryTest, CommanderChainWorksOnTheRigThread)
     EXPECT_TRUE(rec.updates.back().ptt);
 
     QMetaObject::invokeMethod(r, [r] { r->stop(); });
-    ASSERT_TRUE(waitFor([&] { return rec.finished > 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return rec.finished > 0; }));
     DXLabSuiteCommanderTransceiver::set_timing({});
 }
 
@@ -241,7 +241,7 @@ TEST_F(FactoryTest, HrdChainWorksOnTheRigThread)
     EXPECT_TRUE(fake.button("TX"));
     EXPECT_EQ(7074000u, fake.panel().vfo_a);
     QMetaObject::invokeMethod(r, [r] { r->stop(); });
-    ASSERT_TRUE(waitFor([&] { return rec.finished > 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return rec.finished > 0; }));
     EXPECT_FALSE(fake.button("TX"));
     HRDTransceiver::set_timing({});
 }

@@ -36,7 +36,7 @@ protected:
     {
         ASSERT_TRUE(data_dir.isValid());
         qputenv("XDG_DATA_HOME", data_dir.path().toLocal8Bit());
-        HRDTransceiver::set_timing({2000, 150});
+        HRDTransceiver::set_timing({2000, 3000});
         ASSERT_NE(0, fake.start());
     }
     void TearDown() override { HRDTransceiver::set_timing({}); }
@@ -186,6 +186,7 @@ TEST_F(HrdTest, StartInBinaryFramingWritesInterfaceFile)
 
 TEST_F(HrdTest, TextFramingFallBack)
 {
+    HRDTransceiver::set_timing({30000, 1000}); // the binary try waits out its reply
     for (auto framing : {FakeHrd::Framing::text_only, FakeHrd::Framing::bad_magic}) {
         SCOPED_TRACE(int(framing));
         FakeHrd server;
@@ -242,7 +243,7 @@ TEST_F(HrdTest, BinaryReplyInPiecesAndShortHeader)
 
 TEST_F(HrdTest, ImplausibleBinaryHeaderIsAnInvalidReply)
 {
-    HRDTransceiver::set_timing({2000, 1500});
+    HRDTransceiver::set_timing({30000, 60000});
     auto rig = started();
     for (quint32 size : {5u, 0x7fffffffu}) {
         knobs([size](auto &k) {
@@ -260,7 +261,7 @@ TEST_F(HrdTest, ImplausibleBinaryHeaderIsAnInvalidReply)
         } catch (std::exception const &e) {
             EXPECT_STREQ("Ham Radio Deluxe sent an invalid reply to our command \"get frequencies\"", e.what());
         }
-        EXPECT_LT(timer.elapsed(), 1500); // decided on the header, no waiting for more
+        EXPECT_LT(timer.elapsed(), 30000); // decided on the header, no waiting for more
     }
 }
 
@@ -827,6 +828,7 @@ TEST_F(HrdTest, FrequenciesReplyWithOnePartIsAnError)
 TEST_F(HrdTest, SilentServerTimesOut)
 {
     auto rig = started();
+    HRDTransceiver::set_timing({30000, 150});
     knobs([](auto &k) { k.silent_replies = -1; });
     try {
         rig->poll();
@@ -843,7 +845,7 @@ TEST_F(HrdTest, PollTimerTakesRigOfflineOnError)
     rig->start(1);
     ASSERT_TRUE(rec.failures.empty());
     panel([](auto &p) { p.current_radio = "Gone"; });
-    EXPECT_TRUE(qvtest::waitFor([&] { return !rec.failures.empty(); }, 4000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return !rec.failures.empty(); }));
     EXPECT_EQ("Ham Radio Deluxe: rig has disappeared or changed", rec.last_failure());
     EXPECT_FALSE(rig->state().online);
 }

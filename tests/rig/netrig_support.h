@@ -4,18 +4,29 @@
 
 #include "TransceiverBase.h"
 
+#include <QAbstractSocket>
 #include <QLocale>
 #include <QObject>
 #include <QString>
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/ioctl.h>
 #include <vector>
 
 // Readable QString values in test failure messages.
 inline void PrintTo(QString const &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace qvtest {
+
+// Bytes that have reached a socket and were not read yet: Qt's buffer and the kernel's queue.
+inline qint64 unread_bytes(QAbstractSocket *socket)
+{
+    int queued{0};
+    if (socket->socketDescriptor() != -1)
+        ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &queued);
+    return socket->bytesAvailable() + queued;
+}
 
 struct RigRecorder
 {

@@ -1,5 +1,7 @@
 #include "fake_tcp_server.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -80,6 +82,15 @@ void FakeTcpWorker::send_later(QTcpSocket *socket, QList<QByteArray> pieces, int
     });
 }
 
+void FakeTcpWorker::drain()
+{
+    for (auto *socket : buffers.keys()) {
+        // reading emits readyRead, whose handler consumes the bytes
+        while (buffers.contains(socket) && socket->waitForReadyRead(0)) {
+        }
+    }
+}
+
 void FakeTcpWorker::drop(QTcpSocket *socket)
 {
     if (buffers.contains(socket)) {
@@ -131,17 +142,35 @@ QStringList FakeTcpServer::log() const
     return log_;
 }
 
-QStringList FakeTcpServer::settled_log(int quiet_ms) const
+namespace {
+// Bytes that sockets connected to 127.0.0.1:port have written but the server side has not yet
+// acknowledged, from the kernel's table of TCP sockets (-1 when it cannot be read).
+qint64 unacknowledged_towards(quint16 port)
 {
-    auto previous = log();
-    for (int i = 0; i < 50; ++i) {
-        QThread::msleep(quiet_ms);
-        auto now = log();
-        if (now == previous)
-            return now;
-        previous = now;
+    QFile table{"/proc/net/tcp"};
+    if (!table.open(QFile::ReadOnly))
+        return -1;
+    auto const remote = QByteArray{"0100007F:"} + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    qint64 total{0};
+    for (auto const &line : table.readAll().split('\n')) {
+        auto const fields = line.simplified().split(' ');
+        if (fields.size() > 4 && fields[2] == remote)
+            total += fields[4].split(':').value(0).toLongLong(nullptr, 16);
     }
-    return previous;
+    return total;
+}
+} // namespace
+
+QStringList FakeTcpServer::settled_log()
+{
+    if (worker) {
+        // no event processing here: the client lives on this thread and must not be driven
+        QDeadlineTimer deadline{30000};
+        while (unacknowledged_towards(port_) > 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        run_on_server_thread([this] { worker->drain(); });
+    }
+    return log();
 }
 
 void FakeTcpServer::clear_log()

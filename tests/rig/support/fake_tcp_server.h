@@ -33,6 +33,8 @@ public:
     void send(QTcpSocket *socket, QList<QByteArray> pieces, int gap_ms);
     void send_later(QTcpSocket *socket, QList<QByteArray> pieces, int delay_ms, int gap_ms);
     void drop(QTcpSocket *socket);
+    // Reads and consumes whatever has arrived on every connection.
+    void drain();
 
 private:
     void handle_connection();
@@ -59,9 +61,11 @@ public:
 
     // Every command received, in order, as the text the client sent (framing removed).
     QStringList log() const;
-    // The log once no command has arrived for quiet_ms (commands without a reply are still on
-    // their way when the client returns).
-    QStringList settled_log(int quiet_ms = 80) const;
+    // The log once everything the clients have written has been read and consumed: commands
+    // without a reply may still be on their way when the client returns. Settled by the
+    // kernel's own queue counts (the clients' unacknowledged bytes, read from /proc), then
+    // by draining the connections on the server thread; never by waiting for a quiet spell.
+    QStringList settled_log();
     void clear_log();
     int connections() const;
     // Bytes received that did not form a valid command.
