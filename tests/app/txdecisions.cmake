@@ -1,0 +1,1 @@
+qv_add_test(test_transmit_decisions SOURCES test_transmit_decisions.cpp LIBS qvtxdecisions)
