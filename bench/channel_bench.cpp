@@ -15,9 +15,16 @@
 //   --false-plain      the same noise-only periods without hints
 //   --weak-strong N    N Normal periods with a 0 dB and a -18 dB signal 10 to 20 Hz apart
 //   --capacity         Normal periods with 5, 10, 20 and 40 signals at -10 and -18 dB
+//   --late             late and early frames: decode rate per start offset from -1.0 s to the
+//                      latest start whose frame lies wholly inside the application's decode
+//                      window, 6 dB above the 50 % point (--late-db DB above it instead;
+//                      --late-periods N periods per offset)
+// --app-window decodes, in every run, the window the application hands the decoder for a period
+// instead of the whole period (see app_window).
 // --dump prints every decode (`decode ...` lines) so that two builds can be compared line for line.
 #include "protocol/Varicode.h"
 #include "protocol/ZELEncoder.h"
+#include "protocol/ZELSubmode.h"
 #include "support/zel_signal.hpp"
 #include "zelcore/legacy_decoder.hpp"
 #include "zelcore/protocol/varicode.hpp"
@@ -48,13 +55,47 @@ struct Mode
     int costas;
     int per_buffer; // sigs per buffer in the sensitivity runs
     double target;  // expected 50 % point, dB
+    double ref50;   // the measured 50 % point (hints off) the late-frame sweep is referred to
 };
 
 const Mode kModes[] = {
-    {"NORMAL", 0, 0, 1920, 15, 0.5, 0, 10, -21}, {"FAST", 1, 1, 1200, 10, 0.2, 1, 8, -19},
-    {"TURBO", 2, 2, 600, 6, 0.1, 1, 4, -16},     {"SLOW", 4, 3, 3840, 30, 0.5, 1, 12, -24},
-    {"ULTRA", 8, 4, 384, 4, 0.1, 1, 3, -14},
+    {"NORMAL", 0, 0, 1920, 15, 0.5, 0, 10, -21, -20.7}, {"FAST", 1, 1, 1200, 10, 0.2, 1, 8, -19, -18.7},
+    {"TURBO", 2, 2, 600, 6, 0.1, 1, 4, -16, -15.5},     {"SLOW", 4, 3, 3840, 30, 0.5, 1, 12, -24, -23.6},
+    {"ULTRA", 8, 4, 384, 4, 0.1, 1, 3, -14, -13.4},
 };
+
+// The samples, from the period start, of the last window the application hands the decoder for
+// a period (decode scheduling: audio arrives in blocks of 3096 samples). Turbo and Ultra get one
+// window of samplesNeeded per period. The others get a window from the period start over all
+// samples so far at the first block with at least samplesForSymbols - 18000 samples, then at
+// every block at least 12000 samples after the previous one (four blocks, 12384 samples), while
+// inside the period; the last of these depends on where the blocks fall, and the smallest last
+// window over all block phases is the one every period is sure to get.
+int app_window(Mode const &m)
+{
+    if (m.submode == 2 || m.submode == 8)
+        return ZEL::Submode::samplesNeeded(m.submode);
+    constexpr int kBlock = 3096;
+    const int period = ZEL::Submode::samplesPerPeriod(m.submode);
+    const int first = ZEL::Submode::samplesForSymbols(m.submode) - 18000;
+    int smallest = period;
+    for (int phase = 0; phase < kBlock; ++phase) {
+        int ready = first + ((phase - first) % kBlock + kBlock) % kBlock; // first block end >= first
+        int last = ready;
+        for (;;) {
+            int next = last + 12000;
+            next += ((phase - next) % kBlock + kBlock) % kBlock;
+            if (next >= period)
+                break;
+            last = next;
+        }
+        smallest = std::min(smallest, last);
+    }
+    return smallest;
+}
+
+// Latest start (s from the nominal frame start) at which a frame lies wholly inside the window.
+double latest_start(Mode const &m) { return static_cast<double>(app_window(m) - 79 * m.nsps) / kRate - m.delay; }
 
 struct Frame
 {
@@ -174,6 +215,7 @@ struct Hints
 Hints g_hints;
 bool g_show_false = false; // print every false decode
 bool g_dump = false;       // print every decode
+bool g_app_window = false; // decode the application's window instead of the whole period
 
 struct Signal
 {
@@ -228,7 +270,7 @@ void run_period(Mode const &m, std::vector<Signal> const &sigs, std::uint64_t se
     st.high_frequency = 5000;
     st.sync_events = false;
     st.starts[m.index] = static_cast<int>(start);
-    st.sizes[m.index] = nmax;
+    st.sizes[m.index] = g_app_window ? app_window(m) : nmax;
     st.nsubmodes = 1 << m.index;
     st.deep = false;
     if (g_hints.on) {
@@ -362,6 +404,9 @@ struct Options
     int weak_strong = 0;      // trials of a weak signal beside a strong one
     bool capacity = false;    // busy Normal periods
     int threads = 8;
+    bool late = false;    // late and early frames
+    int late_periods = 8; // periods per start offset
+    double late_db = 6.0; // dB above the reference 50 % point
 };
 
 std::uint32_t pack_call(QString const &c)
@@ -481,6 +526,49 @@ void bench_mode(Mode const &m, Options const &o)
     if (all.false_decodes || all.misplaced)
         std::printf("info submode=%s false_with_signals=%d misplaced=%d\n", m.name, all.false_decodes, all.misplaced);
     std::fflush(stdout);
+}
+
+// ---- Late and early frames ----------------------------------------------------------------------
+
+// Decode rate per start offset, 0.1 s apart from -1.0 s to the latest start inside the
+// application's window (the last offset exactly that), 6 dB (--late-db) above the reference 50 %
+// point, in the window the application decodes.
+void late_frames(Mode const &m, Options const &o)
+{
+    FramePool pool(o.seed * 7919 + 55 + m.submode);
+    std::mt19937_64 rng(o.seed * 104729 + 55 + m.submode);
+    std::uint64_t seed = o.seed * 5000011ull + m.submode * 100000ull;
+    g_hints = Hints{};
+    const bool saved = g_app_window;
+    g_app_window = true;
+    const double snr = m.ref50 + o.late_db;
+    const double latest = latest_start(m);
+    std::vector<double> offsets;
+    for (int i = 0; - 1.0 + 0.1 * i < latest - 1e-6; ++i)
+        offsets.push_back(-1.0 + 0.1 * i);
+    offsets.push_back(latest);
+    std::printf("late_window submode=%s window=%d samples (%.3f s) frame=%.3f s latest_start=%.3f s snr=%.1f\n", m.name,
+                app_window(m), app_window(m) / double(kRate), 79.0 * m.nsps / kRate, latest, snr);
+    double worst = 1.0, worst_dt = 0.0;
+    int total_false = 0;
+    for (double dt : offsets) {
+        Outcome out;
+        for (int i = 0; i < o.late_periods; ++i)
+            run_period(m, layout(m, pool, rng, m.per_buffer, snr, dt, dt), seed++, (i & 1) != 0, out);
+        const double rate = static_cast<double>(out.correct) / out.sent;
+        if (rate < worst) {
+            worst = rate;
+            worst_dt = dt;
+        }
+        total_false += out.false_decodes;
+        std::printf("late submode=%s snr=%.1f dt=%.3f decoded=%d/%d rate=%.3f misplaced=%d false=%d\n", m.name, snr, dt,
+                    out.correct, out.sent, rate, out.misplaced, out.false_decodes);
+        std::fflush(stdout);
+    }
+    std::printf("late_result submode=%s snr=%.1f range=-1.000..%.3f s lowest_rate=%.3f at_dt=%.3f false=%d\n", m.name,
+                snr, latest, worst, worst_dt, total_false);
+    std::fflush(stdout);
+    g_app_window = saved;
 }
 
 // ---- Hinted false decodes, weak under strong, capacity ------------------------------------------
@@ -646,13 +734,22 @@ int main(int argc, char **argv)
             o.capacity = true;
         else if (a == "--dump")
             g_dump = true;
+        else if (a == "--app-window")
+            g_app_window = true;
+        else if (a == "--late")
+            o.late = true;
+        else if (a == "--late-periods")
+            o.late_periods = std::stoi(value());
+        else if (a == "--late-db")
+            o.late_db = std::stod(value());
         else if (a == "--threads")
             o.threads = std::clamp(std::stoi(value()), 1, 8);
         else {
             std::fprintf(
                 stderr,
                 "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
-                "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump]\n",
+                "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump] "
+                "[--app-window] [--late] [--late-periods N] [--late-db DB]\n",
                 argv[0]);
             return 2;
         }
@@ -680,7 +777,10 @@ int main(int argc, char **argv)
             if (o.false_plain)
                 false_with_hints(m, o, false);
         } else {
-            bench_mode(m, o);
+            if (o.late)
+                late_frames(m, o);
+            else
+                bench_mode(m, o);
         }
     }
     return 0;

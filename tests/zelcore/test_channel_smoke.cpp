@@ -127,6 +127,56 @@ TEST(ChannelSmoke, NoiseOnlyPeriodsDecodeNothing)
     run(std::type_identity<zd::UltraDecoder>{}, kUltra, 4);
 }
 
+TEST(ChannelSmoke, LateAndEarlyFramesInsideTheDecodeWindowDecode)
+{
+    // Frames 6 dB above the 50 % point that start up to the latest start whose frame still lies
+    // wholly inside the window the application decodes (Turbo and Ultra: samplesNeeded; the
+    // others: the last window a period is sure to get), or in a whole period, or a second early.
+    struct Case
+    {
+        SubmodeInfo m;
+        int window; // samples from the period start
+        double dt;  // s from the nominal start
+        double snr;
+    };
+    const Case cases[] = {
+        {kNormal, 170832, 1.09, -14.7}, {kFast, 113952, 1.39, -12.7}, {kTurbo, 54600, 0.49, -9.5},
+        {kTurbo, 54600, -1.0, -9.5},    {kSlow, 347616, 3.18, -17.6}, {kSlow, 360000, 4.2, -17.6},
+        {kUltra, 37536, 0.49, -7.4},    {kUltra, 48000, 1.3, -7.4},   {kUltra, 37536, -1.0, -7.4},
+    };
+    std::mt19937_64 rng(31);
+    for (Case const &c : cases) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300, 77 + c.m.submode);
+        Sent s{readable_text(rng, 3), 3, 1311.7, c.dt};
+        add_frame(ring, c.m, 120000, s, amplitude_for_snr(c.snr, 300), 0.7);
+        auto st = make_state(to_int16(ring), c.m, 120000);
+        st.sizes[c.m.index] = c.window;
+        Recorder rec;
+        auto cb = rec.callback();
+        auto run = [&](auto &dec) { dec.decode_period(st, cb, 120000, c.window); };
+        switch (c.m.submode) {
+        case 0:
+            run(*std::make_unique<zd::NormalDecoder>());
+            break;
+        case 1:
+            run(*std::make_unique<zd::FastDecoder>());
+            break;
+        case 2:
+            run(*std::make_unique<zd::TurboDecoder>());
+            break;
+        case 4:
+            run(*std::make_unique<zd::SlowDecoder>());
+            break;
+        default:
+            run(*std::make_unique<zd::UltraDecoder>());
+            break;
+        }
+        EXPECT_EQ(rec.decoded.size(), 1u) << "submode " << c.m.submode << " dt " << c.dt;
+        EXPECT_GE(find_decode(rec.decoded, s, 12000.0 / c.m.nsps), 0) << "submode " << c.m.submode << " dt " << c.dt;
+    }
+}
+
 TEST(ChannelSmoke, OnePassOverAllFiveSubmodesThroughTheDecodeDriver)
 {
     std::mt19937_64 rng(555);

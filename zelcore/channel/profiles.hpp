@@ -38,11 +38,13 @@ struct ModeParameters
     int period = 0;             // period in seconds
     int symbol_samples = 0;     // samples per symbol after downsampling (P6)
     int ndd = 0;                // length of the period transform in symbols (NFFT1 = nsps * ndd)
-    int lag_range = 0;          // half-width of the candidate lag search, quarter-symbol steps
+    int lag_range = 0;          // half-width of the candidate lag search, quarter-symbol steps;
+                                // it reaches the latest start of a whole frame in the period
     int start_delay = 0;        // start of a transmission after the period boundary, tenths of a s
     int baseline_offset = 0;    // noise-baseline offset, tenths of a dB
     int p11 = 0, p12 = 0;       // carried by the profile; nothing depends on them
-    int usable_baseband = 0;    // baseband samples (from 0) that sync, correction and spectra use
+    int usable_baseband = 0;    // baseband samples (from 0) that sync, correction and spectra use;
+                                // all but in Normal, so that late frames keep their last symbols
     bool fit_candidate = false; // re-fitted candidates, wide sync score and the spread sync gate
     bool resubtract = false;    // the re-subtraction round
     int subtract_width = 0;     // subtraction filter length, samples
@@ -70,23 +72,13 @@ inline constexpr ModeParameters kTurboParameters{
     .merge_df = 12.0f, .spread_table = false, .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 inline constexpr ModeParameters kSlowParameters{
     .submode = 4, .mask_bit = 3, .costas = 1, .nsps = 3840, .period = 30, .symbol_samples = 32, .ndd = 94,
-    .lag_range = 32, .start_delay = 5, .baseline_offset = 420, .p11 = 64, .p12 = 100,
-#ifdef ZELCORE_FULL_BASEBAND
-    .usable_baseband = 94 * 32,
-#else
-    .usable_baseband = 79 * 32,
-#endif
-    .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 3840,
+    .lag_range = 50, .start_delay = 5, .baseline_offset = 420, .p11 = 64, .p12 = 100,
+    .usable_baseband = 94 * 32, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 3840,
     .merge_df = 2.0f, .spread_table = true, .replica = {66, 10, 9}, .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
 inline constexpr ModeParameters kUltraParameters{
     .submode = 8, .mask_bit = 4, .costas = 1, .nsps = 384, .period = 4, .symbol_samples = 12, .ndd = 125,
     .lag_range = 250, .start_delay = 1, .baseline_offset = 360, .p11 = 64, .p12 = 100,
-#ifdef ZELCORE_FULL_BASEBAND
-    .usable_baseband = 125 * 12,
-#else
-    .usable_baseband = 79 * 12,
-#endif
-    .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
+    .usable_baseband = 125 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
     .merge_df = 20.0f, .spread_table = false, .replica = {12, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // clang-format on
 
