@@ -22,6 +22,7 @@ add_library(qvlogging STATIC
   ${CMAKE_CURRENT_LIST_DIR}/LogQSO.h
   ${CMAKE_CURRENT_LIST_DIR}/LogQSO.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogQSO.ui
+  ${CMAKE_CURRENT_LIST_DIR}/StationConfig.h
 )
 target_include_directories(qvlogging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qvlogging PUBLIC qvwidgets qvrig protocol qvcommon qvctydat Qt6::Core Qt6::Network Qt6::Widgets)

@@ -22,3 +22,9 @@ qv_add_qt_test(logging_logqso_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/logqso_test.cpp
   LIBS qvlogging qvnetwork qvconfig)
 target_include_directories(logging_logqso_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+
+qv_add_qt_test(logging_station_config_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/station_config_test.cpp
+  LIBS qvlogging qvnetwork qvconfig)
+target_include_directories(logging_station_config_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support
+  ${PROJECT_SOURCE_DIR}/tests/config)

@@ -139,6 +139,24 @@ TEST(N3FJP, OutletSendsTheCommandThenTheLogCheck)
     EXPECT_GE(rec.calls[4].atMs - rec.calls[1].atMs, 300);
 }
 
+TEST(N3FJP, InjectedTextArrivesAsPlainText)
+{
+    qvtest::RecordingTcpServer logger;
+    RecordingSender rec;
+    N3FJP::Outlet outlet(rec.sender());
+    ASSERT_TRUE(outlet.send("127.0.0.1", logger.port(),
+                            command({{"NOTES", "</fldOther1></CMD><CMD><ADDDIRECT>"}}, "K1ABC</fldCall><fldCall>EVIL",
+                                    "20m", "x</CMD>\r\n<CMD><CHECKLOG></CMD>")));
+    ASSERT_TRUE(waitFor([&] { return logger.allBytes().endsWith(QByteArray::fromHex("0d0a0d0c")); }));
+    QByteArray const bytes = logger.allBytes();
+    QByteArray const first = bytes.left(bytes.indexOf("\r\f"));
+    EXPECT_EQ(1, first.count("<CMD>"));
+    EXPECT_EQ(1, first.count("<fldCall>"));
+    EXPECT_TRUE(first.contains("<fldCall>K1ABC/fldCallfldCallEVIL</fldCall>"));
+    EXPECT_TRUE(first.contains("<fldComments>x/CMDCMDCHECKLOG/CMD</fldComments>"));
+    EXPECT_TRUE(first.contains("<fldOther1>/fldOther1/CMDCMDADDDIRECT</fldOther1></CMD>"));
+}
+
 TEST(N3FJP, NoLogCheckAfterAFailedSend)
 {
     RecordingSender rec;
