@@ -1,0 +1,234 @@
+#include "ActivityState.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSet>
+
+namespace activity_state {
+namespace {
+// The clock shows years up to 9999; larger numbers cannot be a time of this program.
+constexpr double kLatestMs = 253402300799999.0;
+
+QJsonObject activityJson(int key, UI_Constructor::ActivityDetail const &d)
+{
+    return QJsonObject{
+        {QStringLiteral("key"), key},
+        {QStringLiteral("lowConfidence"), d.isLowConfidence},
+        {QStringLiteral("compound"), d.isCompound},
+        {QStringLiteral("directed"), d.isDirected},
+        {QStringLiteral("buffered"), d.isBuffered},
+        {QStringLiteral("bits"), d.bits},
+        {QStringLiteral("dial"), d.dial},
+        {QStringLiteral("offset"), d.offset},
+        {QStringLiteral("text"), d.text},
+        {QStringLiteral("time"), timeToJson(d.utcTimestamp)},
+        {QStringLiteral("snr"), d.snr},
+        {QStringLiteral("tdrift"), double(d.tdrift)},
+        {QStringLiteral("submode"), d.submode},
+    };
+}
+
+QJsonObject callJson(QString const &key, UI_Constructor::CallDetail const &d)
+{
+    return QJsonObject{
+        {QStringLiteral("key"), key},
+        {QStringLiteral("call"), d.call},
+        {QStringLiteral("through"), d.through},
+        {QStringLiteral("grid"), d.grid},
+        {QStringLiteral("dial"), d.dial},
+        {QStringLiteral("offset"), d.offset},
+        {QStringLiteral("cqTime"), timeToJson(d.cqTimestamp)},
+        {QStringLiteral("ackTime"), timeToJson(d.ackTimestamp)},
+        {QStringLiteral("time"), timeToJson(d.utcTimestamp)},
+        {QStringLiteral("snr"), d.snr},
+        {QStringLiteral("bits"), d.bits},
+        {QStringLiteral("tdrift"), double(d.tdrift)},
+        {QStringLiteral("submode"), d.submode},
+    };
+}
+
+// A number truncated toward zero, within the clock's range; 0 for anything else.
+qint64 truncatedMs(QJsonValue const &value)
+{
+    if (!value.isDouble())
+        return 0;
+    double const v = value.toDouble();
+    if (!(v > -kLatestMs && v < kLatestMs))
+        return 0;
+    return static_cast<qint64>(v);
+}
+
+// A number as a float; 0 for anything a float cannot hold.
+float toFloat(QJsonValue const &value)
+{
+    double const v = value.toDouble();
+    return v > -3.0e38 && v < 3.0e38 ? float(v) : 0.f;
+}
+} // namespace
+
+bool isKnownSubmode(int submode)
+{
+    return submode == 0 || submode == 1 || submode == 2 || submode == 4 || submode == 8;
+}
+
+QJsonValue timeToJson(QDateTime const &time)
+{
+    if (!time.isValid())
+        return QJsonValue{QJsonValue::Null};
+    return double(time.toMSecsSinceEpoch());
+}
+
+QDateTime timeFromJson(QJsonValue const &value, qint64 shiftMs)
+{
+    qint64 const ms = truncatedMs(value);
+    if (ms <= 0)
+        return {};
+    qint64 const shifted = ms + shiftMs;
+    if (shifted <= 0 || shifted > qint64(kLatestMs))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(shifted, Qt::UTC);
+}
+
+QJsonObject entryJson(Snapshot const &s)
+{
+    auto bandActivity = s.bandActivityByBand;
+    auto callActivity = s.callActivityByBand;
+    auto rxText = s.rxTextByBand;
+    QSet<QString> names;
+    for (auto const &n : bandActivity.keys())
+        names.insert(n);
+    for (auto const &n : callActivity.keys())
+        names.insert(n);
+    for (auto const &n : rxText.keys())
+        names.insert(n);
+
+    QJsonObject bands;
+    for (auto const &name : names) {
+        QJsonArray activity;
+        auto const band = bandActivity.value(name);
+        for (auto it = band.cbegin(); it != band.cend(); ++it)
+            for (auto const &d : it.value())
+                activity.append(activityJson(it.key(), d));
+        QJsonArray calls;
+        auto const stations = callActivity.value(name);
+        for (auto it = stations.cbegin(); it != stations.cend(); ++it)
+            calls.append(callJson(it.key(), it.value()));
+        bands.insert(name, QJsonObject{{QStringLiteral("bandActivity"), activity},
+                                       {QStringLiteral("callActivity"), calls},
+                                       {QStringLiteral("rxText"), rxText.value(name)}});
+    }
+    return QJsonObject{
+        {QStringLiteral("bands"), bands},
+        {QStringLiteral("outgoingText"), s.outgoingText},
+        {QStringLiteral("dialFreq"), double(s.dialFreq)},
+        {QStringLiteral("offset"), s.offset},
+        {QStringLiteral("submode"), s.submode},
+        {QStringLiteral("hb"), s.hb},
+        {QStringLiteral("hbAck"), s.hbAck},
+        {QStringLiteral("multiDecode"), s.multiDecode},
+    };
+}
+
+QByteArray compact(QJsonObject const &object) { return QJsonDocument{object}.toJson(QJsonDocument::Compact); }
+
+QJsonObject documentWith(QJsonObject const &root, QString const &configurationName, QJsonObject entry, qint64 nowMs)
+{
+    QJsonObject document = root;
+    QJsonObject configurations = document.value(QStringLiteral("configurations")).toObject();
+    entry.insert(QStringLiteral("savedAt"), timeToJson(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC)));
+    configurations.insert(configurationName, entry);
+    document.insert(QStringLiteral("version"), 1);
+    document.insert(QStringLiteral("configurations"), configurations);
+    return document;
+}
+
+bool writeDocument(QString const &path, QJsonObject const &document, QString *error)
+{
+    QSaveFile file{path};
+    bool const ok = file.open(QIODevice::WriteOnly) && file.write(compact(document)) >= 0 && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+ReadResult readDocument(QString const &path)
+{
+    ReadResult result;
+    QFile file{path};
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    auto const document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        result.status = ReadResult::NotAnObject;
+        return result;
+    }
+    result.status = ReadResult::Read;
+    result.root = document.object();
+    return result;
+}
+
+QJsonObject entryOf(QJsonObject const &root, QString const &configurationName)
+{
+    return root.value(QStringLiteral("configurations")).toObject().value(configurationName).toObject();
+}
+
+Restored restore(QJsonObject const &entry, qint64 nowMs)
+{
+    Restored restored;
+    qint64 const savedAt = truncatedMs(entry.value(QStringLiteral("savedAt")));
+    qint64 const shift = savedAt > 0 && nowMs > savedAt ? nowMs - savedAt : 0;
+
+    auto const bands = entry.value(QStringLiteral("bands")).toObject();
+    for (auto band = bands.constBegin(); band != bands.constEnd(); ++band) {
+        auto const b = band.value().toObject();
+        BandActivity activity;
+        for (auto const &element : b.value(QStringLiteral("bandActivity")).toArray()) {
+            auto const o = element.toObject();
+            UI_Constructor::ActivityDetail d;
+            d.isLowConfidence = o.value(QStringLiteral("lowConfidence")).toBool();
+            d.isCompound = o.value(QStringLiteral("compound")).toBool();
+            d.isDirected = o.value(QStringLiteral("directed")).toBool();
+            d.isBuffered = o.value(QStringLiteral("buffered")).toBool();
+            d.bits = o.value(QStringLiteral("bits")).toInt();
+            d.dial = o.value(QStringLiteral("dial")).toInt();
+            d.offset = o.value(QStringLiteral("offset")).toInt();
+            d.text = o.value(QStringLiteral("text")).toString();
+            d.utcTimestamp = timeFromJson(o.value(QStringLiteral("time")), shift);
+            d.snr = o.value(QStringLiteral("snr")).toInt();
+            d.tdrift = toFloat(o.value(QStringLiteral("tdrift")));
+            d.submode = o.value(QStringLiteral("submode")).toInt();
+            if (!isKnownSubmode(d.submode))
+                continue; // the views would throw on it
+            activity[o.value(QStringLiteral("key")).toInt()].append(d);
+        }
+        CallActivity calls;
+        for (auto const &element : b.value(QStringLiteral("callActivity")).toArray()) {
+            auto const o = element.toObject();
+            UI_Constructor::CallDetail d;
+            d.call = o.value(QStringLiteral("call")).toString();
+            d.through = o.value(QStringLiteral("through")).toString();
+            d.grid = o.value(QStringLiteral("grid")).toString();
+            d.dial = o.value(QStringLiteral("dial")).toInt();
+            d.offset = o.value(QStringLiteral("offset")).toInt();
+            d.cqTimestamp = timeFromJson(o.value(QStringLiteral("cqTime")), shift);
+            d.ackTimestamp = timeFromJson(o.value(QStringLiteral("ackTime")), shift);
+            d.utcTimestamp = timeFromJson(o.value(QStringLiteral("time")), shift);
+            d.snr = o.value(QStringLiteral("snr")).toInt();
+            d.bits = o.value(QStringLiteral("bits")).toInt();
+            d.tdrift = toFloat(o.value(QStringLiteral("tdrift")));
+            d.submode = o.value(QStringLiteral("submode")).toInt();
+            if (!isKnownSubmode(d.submode))
+                continue;
+            calls.insert(o.value(QStringLiteral("key")).toString(), d);
+        }
+        restored.bandActivityByBand.insert(band.key(), activity);
+        restored.callActivityByBand.insert(band.key(), calls);
+        restored.rxTextByBand.insert(band.key(), b.value(QStringLiteral("rxText")).toString());
+    }
+    restored.outgoingText = entry.value(QStringLiteral("outgoingText")).toString();
+    return restored;
+}
+
+} // namespace activity_state

@@ -1,0 +1,74 @@
+#pragma once
+// The start-up rules of the main function, as functions the tests can run without the program:
+// the command line, the instance's application name, the single-instance lock and the temporary
+// working directory. Texts are those the operator sees (translation context "main").
+#include <QDir>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLockFile;
+
+namespace startup {
+
+struct Options
+{
+    QString output;  // "o", "output": trace file
+    QString rigName; // "r", "rig-name"
+    QString config;  // "c", "config"
+    bool testMode = false;
+    bool multiple = false; // a rig name (even an empty one) or the test mode was given
+};
+
+struct ParseResult
+{
+    enum Outcome { Run, Help, Version, Error, BadRigName };
+    Outcome outcome = Run;
+    int exitCode = 0;   // the process's exit code unless the outcome is Run
+    QString stdoutText; // help or version text
+    QString stderrText; // parse error or rig-name rejection
+    Options options;
+};
+
+// Parses the arguments (the program name first) with the program's six options. Help ends with
+// -1, version with 0, a parse error or a rig name holding "\", "/" or "," with -1 (the latter
+// also shows the help text). Nothing is read or written on disk.
+ParseResult parseCommandLine(QStringList const &arguments);
+
+// "Quorvex Max", then " - <rig name>" for a non-empty rig name, then " - test" in test mode.
+QString instanceName(QString const &baseName, Options const &options);
+
+// The lock file of an application name: "<name>.lock" in the writable temporary-files location.
+QString lockFilePath(QString const &applicationName);
+
+// The lock question; the argument is the detailed text (empty on the first ask).
+using LockQuestion = std::function<QMessageBox::StandardButton(QString const &detail)>;
+// The box of the program: "Another instance may be running" with Yes, No and Retry.
+QMessageBox::StandardButton askAboutLock(QString const &detail);
+
+// Takes the lock without waiting; while another process holds it, asks: Yes removes a stale lock
+// file (never a live holder's) and tries again, Retry tries again, anything else throws
+// "Multiple instances must have unique rig names". Repeated questions name the holder. Any other
+// lock error throws "Failed to access lock file". The stale time is set to 0.
+void acquireInstanceLock(QLockFile &lock, LockQuestion const &ask = askAboutLock);
+
+struct WorkingDirectoryQuestions
+{
+    // Shown before "Failed to create a temporary directory" is thrown (argument: the path text).
+    std::function<void(QString const &pathText)> cannotCreate;
+    // "Failed to create a usable temporary directory": Cancel throws, anything else retries one
+    // level up.
+    std::function<QMessageBox::StandardButton(QString const &pathText)> notUsable;
+};
+// The program's boxes for the two cases above.
+WorkingDirectoryQuestions workingDirectoryBoxes();
+
+// Creates the folder `name` below `start`, changes into it and checks that it is readable and
+// that a temporary file can be made there; returns the folder. Throws std::runtime_error with
+// the texts above.
+QDir prepareWorkingDirectory(QDir start, QString const &name,
+                             WorkingDirectoryQuestions const &questions = workingDirectoryBoxes());
+
+} // namespace startup

@@ -1,0 +1,1001 @@
+#pragma once
+// The main window: owner of every long-lived object of the running station (settings store,
+// waterfall, audio chain, decoder, worker threads, network objects) and of the bookkeeping of what
+// is heard and sent. One class, declared here whole; its member functions live in one source file
+// per capability, named in the block that declares them. Everything runs on the GUI thread unless
+// a signal is said to reach a worker.
+//
+// The members are public: the window's parts live in many files and the tests drive them
+// directly. Objects of later subsystems are forward-declared and made by private construction
+// steps in their owners' files; such a pointer is null until its step makes the object.
+
+#include "AprsInboundRelay.h"
+#include "AudioDevice.h"
+#include "Configuration.h"
+#include "Message.h"
+#include "NetworkRequestHandler.h"
+#include "QPriorityQueue.h"
+#include "Radio.h"
+#include "SoundOutput.h"
+#include "StationList.h"
+#include "Transceiver.h"
+#include "Varicode.h"
+#include "ZELDecoder.h"
+#include "ZELDecoderEvent.h"
+#include "ZELMessageBox.h"
+
+#include <QAudioDevice>
+#include <QByteArray>
+#include <QCache>
+#include <QDateTime>
+#include <QDir>
+#include <QFont>
+#include <QHash>
+#include <QItemSelection>
+#include <QJsonObject>
+#include <QLabel>
+#include <QList>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMap>
+#include <QMetaType>
+#include <QPair>
+#include <QPoint>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+#include <QTextBlock>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QMenu;
+class QNetworkAccessManager;
+class QPushButton;
+class QSettings;
+class QTableWidget;
+class QTextEdit;
+class Ui_UI_Constructor;
+
+class APRSISClient;
+class Detector;
+class KIVORMessageClient;
+class KIVORMessageMapper;
+class LogBook;
+class LogQSO;
+class MessageClient;
+class MessagePanel;
+class MessageServer;
+class Modulator;
+class MultiSettings;
+class NetworkAccessManager;
+class NotificationAudio;
+class PSKReporter;
+class SelfDestructMessageBox;
+class SpectrumStep;
+class SoundInput;
+class SpotClient;
+class TCPClient;
+class TxLoop;
+class WideGraph;
+namespace Styles {
+class OffsetSliderWidget;
+}
+
+// "mainwindow.zel": every part of the main window logs here (warnings on by default).
+QLoggingCategory const &mainwindow_zel();
+// "decoder.zel": decode scheduling (warnings on by default).
+QLoggingCategory const &decoder_zel();
+
+// Owns an object of a class this header only declares: the owner's source file, where the class
+// is complete, hands the object over together with its deleter.
+template <typename T>
+using OwnedBy = std::unique_ptr<T, void (*)(T *)>;
+
+class UI_Constructor : public QMainWindow, public NetworkRequestHandler
+{
+    Q_OBJECT
+
+public:
+    // ---- Records (shared by receive, transmit, inbox, network and logging) ----
+
+    // One received frame at an audio offset.
+    struct ActivityDetail
+    {
+        bool isLowConfidence = false;
+        bool isCompound = false;
+        bool isDirected = false;
+        bool isBuffered = false;
+        int bits = 0;   // 1 first frame, 2 last frame, 4 fast-data frame
+        int dial = 0;   // Hz, at the start of the decode pass
+        int offset = 0; // Hz
+        QString text;
+        QDateTime utcTimestamp;
+        int snr = 0;
+        bool shouldDisplay = false;
+        float tdrift = 0.f; // s
+        int submode = 0;
+        bool hasMessageBufferKey = false;
+        int messageBufferKey = 0; // offset, or offset + 100000 for a second buffer there
+    };
+
+    // What is known of one heard station.
+    struct CallDetail
+    {
+        QString call;
+        QString through;
+        QString grid;
+        int dial = 0;
+        int offset = 0;
+        QDateTime cqTimestamp;
+        QDateTime ackTimestamp;
+        QDateTime utcTimestamp;
+        int snr = 0;
+        int bits = 0;
+        float tdrift = 0.f;
+        int submode = 0;
+    };
+
+    // One received directed command (heartbeats and CQs too).
+    struct CommandDetail
+    {
+        bool isCompound = false;
+        bool isBuffered = false;
+        QString from;
+        QString to;
+        QString cmd; // with its leading blank
+        int dial = 0;
+        int offset = 0;
+        QDateTime utcTimestamp;
+        int snr = 0;
+        int bits = 0;
+        QString grid;
+        QString text;
+        QString extra;
+        float tdrift = 0.f;
+        int submode = 0;
+        QString relayPath;
+        int messageBufferKey = 0; // the buffer's key when 100000 or more, else 0
+    };
+
+    // A multi-frame message being assembled.
+    struct MessageBuffer
+    {
+        CommandDetail cmd;
+        QList<CallDetail> compound;
+        QList<ActivityDetail> msgs;
+        float freq = -1.f; // Hz; -1 while unset
+        float dt = 0.f;    // s
+    };
+
+    using Callback = std::function<void()>;
+
+    // An entry of the prioritised transmit queue: the highest priority first and, among equal
+    // priorities, the one queued last.
+    struct PrioritizedMessage
+    {
+        QDateTime date;
+        int priority = 0;
+        QString messageText;
+        int offset = -1; // -1: the current offset
+        Callback callback;
+
+        bool operator<(PrioritizedMessage const &other) const
+        {
+            return priority < other.priority || (priority == other.priority && date < other.date);
+        }
+    };
+
+    // An automatic reply waiting for confirmation.
+    struct PendingConfirmation
+    {
+        int id = 0;
+        int priority = 0;
+        QString messageText;
+        int offset = -1;
+        Callback callback;
+        QTimer *timer = nullptr;
+        SelfDestructMessageBox *box = nullptr;
+    };
+
+    // One decode window waiting in the decode queue.
+    struct DecodeParams
+    {
+        int submode = 0;
+        int start = 0; // first sample in the 720000-sample ring
+        int sz = 0;    // samples
+    };
+
+    // Key of the duplicate-frame cache.
+    struct FrameCacheKey
+    {
+        int submode = 0;
+        QString frame;
+
+        bool operator==(FrameCacheKey const &other) const = default;
+
+        struct Hash
+        {
+            std::size_t operator()(FrameCacheKey const &key) const noexcept;
+        };
+    };
+
+    // Value of the directed-offset cache.
+    struct CachedDirectedType
+    {
+        bool isAllcall = false;
+        QDateTime date;
+    };
+
+    // A table's sort choice: the key without its leading "-" and whether it was there.
+    struct SortByReverse
+    {
+        QString by;
+        bool reverse = false;
+
+        // "-snr" gives {"snr", true}; "snr" {"snr", false}; "" {"", false}.
+        static SortByReverse fromString(QString const &stored);
+    };
+
+    using BandActivity = QMap<int, QList<ActivityDetail>>;
+    using CallActivity = QMap<QString, CallDetail>;
+    using FrameQueue = QList<QPair<QString, int>>; // frame text and frame-type bits
+
+    // ---- Shell: construction, destruction, overrides (UI_Constructor.cpp) ----
+
+    // Builds the whole window (the order is that of its construction steps); throws
+    // std::runtime_error "Fatal initialization exception" when the window was closed while a
+    // start-up dialog ran inside the constructor, and lets the settings store's start-up failures
+    // through. No thread is left running when it throws.
+    UI_Constructor(QString const &programVersion, QDir const &tempDir, bool multiple, MultiSettings *settings,
+                   QWidget *parent = nullptr);
+    // Exports the FFT wisdom, stops the network, audio and notification threads and the decoder.
+    ~UI_Constructor() override;
+
+    bool eventFilter(QObject *object, QEvent *event) override; // mainwindowIdle.cpp
+    void childEvent(QChildEvent *event) override;              // mainwindowIdle.cpp
+    void keyPressEvent(QKeyEvent *event) override;             // mainwindowIdle.cpp
+    void closeEvent(QCloseEvent *event) override;
+
+    QByteArray wisdomFileName() const;
+    // Quits and waits for the worker threads and the decoder; deletes the workers of a thread
+    // that never ran. Safe to call more than once.
+    void stopWorkerThreads();
+    // "Fatal initialization exception" when the window was closed during construction.
+    void checkConstructionValid() const;
+
+    // ---- Construction and connection steps (mainwindowConnections.cpp unless named) ----
+    void createAudioObjects();
+    void moveWorkersToThreads();
+    void connectAudio();
+    void connectWaterfall();
+    void connectDecoder();
+    void connectSettingsHandlers(); // fonts, colours, schedule, audio enumeration, configuration name
+    void connectRig();
+    void connectTimers();
+    void connectClockAndWaterfallOffsets();
+    void connectTables();
+    void startWorkerThreads();
+    void startAudio();
+    void placeWaterfall();
+    void finishFormSetup();
+    void importWisdom();
+
+    // ---- Signals (connections in Part order; receivers named) ----
+Q_SIGNALS:
+    void apiSetMaxConnections(int n);              // MessageServer::setMaxConnections
+    void apiSetServer(QString host, quint16 port); // MessageServer::setServer
+    void apiStartServer();                         // MessageServer::start
+    void apiStopServer();                          // MessageServer::stop
+    void apiSendMessage(Message const &message);   // MessageServer::send (queued)
+    void aprsClientEnqueueSpot(QString by_call, QString from_call, QString grid, QString comment);
+    void aprsClientEnqueueThirdParty(QString by_call, QString from_call, QString text);
+    void aprsClientEnqueueAck(QString from_call, QString to_call, QString messageId);
+    void aprsClientSetSkipPercent(float skipPercent);
+    void aprsClientSetServer(QString host, quint16 port);
+    void aprsClientSetLocalStation(QString mycall, QString passcode);
+    void aprsClientSetPaused(bool paused);
+    void aprsClientSetIncomingRelayEnabled(bool enabled);
+    void aprsClientSendReports();
+    void pskReporterSendReport(bool last);
+    void pskReporterSetLocalStation(QString call, QString grid, QString antenna);
+    void pskReporterAddRemoteStation(QString call, QString grid, Radio::Frequency frequency, QString mode, int snr,
+                                     QDateTime time);
+    void spotClientSetLocalStation(QString callsign, QString grid, QString info);
+    void spotClientEnqueueCmd(QString cmd, QString from, QString to, QString path, QString text, QString grid,
+                              QString extra, int submode, int dial, int offset, int snr);
+    void spotClientEnqueueSpot(QString callsign, QString grid, int submode, int dial, int offset, int snr);
+    void playNotification(QString const &name);                                   // NotificationAudio::play
+    void initializeNotificationAudioOutputStream(QAudioDevice const &, unsigned); // NotificationAudio::setDevice
+    void initializeAudioOutputStream(QAudioDevice const &, unsigned channels, unsigned msBuffered); // SoundOutput
+    void startAudioInputStream(QAudioDevice const &, int framesPerBuffer, AudioDevice *sink,
+                               AudioDevice::Channel); // SoundInput::start
+    void suspendAudioInputStream();                   // SoundInput::suspend
+    void resumeAudioInputStream();                    // SoundInput::resume
+    void FFTSize(unsigned);                           // Detector::setBlockSize
+    void finished();                                  // SoundInput::stop; close of window, waterfall, log dialog
+    void transmitFrequency(double hz);                // Modulator::setAudioFrequency
+    void endTransmitMessage(bool quick);              // Modulator::stop
+    void tune(bool on);                               // Modulator::tune
+    void sendMessage(double frequency, int submode, double txDelay, SoundOutput *stream,
+                     AudioDevice::Channel channel); // Modulator::start
+    void outAttenuationChanged(qreal dB);           // SoundOutput::setAttenuation
+    void submodeChanged(Varicode::SubmodeType);     // TxLoop::onModeChange of both loops
+    void messageAdded(int id);                      // MessagePanel::refresh
+
+    // ---- Slots the form connects by name (owner files named) ----
+public Q_SLOTS:
+    // mainwindowActions.cpp (main menus, mode actions, panes)
+    void on_actionAbout_triggered();
+    void on_actionBand_Activity_Line_Per_Message_triggered(bool checked);
+    void on_actionCheck_for_Updates_triggered();
+    void on_actionClear_All_Activity_triggered();
+    void on_actionClear_Band_Activity_triggered();
+    void on_actionClear_Call_Activity_triggered();
+    void on_actionClear_RX_Activity_triggered();
+    void on_actionCopyright_Notice_triggered();
+    void on_actionEnable_Monitor_RX_toggled(bool checked);
+    void on_actionEnable_Reporting_SPOT_toggled(bool checked);
+    void on_actionEnable_Transmitter_TX_toggled(bool checked);
+    void on_actionEnable_Tuning_Tone_TUNE_toggled(bool checked);
+    void on_actionFocus_Band_Activity_Table_triggered();
+    void on_actionFocus_Call_Activity_Table_triggered();
+    void on_actionFocus_Message_Receive_Area_triggered();
+    void on_actionFocus_Message_Reply_Area_triggered();
+    void on_actionHeartbeatAcknowledgements_toggled(bool checked);
+    void on_actionModeAutoreply_toggled(bool checked);
+    void on_actionModeZELFast_triggered();
+    void on_actionModeZELHB_toggled(bool checked);
+    void on_actionModeZELNormal_triggered();
+    void on_actionModeZELSlow_triggered();
+    void on_actionModeZELTurbo_triggered();
+    void on_actionModeZELUltra_triggered();
+    void on_actionModeMultiDecoder_toggled(bool checked);
+    void on_actionOpen_log_directory_triggered();
+    void on_actionReset_Window_Sizes_triggered();
+    void on_actionSetOffset_triggered();
+    void on_actionSettings_triggered();
+    void on_actionShow_Band_Activity_triggered(bool checked);
+    void on_actionShow_Band_Heartbeats_and_ACKs_triggered(bool checked);
+    void on_actionShow_Call_Activity_triggered(bool checked);
+    void on_actionShow_Frequency_Clock_triggered(bool checked);
+    void on_actionShow_Fullscreen_triggered(bool checked);
+    void on_actionShow_Statusbar_triggered(bool checked);
+    void on_actionShow_Waterfall_Controls_triggered(bool checked);
+    void on_actionShow_Waterfall_Time_Drift_Controls_triggered(bool checked);
+    void on_actionShow_Waterfall_triggered(bool checked);
+    void on_actionUser_Guide_triggered();
+    void on_menuControl_aboutToShow();
+    void on_menuModeZEL_aboutToShow();
+    void on_menuWindow_aboutToShow();
+    void on_monitorButton_clicked(bool checked);
+    void on_monitorButton_toggled(bool checked);
+    void on_monitorTxButton_toggled(bool checked);
+    void on_spotButton_clicked(bool checked); // networkSpotting.cpp
+    void on_spotButton_toggled(bool checked);
+    void on_tuneButton_clicked(bool checked);       // mainwindowMode.cpp
+    void on_tuneButton_toggled(bool checked);       // mainwindowMode.cpp
+    void on_outAttenuation_valueChanged(int value); // mainwindowMode.cpp
+    void on_readFreq_clicked();                     // mainwindowRig.cpp
+    void on_dialFreqDownButton_clicked();           // mainwindowRig.cpp
+    void on_dialFreqUpButton_clicked();             // mainwindowRig.cpp
+    // macroButtons.cpp (transmit-row buttons)
+    void on_cqMacroButton_clicked();
+    void on_cqMacroButton_toggled(bool checked); // repeatLoops.cpp
+    void on_hbMacroButton_clicked();
+    void on_hbMacroButton_toggled(bool checked); // repeatLoops.cpp
+    void on_infoMacroButton_clicked();
+    void on_macrosMacroButton_pressed();
+    void on_queryButton_pressed(); // buildQueryMenu.cpp
+    void on_replyMacroButton_clicked();
+    void on_snrMacroButton_clicked();
+    void on_statusMacroButton_clicked();
+    void on_deselectButton_pressed(); // callsignSelection.cpp
+    // transmit.cpp
+    void on_startTxButton_toggled(bool checked);
+    void on_stopTxButton_clicked();
+    // callsignSelection.cpp
+    void on_tableWidgetCalls_cellClicked(int row, int column);
+    void on_tableWidgetCalls_cellDoubleClicked(int row, int column);
+    void on_tableWidgetRXAll_cellClicked(int row, int column);
+    void on_tableWidgetRXAll_cellDoubleClicked(int row, int column);
+    // contactLogging.cpp
+    void on_logQSOButton_clicked();
+    void on_actionAdd_Log_Entry_triggered();
+    void on_actionErase_ALL_TXT_triggered();
+    void on_actionErase_quorvex_log_adi_triggered();
+
+public:
+    // ---- Callbacks and settings handlers of the constructor (mainwindowCallbacks.cpp) ----
+    AprsInboundRelay *createAprsInboundRelay(); // the relay with the four callbacks, parent the window
+    AprsInboundRelay::CallActivityInfo aprsCallLookup(QString const &callsign) const;
+    void aprsNotice(QDateTime const &time, QString const &text);
+    void aprsTransmit(QString const &text);
+    void aprsAck(QString const &from_call, QString const &to_call, QString const &messageId);
+    void connectKivorHandlers(); // only when the KIVORA client exists
+    void onKivorServerChanged(QString const &host);
+    void onKivorServerPortChanged(quint16 port);
+    void onKivorTTLChanged(int ttl);
+    void onKivorInterfacesChanged(QStringList const &names);
+    void onKivorProtocolEnabledChanged(bool on);
+    void onTableFontChanged();
+    void onRxTextFontChanged();
+    void onComposeTextFontChanged();
+    void refreshColors();
+    void onConfigurationNameChanged(QString const &name);
+    bool onComposeEnterKey(QKeyEvent *event);
+    bool onDialFrequencyPressed(QMouseEvent *event);
+    bool onCallsignPressed(QMouseEvent *event);
+    bool onModeButtonPressed(QMouseEvent *event);
+    bool onReceiveTextDoubleClicked(QMouseEvent *event);
+
+    // ---- GUI tick (guiUpdate.cpp) ----
+    void guiUpdate();
+    void updateClockUI(QDateTime const &now);
+    void resetTimeDeltaAverage();
+
+    // ---- Main window settings (mainwindowSettings.cpp) ----
+    void readSettings();
+    void writeSettings();
+    void readCallActivitySettings();
+    void writeCallActivitySettings();
+
+    // ---- Activity state file (screenState.cpp) ----
+    QString screenStatePath() const;
+    void requestScreenStateSave();
+    void saveScreenState();
+    void loadScreenState();
+
+    // ---- Status bar, top bar and styles (mainwindowStyles.cpp) ----
+    void createStatusBar();
+    void applyTopBarStyle();
+    void fitTopBarButtons();
+    void setup_status_bar();
+    void placeOffsetSlider();
+    QString submodeStatusName() const;
+    void updateAutoReplyLabel();
+    void updateDialFrequencyLabel();
+    void showStatusMessage(QString const &message);
+
+    // ---- The audio sink: spectrum for the waterfall, then decode scheduling (dataSink.cpp) ----
+    void prepareSpectrumStep();
+    void dataSink(qint64 frames);
+
+    // ---- Decode scheduling (decodeSchedule.cpp) ----
+    void decode(int k);
+    bool decodeEnqueueReady(int k, int k0);
+    bool decodeEnqueueReadyExperiment(int k, int k0);
+    bool isDecodeReady(int submode, int k, int k0, int *start, int *next, int *windowStart, int *windowSize,
+                       int *cycle);
+    bool decodeProcessQueue(int *submode);
+    void decodeStart();
+    void decodeBusy(bool busy);
+    void decodeDone();
+
+    // ---- Decoder events (processDecodeEvent.cpp) ----
+    void processDecodeEvent(ZEL::Event::Variant const &event);
+    void postDecode(bool isNew, QString const &line);
+
+    // ---- Multi-frame messages (processBufferedActivity.cpp) ----
+    void processIdleActivity();
+    void processCompoundActivity();
+    void processBufferedActivity();
+    bool hasExistingMessageBuffer(int submode, int offset, bool drift, int *pPrevOffset);
+    bool hasExistingMessageBufferToMe(int *pOffset);
+    bool hasClosedExistingMessageBuffer(int offset);
+    QString lookupCallInCompoundCache(QString const &call);
+
+    // ---- Received activity and receive text (processRxActivity.cpp) ----
+    void processRxActivity();
+    void processActivity(bool force);
+    void displayTextForFreq(QString text, int freq, QDateTime date, bool isTx, bool isNewLine, bool isLast);
+    int writeMessageTextToUI(QDateTime date, QString text, int freq, bool isTx, int block = -1);
+    void writeNoticeTextToUI(QDateTime date, QString text);
+    void rxFrameBlocksRemoved(int lastBlock, int count);
+
+    // ---- Call activity and heartbeat rate limit (processHeartbeatRateLimit.cpp) ----
+    void logCallActivity(CallDetail cd, bool spot = true);
+    void logHeardGraph(QString from, QString to);
+    void processHeartbeatRateLimit(QString const &callsign);
+    QString hbBlockingPath() const;
+    bool isMyCallIncluded(QString const &text) const;
+    bool isAllCallIncluded(QString const &text) const;
+    bool isGroupCallIncluded(QString const &text) const;
+
+    // ---- Activity caches and clearing (activityCache.cpp) ----
+    void cacheActivity(QString band);
+    void restoreActivity(QString band);
+    void clearActivity();
+    void clearBandActivity();
+    void clearRXActivity();
+    void clearCallActivity();
+
+    // ---- Activity tables (displayBandActivity.cpp, displayCallActivity.cpp) ----
+    void displayActivity(bool force);
+    void displayBandActivity();
+    bool isDirectedOffset(int offset, bool *pIsAllCall);
+    void markOffsetDirected(int offset, bool isAllCall);
+    void clearOffsetDirected(int offset);
+    void markOffsetRecent(int offset);
+    bool isRecentOffset(int submode, int offset);
+    bool isFreqOffsetFree(int offset, int bandwidth);
+    int findFreeFreqOffset(int low, int high, int bandwidth);
+    void displayCallActivity();
+    void createGroupCallsignTableRows(QTableWidget *table, QString const &selectedCall);
+    QString generateCallDetail(QString const &call);
+
+    // ---- Selection and table interaction (callsignSelection.cpp) ----
+    QString callsignSelected(bool useInputText = false);
+    void callsignSelectedChanged(QString old, QString selected);
+    void clearCallsignSelected();
+    void tableSelectionChanged(QItemSelection const &selected, QItemSelection const &deselected);
+
+    // ---- Sample activity mode (sampleActivity.cpp) ----
+    void initializeDummyData();
+    void initializeGroupMessage();
+
+    // ---- Context menus (mainwindowMenus.cpp) ----
+    void connectContextMenus(); // construction step: the view context menus and fixed actions
+    void buildEditMenu(QMenu *menu, QTextEdit *edit);
+    void buildSuggestionsMenu(QMenu *menu, QTextEdit *edit, QPoint const &position);
+    void buildSavedMessagesMenu(QMenu *menu);
+    void buildRelayMenu(QMenu *menu);
+    QAction *buildRelayAction(QString callsign);
+    void buildHeartbeatMenu(QMenu *menu);
+    void buildCQMenu(QMenu *menu);
+    void buildRepeatMenu(QMenu *menu, QPushButton *button, bool isLowInterval, int *interval);
+    void buildFrequencyMenu(QMenu *menu);
+    void restoreMessage();
+    void on_textEditRX_mouseDoubleClickEvent();
+
+    // ---- Column visibility and sort (mainwindowColumns.cpp) ----
+    void buildColumnLabelMap();
+    QString columnLabel(QString const &column) const;
+    bool showColumn(QString const &tableKey, QString const &columnKey, bool default_ = true) const;
+    void setShowColumn(QString const &tableKey, QString const &columnKey, bool value);
+    void buildShowColumnsMenu(QMenu *menu, QString const &tableKey);
+    QString getSortBy(QString const &key, QString const &defaultValue) const;
+    SortByReverse getSortByReverse(QString const &key, QString const &defaultValue) const;
+    void setSortBy(QString const &key, QString const &value);
+    void buildSortByMenu(QMenu *menu, QString const &key, QString const &defaultValue,
+                         QList<QPair<QString, QString>> const &values);
+    void buildBandActivitySortByMenu(QMenu *menu);
+    void buildCallActivitySortByMenu(QMenu *menu);
+
+    // ---- Settings hand-off, fonts and pills (mainwindowSettingsDialog.cpp) ----
+    void openSettings(int tab = 0);
+    void initialize_fonts();
+    void set_application_font(QFont const &font);
+    void applyPillSettings();
+
+    // ---- Main menus and mode options (mainwindowActions.cpp) ----
+    void tryNotify(QString const &event_key);
+    bool canCurrentModeSendHeartbeat() const;
+    void prepareHeartbeatMode(bool enabled);
+    void prepareMonitorControls();
+    void checkStartupWarnings();
+
+    // ---- Buttons and mode display (mainwindowMode.cpp) ----
+    void updateButtonDisplay();
+    void updateTxButtonDisplay();
+    void updateHBButtonDisplay();
+    void updateCQButtonDisplay();
+    void updateModeButtonText();
+    void resetPushButtonToggleText(QPushButton *button);
+    // Submode set-up, tuning and output attenuation memory.
+    void setSubmode(int submode);
+    void setupZEL();
+    void enable_DXCC_entity(bool on);
+    void band_changed();
+    void stop_tuning();
+    void stopTuneATU();
+    void end_tuning();
+
+    // ---- Rig glue and band hopping (mainwindowRig.cpp) ----
+    void setXIT(int offset);
+    void qsy(int hzDelta);
+    void changeFreq(int offset);
+    void f11f12(int key);
+    bool tryRestoreFreqOffset();
+    void setRig(Radio::Frequency dial = 0);
+    Radio::Frequency dialFrequency() const;
+    bool rigOpen();
+    void handle_transceiver_update(Transceiver::TransceiverState const &state);
+    void handle_transceiver_failure(QString const &reason);
+    void rigFailure(QString const &detail);
+    void updateCurrentBand();
+    void monitor(bool on);
+    void displayDialFrequency();
+    void setFreq(int offset);
+    void onDriftChanged(qint64 driftMs);
+    void setDrift(int milliseconds);
+    void showSoundInError(QString const &error);
+    void showSoundOutError(QString const &error);
+    void tryBandHop();
+    void manualBandHop(StationList::Station const &station);
+
+    // ---- Minute timer, idle watchdog, window filter (mainwindowIdle.cpp) ----
+    void on_the_minute();
+    void incrementIdleTimer();
+    void resetIdleTimer();
+    void tx_watchdog(bool triggered);
+    void add_child_to_event_filter(QObject *target);
+    void remove_child_from_event_filter(QObject *target);
+
+    // ---- Compose text display and statistics (mainwindowCompose.cpp) ----
+    void currentTextChanged();
+    void updateTextDisplay();
+    void refreshTextDisplay();
+    void updateTextStatsDisplay(QString text, int frames);
+    void updateTextWordCheckerDisplay();
+    void displayTransmit();
+
+    // ---- Version check (checkVersion.cpp) ----
+    void checkVersion(bool alertOnUpToDate);
+
+    // ---- Outgoing message, frame queue and transmit window (transmit.cpp) ----
+    bool ensureCallsignSet(bool alert = true);
+    bool ensureCanTransmit();
+    bool ensureNotIdle();
+    bool ensureKeyNotStuck(QString const &text);
+    bool ensureCreateMessageReady(QString const &text);
+    QString createMessage(QString const &text, bool *pDisableTypeahead);
+    QString appendMessage(QString const &text, bool isData, bool *pDisableTypeahead);
+    QString createMessageTransmitQueue(QString const &text, bool reset, bool isData, bool *pDisableTypeahead);
+    void resetMessageTransmitQueue();
+    QPair<QString, int> popMessageFrame();
+    bool prepareNextMessageFrame();
+    bool isMessageQueuedForTransmit() const;
+    bool isInDecodeDelayThreshold(int ms) const;
+    void prependMessageText(QString const &text);
+    void addMessageText(QString text, bool clear = false, bool selectFirstPlaceholder = false);
+    void resetMessage();
+    void resetMessageUI();
+    void toggleTx(bool start);
+    void startTx();
+    void stopTx();
+    void stopTx2();
+    void TxAgain();
+    void prepareSending(qint64 nowMs);
+    void refuseToSendIn30mWSPRBand();
+    void emitPTT(bool on);
+    void emitTones();
+    void transmit();
+    void transmitDisplay(bool transmitting);
+    void auto_tx_mode(bool on);
+    QDateTime nextTransmitCycle() const;
+    void write_transmit_entry(QString const &fileName);
+
+    // ---- Prioritised transmit queue and macros (txQueue.cpp) ----
+    void enqueueMessage(int priority, QString message, int offset, Callback callback);
+    void resetQueue();
+    void processTxQueue();
+    QMap<QString, QString> buildMacroValues() const;
+    static QString since(QDateTime const &time);
+    static QString replaceMacros(QString const &text, QMap<QString, QString> const &values, bool prune);
+
+    // ---- Heartbeats, CQ calls and repeat loops (repeatLoops.cpp) ----
+    void createRepeatLoops();
+    void connectRepeatLoops();
+    void setRepeatLoopTxDelay(qint64 ms);
+    void completeRepeatLoopPlumbing();
+    void sendHB();
+    void sendCQ(bool repeat = false);
+    void sendHeartbeatAck(QString const &toCallsign, int snr, QString const &extra);
+    bool presentlyWantHBReplies() const;
+
+    // ---- Directed commands (processCommandActivity.cpp) ----
+    void processCommandActivity();
+
+    // ---- Stored messages (commandStorage.cpp) ----
+    int addCommandToStorage(QString type, CommandDetail command);
+    int addCommandToMyInbox(CommandDetail command);
+    int getNextMessageIdForCallsign(QString const &callsign);
+    int getNextGroupMessageIdForCallsign(QString const &group, QString const &callsign);
+    int getLookaheadMessageIdForCallsign(QString const &callsign, int afterId);
+    int getLookaheadGroupMessageIdForCallsign(QString const &group, QString const &callsign, int afterId);
+    bool markMsgDelivered(int id, Message const &message);
+    bool markGroupMsgDeliveredForCallsign(int id, QString const &callsign);
+    bool hasMessageHistory(QString const &callsign);
+    QString inboxPath() const;
+
+    // ---- Inbox dock and counts (inboxDock.cpp) ----
+    void ensureMessageDock();
+    void connectInboxViews(); // construction step: messageAdded to the panel, the inbox action
+    void refreshInboxCounts();
+
+    // ---- Confirmation of automatic replies (confirmThenEnqueueMessage.cpp) ----
+    void confirmThenEnqueueMessage(int timeout, int priority, QString message, int offset, Callback callback);
+
+    // ---- Query menu (buildQueryMenu.cpp) ----
+    void buildQueryMenu(QMenu *menu, QString callsign);
+
+    // ---- Local API: objects and output (networkOutput.cpp) ----
+    void createNetworkObjects();
+    void moveNetworkObjectsToThread();
+    void deleteUnstartedNetworkObjects(); // when construction fails before the network thread ran
+    void setUdpApiPort(quint16 port);     // the UDP API client's port, when the client exists
+    void connectNetwork();                // TCP API server, spotting objects, UDP API client
+    void connectNetworkSettings();        // the UDP API address signals of the settings store
+    bool canSendNetworkMessage() const;
+    void sendNetworkMessage(QString const &type, QString const &value);
+    void sendNetworkMessage(QString const &type, QString const &value, QVariantMap const &params);
+    void udpNetworkMessage(Message const &message);
+    void tcpNetworkMessage(Message const &message);
+    void prepareApi();
+    void statusUpdate();
+    void statusChanged();
+
+    // ---- Local API: requests (networkMessage.cpp, networkStation.cpp, networkRxTx.cpp, networkInbox.cpp)
+    void networkMessage(Message const &message) override;
+
+    // ---- Spotting and APRS-IS (networkSpotting.cpp) ----
+    void prepareSpotting();
+    void processSpots();
+    void spotSetLocal();
+    void pskSetLocal();
+    void aprsSetLocal();
+    void spotReport(int submode, int dial, int offset, int snr, QString const &callsign, QString const &grid);
+    void spotCmd(CommandDetail const &cmd);
+    void spotAprsGrid(int dial, int offset, int snr, QString callsign, QString grid);
+    void spotAprsCmd(CommandDetail const &cmd);
+    void pskLogReport(QString const &mode, int dial, int offset, int snr, QString const &callsign, QString const &grid);
+    void pskReporterError(QString const &message);
+
+    // ---- KIVORA protocol (networkKivor.cpp) ----
+    void createKivorObjects(); // only when the protocol is on at start
+
+    // ---- Contact logging and text logs (contactLogging.cpp) ----
+    void createLogObjects(); // the log-contact dialog and the log book
+    void connectLogDialog();
+    void acceptQSO(QDateTime const &QSO_date_off, QString const &call, QString const &grid, Radio::Frequency dial_freq,
+                   QString const &mode, QString const &submode, QString const &rpt_sent, QString const &rpt_received,
+                   QString const &comments, QString const &name, QDateTime const &QSO_date_on,
+                   QString const &operator_call, QString const &my_call, QString const &my_grid, QByteArray const &ADIF,
+                   QVariantMap const &additionalFields);
+    void writeAllTxt(QStringView line);
+    void writeMsgTxt(QStringView text, int snr, int offset);
+    void write_frequency_entry(QString const &fileName);
+
+    // ================================ State ================================
+
+    // Owned objects, in the order they are made.
+    NetworkAccessManager *m_networkAccessManager = nullptr;
+    std::unique_ptr<Ui_UI_Constructor> ui;
+    std::unique_ptr<Configuration> m_config;
+    std::unique_ptr<ZELMessageBox> m_rigErrorMessageBox;
+    std::unique_ptr<WideGraph> m_wideGraphOwner; // until the waterfall joins the form
+    QPointer<WideGraph> m_wideGraph;
+    OwnedBy<LogQSO> m_logQSO{nullptr, nullptr};
+    Detector *m_detector = nullptr;                   // audio thread
+    SoundInput *m_soundInput = nullptr;               // audio thread
+    Modulator *m_modulator = nullptr;                 // audio thread
+    SoundOutput *m_soundOutput = nullptr;             // audio thread
+    NotificationAudio *m_notificationAudio = nullptr; // notification thread
+    OwnedBy<TxLoop> m_cqLoop{nullptr, nullptr};
+    OwnedBy<TxLoop> m_hbLoop{nullptr, nullptr};
+    QThread m_networkThread;
+    QThread m_audioThread;
+    QThread m_notificationThread;
+    std::unique_ptr<ZEL::Decoder> m_decoder;
+    bool m_threadsStarted = false;
+    MessageClient *m_messageClient = nullptr;    // GUI thread, child of the window
+    MessageServer *m_messageServer = nullptr;    // network thread
+    KIVORMessageClient *m_kivorClient = nullptr; // only when the protocol was on at start
+    KIVORMessageMapper *m_kivorMapper = nullptr;
+    TCPClient *m_tcpClient = nullptr;
+    PSKReporter *m_pskReporter = nullptr;                   // network thread
+    SpotClient *m_spotClient = nullptr;                     // network thread
+    APRSISClient *m_aprsClient = nullptr;                   // network thread
+    AprsInboundRelay *m_aprsInboundRelay = nullptr;         // GUI thread, child of the window
+    std::unique_ptr<AprsRelaySettings> m_aprsRelaySettings; // what the relay reads of the settings
+    Styles::OffsetSliderWidget *m_offsetSlider = nullptr;
+    QDockWidget *m_messageDock = nullptr;
+    MessagePanel *m_messagePanel = nullptr;
+    OwnedBy<LogBook> m_logBook{nullptr, nullptr};
+    QActionGroup *m_submodeActions = nullptr;
+    OwnedBy<SpectrumStep> m_spectrumStep{nullptr, nullptr};
+
+    // Timers (no parent, single-shot).
+    QTimer m_guiTimer;
+    QTimer m_pttReleaseTimer;
+    QTimer m_logQSOTimer; // never started
+    QTimer m_tuneTimer;
+    QTimer m_tuneATUTimer; // never started
+    QTimer m_repeatTimer;  // never started
+    QTimer m_minuteTimer;
+    QTimer m_refreshTextTimer;
+
+    // Status bar, in the order it shows them.
+    QLabel m_txStatusLabel{QStringLiteral("Receiving")};
+    QLabel m_configurationLabel;
+    QLabel m_lastTxLabel;
+    QLabel m_modeLabel;
+    QLabel m_dialFrequencyLabel;
+    QLabel m_autoReplyLabel;
+    QProgressBar m_periodProgressBar;
+    QLabel m_textStatsLabel;
+
+    // Shell.
+    bool m_valid = true;
+    bool m_multiple = false;
+    QString m_programVersion;
+    MultiSettings *m_multiSettings = nullptr;
+    QSettings *m_settings = nullptr;
+    QPushButton *m_configurationsButton = nullptr;
+
+    // Rig, frequencies and offsets.
+    Transceiver::TransceiverState m_rigState;
+    Radio::Frequency m_freqNominal = 0;
+    Radio::Frequency m_freqTxNominal = 0;
+    Radio::Frequency m_dialFrequencySetting = 14078000;
+    Radio::Frequency m_lastBandHopFrequency = 0;
+    Radio::Frequency m_lastLoggedDialFrequency = 0;
+    int m_freq = 0; // audio offset, Hz
+    int m_XIT = 0;
+    int m_pendingOffsetRestore = 0; // 0: none
+    QString m_currentBand;
+    bool m_splitActive = false;
+    qint64 m_lastDialChange = 0; // drift-corrected epoch seconds
+    bool m_bandHopCheckDue = false;
+    bool m_retryRigSilently = true;
+    bool m_storeAttenuationChanges = true;
+    QHash<QString, QVariant> m_txPowerMemory;
+    QHash<QString, QVariant> m_tunePowerMemory;
+    Radio::Frequency m_wsprWarnedFrequency = 0;
+
+    // Submode, period and tick.
+    int m_nSubMode = 0;
+    int m_TRperiod = 60;
+    unsigned m_FFTSize = 3456;
+    double m_txDelay = 0.; // s
+    qint64 m_lastClockSecond = -1;
+    bool m_activityProcessingRequested = false;
+    bool m_activityDisplayRequested = false;
+
+    // Decoding.
+    bool m_decoderBusy = false;
+    QDateTime m_lastDecodeStart;
+    Radio::Frequency m_decodeDialFrequency = 0;
+    int m_lastDecodePeriod = 999999;
+    bool m_allTxtHeaderDue = true;
+    QList<DecodeParams> m_decodeQueue;
+    QMap<int, int> m_lastEnqueuePosition;
+    QMap<int, int> m_lastFullCycleStart;
+    std::unordered_map<FrameCacheKey, QDateTime, FrameCacheKey::Hash> m_frameCache;
+    int m_driftAverage = 0;
+    int m_driftCount = 0;
+    int m_lastDecodeCycle = -1; // minimal receive wiring: the last period decoded
+
+    // Receive bookkeeping.
+    QList<ActivityDetail> m_rxActivityQueue;
+    QList<CommandDetail> m_rxCommandQueue;
+    BandActivity m_bandActivity;
+    QMap<int, MessageBuffer> m_messageBuffers;
+    CallActivity m_callActivity;
+    QList<CallDetail> m_spotQueue;
+    QMap<QString, QSet<QString>> m_hearingGraph;
+    QMap<QString, QSet<QString>> m_heardByGraph;
+    QMap<QString, QString> m_compoundCallCache;
+    QMap<int, int> m_rxFrameBlocks;
+    QMap<int, QDateTime> m_rxFrameBlockTimes;
+    QSet<int> m_suppressedOffsets;
+    QCache<QString, QDateTime> m_allcallReplyCache{100};
+    QCache<int, CachedDirectedType> m_directedOffsetCache{100};
+    QCache<int, QDateTime> m_recentOffsetCache{100};
+    QHash<QString, QDateTime> m_aprsInboxSeen;
+    QMap<QString, int> m_inboxCounts;
+
+    // Per-band caches and the activity state file.
+    QMap<QString, BandActivity> m_bandActivityByBand;
+    QMap<QString, CallActivity> m_callActivityByBand;
+    QMap<QString, QString> m_rxTextByBand;
+    QMap<QString, QMap<QString, QSet<QString>>> m_hearingGraphByBand;
+    QMap<QString, QMap<QString, QSet<QString>>> m_heardByGraphByBand;
+    QJsonObject m_screenState;
+    QByteArray m_lastScreenStateJson;
+    QString m_restoredOutgoingText;
+    bool m_screenStateLoaded = false;
+    bool m_screenStateRestored = false;
+    bool m_screenStateSaveRequested = false;
+    bool m_readingSettings = false; // while true, tryNotify plays nothing
+
+    // Selection.
+    QString m_selectedCallsign;
+    QMap<QString, QDateTime> m_callsignSelectedTime;
+    bool m_hbPausedBySelection = false;
+    bool m_activityRedrawRequested = false;
+
+    // Transmit state.
+    FrameQueue m_txFrameQueue;
+    int m_txFrameCount = 0;
+    int m_txFramesSent = 0;
+    int m_composeFrameCount = 0;
+    QString m_txTextSent;
+    QString m_previousMessage;
+    QString m_lastComposeText;
+    QString m_currentFrame;
+    int m_currentFrameBits = 0;
+    QString m_txMessageText; // the frame being sent, as keyed
+    int m_txMessageBits = 0;
+    int m_txMessageSubmode = 0;
+    bool m_transmitting = false;
+    bool m_monitoring = false;
+    bool m_tuning = false;
+    bool m_autoTx = false;
+    bool m_encodeNow = false;
+    bool m_txEnabled = false;
+    bool m_txEnabledBefore = false;
+    int m_txWindowOpen = 0;
+    int m_txWindowOpenBefore = 0;
+    bool m_pttRequested = false;
+    bool m_idleTimedOut = false;
+    bool m_textDirty = false;
+    bool m_cancelLoopsOnStop = true;
+    bool m_hbButtonCancelsLoop = true;
+    bool m_cqButtonCancelsLoop = true;
+    int m_hbInterval = 0; // minutes
+    int m_cqInterval = 0;
+    int m_txMessageKind = -1;
+    int m_lastTxMessageKind = -1;
+    QDateTime m_lastTxStartTime;
+    QDateTime m_lastTxStopTime;
+    QPriorityQueue<PrioritizedMessage> m_txQueue;
+    int m_confirmationCounter = 0;
+    QMap<int, PendingConfirmation> m_pendingConfirmations;
+    int m_previewSequence = 0; // frame previews: only the latest request's result counts
+    int m_idleMinutes = 0;
+
+    // Station and logging.
+    QString m_baseCall;
+    QString m_opCall;
+    QDateTime m_qsoStartTime;
+    QString m_rptSent;
+    QString m_rptRcvd;
+
+    // Settings-backed.
+    QVariantMap m_showColumns;
+    QVariantMap m_sortBy;
+    QMap<QString, QString> m_columnLabels;
+    QMap<int, QString> m_bandColumnHeaders;
+    QMap<int, QString> m_callColumnHeaders;
+    QByteArray m_geometryNoControls;
+    bool m_bandActivityVisible = true;
+    int m_bandPaneWidth = 0;
+    int m_textPaneWidth = 0;
+    int m_callPaneWidth = 0;
+    int m_waterfallPaneHeight = 0;
+    int m_audioOutputBufferMs = 0;
+    int m_audioInputFrames = 1200;
+    int m_audioThreadPriority = QThread::TimeCriticalPriority;
+    int m_notificationThreadPriority = QThread::LowPriority;
+    int m_decoderThreadPriority = QThread::HighPriority;
+    int m_networkThreadPriority = QThread::LowPriority;
+
+    // Fixed actions of the context menus (made by connectContextMenus).
+    QAction *clearAllAction = nullptr;
+    QAction *clearRxAction = nullptr;
+    QAction *saveRxAction = nullptr;
+    QAction *clearComposeAction = nullptr;
+    QAction *restoreMessageAction = nullptr;
+    QAction *clearBandAction = nullptr;
+    QAction *removeActivityAction = nullptr;
+    QAction *logAction = nullptr;
+    QAction *clearCallsAction = nullptr;
+    QAction *addStationAction = nullptr;
+    QAction *removeStationAction = nullptr;
+    QAction *blockStationAction = nullptr;
+    QAction *showInboxAction = nullptr;
+    QAction *storeMessageAction = nullptr;
+};
+
+Q_DECLARE_METATYPE(UI_Constructor::SortByReverse)

@@ -1,0 +1,142 @@
+// The GUI tick: every 100 ms on the drift-corrected clock it drives the transmit step while
+// sending; once per new second it refreshes the clock, the status bar and the callsign label, and
+// runs the activity chain, the transmit queue, the table redraw and the activity state save as
+// tick::planSecond decides.
+#include "DecodedText.h"
+#include "DriftingDateTime.h"
+#include "SignalMeter.h"
+#include "Styles.h"
+#include "TickPlan.h"
+#include "UI_Constructor.h"
+#include "WideGraph.h"
+#include "ZELSubmode.h"
+#include "ui_mainwindow.h"
+
+#include <cmath>
+
+void UI_Constructor::guiUpdate()
+{
+    // 1, 2: the period, and the transmit lead of the repeat loops.
+    m_TRperiod = ZEL::Submode::period(m_nSubMode);
+    double const delay = m_config->txDelay();
+    if (delay != m_txDelay || std::isnan(delay) || std::isnan(m_txDelay)) {
+        m_txDelay = delay;
+        setRepeatLoopTxDelay(std::lround(delay * 1000));
+    }
+
+    // 3, 4: the transmit step, ten times a second while it matters.
+    qint64 const nowMs = DriftingDateTime::currentMSecsSinceEpoch();
+    QDateTime const now = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC);
+    qint64 const second = nowMs / 1000;
+    if (m_transmitting || m_autoTx || m_tuning) {
+        refuseToSendIn30mWSPRBand();
+        prepareSending(nowMs);
+    }
+
+    // 5: once a second.
+    if (second != m_lastClockSecond) {
+        m_lastClockSecond = second;
+        updateClockUI(now);
+
+        if (m_monitoring || m_transmitting) {
+            m_periodProgressBar.setMaximum(m_TRperiod);
+            m_periodProgressBar.setValue(static_cast<int>(second % m_TRperiod));
+        } else {
+            m_periodProgressBar.setValue(0);
+        }
+
+        if (m_transmitting) {
+            m_txStatusLabel.setStyleSheet(txStatusLabelStyle(Transmitting));
+            m_txStatusLabel.setText(tick::txStatusText(
+                m_tuning ? QString{} : DecodedText(m_currentFrame, m_currentFrameBits, m_nSubMode).message(),
+                m_tuning));
+            ui->signal_meter_widget->setValue(0, 0);
+            if (m_monitoring) {
+                ui->monitorButton->setChecked(false);
+                m_wideGraph->setPaused(true);
+                emit suspendAudioInputStream();
+                m_monitoring = false;
+                statusUpdate();
+            }
+            m_txEnabled = true;
+            updateTxButtonDisplay();
+        } else if (m_monitoring) {
+            if (m_idleTimedOut) {
+                m_txStatusLabel.setStyleSheet(txStatusLabelStyle(IdleTimeout));
+                m_txStatusLabel.setText(tr("Idle timeout"));
+            } else {
+                m_txStatusLabel.setStyleSheet(txStatusLabelStyle(Receiving));
+                m_txStatusLabel.setText(m_decoderBusy ? tr("Decoding") : tr("Receiving"));
+            }
+            updateTxButtonDisplay();
+        } else if (!m_idleTimedOut) {
+            m_txStatusLabel.setStyleSheet(QString{});
+            m_txStatusLabel.setText(QString{});
+        }
+
+        QString const grid = m_config->my_grid();
+        ui->labCallsign->setText(m_config->use_dynamic_grid() && !grid.isEmpty()
+                                     ? QStringLiteral("%1 - %2").arg(m_config->my_callsign(), grid)
+                                     : m_config->my_callsign());
+        if (!m_monitoring)
+            ui->signal_meter_widget->setValue(0, 0);
+
+        tick::SecondInputs in;
+        in.second = second;
+        in.period = m_TRperiod;
+        in.transmitting = m_transmitting;
+        in.rxActivityWaiting = !m_rxActivityQueue.isEmpty();
+        in.activityProcessingRequested = m_activityProcessingRequested;
+        in.activityDisplayRequested = m_activityDisplayRequested;
+        in.screenStateSaveRequested = m_screenStateSaveRequested;
+        auto const plan = tick::planSecond(in);
+
+        if (plan.tryBandHop)
+            tryBandHop();
+        displayDialFrequency();
+        updateHBButtonDisplay();
+        updateCQButtonDisplay();
+
+        if (plan.runChain) {
+            processRxActivity();
+            processIdleActivity();
+            processCompoundActivity();
+            processBufferedActivity();
+            processCommandActivity();
+            processSpots();
+            m_activityProcessingRequested = false;
+        }
+        if (plan.processTxQueue)
+            processTxQueue();
+        if (plan.redrawTables) {
+            displayBandActivity();
+            displayCallActivity();
+            m_activityDisplayRequested = false;
+        }
+        if (plan.updateDisplays) {
+            updateButtonDisplay();
+            updateTextDisplay();
+        }
+        // Asked again now: the steps above may have requested a save.
+        if (plan.periodStart || m_screenStateSaveRequested)
+            saveScreenState();
+    }
+
+    // 6, 7: every tick; then re-arm to the next 100-ms boundary.
+    displayTransmit();
+    m_txWindowOpenBefore = m_txWindowOpen;
+    m_txEnabledBefore = m_txEnabled;
+    if (m_valid)
+        m_guiTimer.start(tick::nextTickDelay(DriftingDateTime::currentMSecsSinceEpoch()));
+}
+
+void UI_Constructor::updateClockUI(QDateTime const &now)
+{
+    ui->labUTC->setText(tick::clockText(now, DriftingDateTimeSingleton::getSingleton()->drift()));
+}
+
+void UI_Constructor::resetTimeDeltaAverage()
+{
+    m_driftAverage = 0;
+    m_driftCount = 0;
+}

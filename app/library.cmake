@@ -1,0 +1,27 @@
+# The main window and every part of it, with the start-up rules and the trace file, as one
+# library that the program and the tests link.
+set(QV_PROJECT_URL "https://quorvex.invalid/" CACHE STRING "Address of the project pages shown in the about box")
+string(TIMESTAMP QV_BUILD_DATE "%Y-%m-%d" UTC) # honours SOURCE_DATE_EPOCH
+add_library(qvapp STATIC
+  UI_Constructor.h UI_Constructor.cpp mainwindow.ui
+  mainwindowConnections.cpp mainwindowCallbacks.cpp guiUpdate.cpp TickPlan.h TickPlan.cpp
+  mainwindowSettings.cpp screenState.cpp ActivityState.h ActivityState.cpp
+  mainwindowStyles.cpp Styles.h Styles.cpp
+  CAboutDlg.h CAboutDlg.cpp CAboutDlg.ui
+  NetworkAccessManager.h NetworkAccessManager.cpp
+  Startup.h Startup.cpp TraceFile.h TraceFile.cpp
+  dataSink.cpp decodeSchedule.cpp processDecodeEvent.cpp processBufferedActivity.cpp processRxActivity.cpp
+  processHeartbeatRateLimit.cpp activityCache.cpp displayBandActivity.cpp displayCallActivity.cpp
+  callsignSelection.cpp sampleActivity.cpp
+  mainwindowMenus.cpp mainwindowColumns.cpp mainwindowSettingsDialog.cpp mainwindowActions.cpp
+  mainwindowMode.cpp mainwindowRig.cpp mainwindowIdle.cpp mainwindowCompose.cpp checkVersion.cpp
+  transmit.cpp txQueue.cpp repeatLoops.cpp macroButtons.cpp
+  processCommandActivity.cpp commandStorage.cpp inboxDock.cpp confirmThenEnqueueMessage.cpp buildQueryMenu.cpp
+  networkOutput.cpp networkMessage.cpp networkSpotting.cpp networkKivor.cpp
+  contactLogging.cpp
+)
+target_include_directories(qvapp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(qvapp PRIVATE QV_BUILD_DATE="${QV_BUILD_DATE}" QV_PROJECT_URL="${QV_PROJECT_URL}")
+target_link_libraries(qvapp PUBLIC qvappsupport qvtxdecisions qvlogging qvinbox qvnetwork qvtxloop qvcompose qvconfig
+  qvwaterfall qvaudio qvrig qvwidgets protocol zelcore qvcommon PkgConfig::FFTW3F
+  Qt6::Widgets Qt6::Network Qt6::Multimedia)

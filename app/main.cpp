@@ -1,0 +1,138 @@
+// The program's entry: logging with drift-corrected time stamps, the command line, the settings
+// file, the single-instance lock, the working directory, and the loop that builds a fresh main
+// window whenever the operator switches to another named configuration.
+#include "DriftingDateTime.h"
+#include "MultiSettings.h"
+#include "Radio.h"
+#include "Startup.h"
+#include "TraceFile.h"
+#include "UI_Constructor.h"
+#include "Version.h"
+#include "ZELMessageBox.h"
+#include "register_types.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <fftw3.h>
+#include <memory>
+
+namespace {
+Q_LOGGING_CATEGORY(main_zel, "main.zel", QtWarningMsg)
+
+// Puts the drift-corrected UTC time in front of every log line and hands it on to the handler
+// it displaced; restores that handler when it goes.
+class MessageTimestamper
+{
+public:
+    MessageTimestamper() { prior_handlers_.append(qInstallMessageHandler(message_handler)); }
+    ~MessageTimestamper()
+    {
+        if (!prior_handlers_.isEmpty())
+            qInstallMessageHandler(prior_handlers_.takeLast());
+    }
+    MessageTimestamper(MessageTimestamper const &) = delete;
+    MessageTimestamper &operator=(MessageTimestamper const &) = delete;
+
+private:
+    static void message_handler(QtMsgType type, QMessageLogContext const &context, QString const &message)
+    {
+        QtMessageHandler const handler = prior_handlers_.isEmpty() ? nullptr : prior_handlers_.last();
+        if (!handler)
+            return;
+        auto const now = QDateTime::currentDateTimeUtc().addMSecs(DriftingDateTimeSingleton::getSingleton()->drift());
+        handler(type, context, now.toString(QStringLiteral("yy-MM-ddTHH:mm:ss.zzzZ: ")) + message);
+    }
+
+    static QList<QtMessageHandler> prior_handlers_;
+};
+QList<QtMessageHandler> MessageTimestamper::prior_handlers_;
+
+void writeStderr(QString const &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void writeStdout(QString const &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+int qMain(int argc, char **argv)
+{
+    MessageTimestamper timestamper;
+    Radio::register_types();
+    register_types();
+    QApplication app{argc, argv};
+    int result = -1;
+    try {
+        std::setlocale(LC_NUMERIC, "C");
+        QApplication::setApplicationName(QStringLiteral("Quorvex Max"));
+        QApplication::setApplicationVersion(version());
+        // clang-format off
+        app.setStyleSheet(QStringLiteral(
+            "\nQPushButton {\n    background-color: #6699ff;\n    color: black;\n    border: none;\n"
+            "    border-radius: 4px;\n    padding: 3px 9px;\n    min-height: 15px;\n    max-height: 15px;\n"
+            "    font-family: \"Segoe UI\";\n}\n"
+            "QPushButton:hover {\n    background-color: #4d7fff;\n    color: white;\n}\n"
+            "QPushButton:pressed {\n    background-color: #003EAA;\n}\n"
+            "QPushButton:disabled {\n    background-color: #ececec;\n    color: #888888;\n}\n"));
+        // clang-format on
+
+        auto const parsed = startup::parseCommandLine(QApplication::arguments());
+        if (parsed.outcome != startup::ParseResult::Run) {
+            if (!parsed.stderrText.isEmpty())
+                writeStderr(parsed.stderrText);
+            if (!parsed.stdoutText.isEmpty())
+                writeStdout(parsed.stdoutText);
+            return parsed.exitCode;
+        }
+        auto const &options = parsed.options;
+        if (!options.output.isEmpty())
+            new TraceFile(options.output); // lives until the process ends
+        QStandardPaths::setTestModeEnabled(options.testMode);
+        QApplication::setApplicationName(startup::instanceName(QApplication::applicationName(), options));
+
+        MultiSettings multi_settings{options.config};
+        QLockFile instance_lock{startup::lockFilePath(QApplication::applicationName())};
+        startup::acquireInstanceLock(instance_lock);
+        QDir const working_directory = startup::prepareWorkingDirectory(
+            QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}, QApplication::applicationName());
+
+        do {
+            {
+                UI_Constructor window{program_version(), working_directory, options.multiple, &multi_settings};
+                window.show();
+                result = QApplication::exec();
+            }
+            if (result != 0)
+                break;
+        } while (!multi_settings.exit());
+
+        fftwf_forget_wisdom();
+        fftwf_cleanup();
+        QDir{working_directory}.removeRecursively();
+    } catch (std::exception const &e) {
+        ZELMessageBox::critical_message(nullptr, QApplication::translate("main", "Fatal error"),
+                                        QString::fromLocal8Bit(e.what()));
+        writeStderr(QStringLiteral("Error: %1\n").arg(QString::fromLocal8Bit(e.what())));
+        return -1;
+    } catch (...) {
+        ZELMessageBox::critical_message(nullptr, QApplication::translate("main", "Unexpected fatal error"));
+        writeStderr(QStringLiteral("Unexpected fatal error\n"));
+        throw;
+    }
+    qCDebug(main_zel) << "program ends with" << result;
+    return result;
+}
+
+int main(int argc, char **argv) { return qMain(argc, argv); }

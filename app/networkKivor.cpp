@@ -1,0 +1,22 @@
+// The KIVORA protocol client and mapper, made only when the protocol is on at start.
+#include "KIVORMessageClient.h"
+#include "KIVORMessageMapper.h"
+#include "MessageClient.h"
+#include "UI_Constructor.h"
+
+#include <QCoreApplication>
+
+void UI_Constructor::createKivorObjects()
+{
+    if (!m_config->kivor_protocol_enabled())
+        return;
+    m_kivorClient = new KIVORMessageClient(QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
+                                           QString{}, m_config->kivor_server_name(), m_config->kivor_server_port(),
+                                           m_config->kivor_interface_names(), m_config->kivor_TTL(), this);
+    m_kivorClient->enable(m_config->kivor_accept_requests());
+    m_kivorMapper = new KIVORMessageMapper(m_kivorClient, this, this);
+    // No API datagrams while both would go to the same place.
+    if (m_config->kivor_server_port() == m_config->udp_server_port() &&
+        m_config->kivor_server_name() == m_config->udp_server_name())
+        setUdpApiPort(0);
+}
