@@ -1,6 +1,7 @@
 #include "register_types.h"
 
 #include "AudioDevice.h"
+#include "Configuration.h"
 #include "FrequencyLineEdit.h"
 #include "FrequencyList.h"
 #include "IARURegions.h"
@@ -27,7 +28,7 @@ void register_types()
     qRegisterMetaType<FrequencyList_v3::FrequencyItems>("FrequencyItems_v3");
 
     qRegisterMetaType<AudioDevice::Channel>("AudioDevice::Channel");
-    // Configuration::DataMode is registered by the settings store, which owns it.
+    qRegisterMetaType<Configuration::DataMode>("Configuration::DataMode");
 
     qRegisterMetaType<StationList::Station>("Station");
     qRegisterMetaType<StationList::Stations>("Stations");

@@ -4,6 +4,7 @@
 // the working-frequency stream form. The item-editor factory then edits frequency cells of
 // real table views with the frequency line edits and the foreign-key combo boxes.
 #include "Bands.h"
+#include "Configuration.h"
 #include "ForeignKeyDelegate.h"
 #include "FrequencyLineEdit.h"
 #include "FrequencyList.h"
@@ -86,13 +87,15 @@ void expect_lists(QSettings &s)
 
 TEST(RegisteredTypes, NamesAndAliases)
 {
-    for (auto const *name : {"Item_v2", "FrequencyItems_v2", "Item_v3", "FrequencyItems_v3", "Station", "Stations",
-                             "IARURegions::Region", "AudioDevice::Channel", "Transceiver::TransceiverState",
-                             "Transceiver::MODE", "TransceiverFactory::PTTMethod", "Spectrum", "Colours"})
+    for (auto const *name :
+         {"Item_v2", "FrequencyItems_v2", "Item_v3", "FrequencyItems_v3", "Station", "Stations", "IARURegions::Region",
+          "AudioDevice::Channel", "Configuration::DataMode", "Transceiver::TransceiverState", "Transceiver::MODE",
+          "TransceiverFactory::PTTMethod", "Spectrum", "Colours"})
         EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
     EXPECT_EQ(QMetaType::fromName("Item_v3"), QMetaType::fromType<FrequencyList_v3::Item>());
     EXPECT_EQ(QMetaType::fromName("Stations"), QMetaType::fromType<StationList::Stations>());
     EXPECT_TRUE(QMetaType::fromType<StationList::Station>().hasRegisteredDataStreamOperators());
+    EXPECT_TRUE(QMetaType::fromType<Configuration::DataMode>().hasRegisteredDataStreamOperators());
     EXPECT_TRUE(QMetaType::fromType<FrequencyList_v2::FrequencyItems>().hasRegisteredDataStreamOperators());
 }
 

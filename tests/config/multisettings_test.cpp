@@ -1,5 +1,6 @@
 // Named configurations in one real INI file: layout, older layout, switching through the window
 // loop, the configuration menu and its dialogs, and what happens to damaged or unreadable files.
+#include "Configuration.h"
 #include "MultiSettings.h"
 #include "NameDialog.h"
 #include "modal_helper.h"
@@ -198,6 +199,65 @@ TEST(MultiSettings, SwitchingAToBToAGivesAKeyForKey)
     auto const before = dirs.read_ini();
     EXPECT_TRUE(run_window(multi, [](StubWindow &) {}));
     EXPECT_EQ(dirs.read_ini(), before);
+}
+
+// The program's loop with the settings store: each window builds a store on the current
+// configuration; the store writes its settings when the window goes, before exit() rearranges.
+TEST(MultiSettings, WindowLoopWithTheStoreGivesEachConfigurationItsOwnSettings)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=AAA\nMyGrid=FN42\n[MultiSettings]\nCurrentName=A\n"
+                   "B\\Configuration\\MyCall=BBB\n");
+    MultiSettings multi;
+    auto run = [&](std::function<void(Configuration &, StubWindow &)> const &act) {
+        bool result;
+        {
+            StubWindow w;
+            auto config = std::make_unique<Configuration>(dirs.temp_dir(), multi.settings(), w.window.get());
+            multi.create_menu_actions(w.window.get(), w.menu);
+            act(*config, w);
+            config.reset(); // the window's members go before the window
+            w.window->close();
+        }
+        result = multi.exit();
+        return result;
+    };
+    EXPECT_FALSE(run([](Configuration &c, StubWindow &w) {
+        EXPECT_EQ(c.my_callsign(), "AAA");
+        c.set_dynamic_location("JO01");
+        c.set_autoreply_confirmation(true);
+        StubWindow::trigger(w.sub_menu("B"), "Switch To");
+    }));
+    Keys a_stored;
+    {
+        QSettings file{dirs.ini_path(), QSettings::IniFormat};
+        file.beginGroup("MultiSettings/A");
+        for (auto const &key : file.allKeys())
+            a_stored[key] = file.value(key);
+    }
+    EXPECT_EQ(a_stored.value("Configuration/AutoreplyConfirmation").toBool(), true);
+    EXPECT_FALSE(run([](Configuration &c, StubWindow &w) {
+        EXPECT_EQ(c.my_callsign(), "BBB");
+        EXPECT_EQ(c.my_grid(), ""); // nothing of A's store survives, the dynamic grid included
+        EXPECT_FALSE(c.autoreply_confirmation());
+        StubWindow::trigger(w.sub_menu("A"), "Switch To");
+    }));
+    QStringList a_keys;
+    for (auto const &[key, value] : a_stored.asKeyValueRange())
+        a_keys << key;
+    Keys a_back;
+    auto const all = dirs.keys();
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (!it.key().startsWith("MultiSettings/"))
+            a_back[it.key()] = it.value();
+    EXPECT_EQ(QStringList{a_back.keys()}, a_keys);
+    for (auto const &key : a_keys)
+        if (a_stored.value(key).typeId() == QMetaType::QString || a_stored.value(key).typeId() == QMetaType::Bool)
+            EXPECT_EQ(a_back.value(key), a_stored.value(key)) << key.toStdString();
+    EXPECT_TRUE(run([](Configuration &c, StubWindow &) {
+        EXPECT_EQ(c.my_callsign(), "AAA");
+        EXPECT_EQ(c.my_grid(), "FN42");
+    }));
 }
 
 TEST(MultiSettings, SwitchClearsAStaleGroupOfTheOldName)

@@ -161,6 +161,8 @@ TEST(ConfigurationStore, ReadRulesAndTheValueWrittenBack)
         {"UDPServerPort", 70000, udp_port, 70000 & 0xffff, 70000 & 0xffff},
         {"UDPServerPort", "2243", udp_port, 2243, 2243},
         {"Rig", "none", dummy, false, "none"}, {"Rig", "None", dummy, true, "None"},
+        {"Font", "Arial,10,1,2,3", [](Configuration const &c) { return QVariant{c.text_font()}; },
+         QGuiApplication::font(), QGuiApplication::font().toString()},
         {"Macros", QStringList{}, macros, QStringList{}, {}},
         {"Macros", QStringList{"CQ DX", "73"}, macros, QStringList({"CQ DX", "73"}), QStringList({"CQ DX", "73"})},
     };

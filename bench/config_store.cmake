@@ -1,0 +1,3 @@
+# The settings store with full configurations: construction, reading, writing, switching.
+add_executable(config_store_bench ${CMAKE_CURRENT_LIST_DIR}/config_store_bench.cpp)
+target_link_libraries(config_store_bench PRIVATE qvconfig)
