@@ -159,7 +159,20 @@ public:
     QString build_diagnostics_text() const;
     static void append_env(QTextStream &, char const *name);
     static QString dump_devices(QString const &title, QList<QAudioDevice> const &);
-    static QString run_cmd(QString const &program, QStringList const &arguments, int timeout_ms);
+    // start_ms bounds the wait for the program to start.
+    static QString run_cmd(QString const &program, QStringList const &arguments, int timeout_ms, int start_ms = 200);
+
+    // Editors of the form's tables and lists.
+    Q_SLOT void delete_macro();
+    Q_SLOT void delete_frequencies();
+    Q_SLOT void insert_frequency();
+    Q_SLOT void load_frequencies();
+    Q_SLOT void save_frequencies();
+    Q_SLOT void merge_frequencies();
+    Q_SLOT void reset_frequencies();
+    Q_SLOT void hop_to_station();
+    Q_SLOT void delete_stations();
+    Q_SLOT void insert_station();
 
     // Form handlers of the store, connected by object name.
     Q_SLOT void on_psk_reporter_check_box_toggled(bool);
@@ -249,6 +262,7 @@ public:
     bool rig_is_dummy_{true};
     bool rig_active_{false};
     bool rig_was_active_on_open_{false};
+    Configuration::DataMode data_mode_on_open_{Configuration::data_mode_none};
     bool rig_changed_{false};
     Transceiver::TransceiverState cached_rig_state_;
     int rig_resolution_{0};

@@ -10,3 +10,9 @@ qv_add_qt_test(config_multisettings_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/multisettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/station_dirs.h
   LIBS qvconfig Qt6::Test)
 target_include_directories(config_multisettings_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
+
+qv_add_qt_test(config_form_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+  LIBS qvconfig Qt6::Test)
+target_include_directories(config_form_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support
+  ${CMAKE_SOURCE_DIR}/tests/support)
