@@ -423,8 +423,24 @@ void Configuration::impl::initialize_models()
     ui.notifications_check_box->setChecked(notifications_enabled_);
     ui.notifications_table_widget->setEnabled(notifications_enabled_);
 
-    // 7, 8.
+    // 7, 8. The CAT port field is refitted only when the rig's port type changes: shown from the
+    // committed parameters here too, so that a cancelled edit (or test) of it does not stay.
     build_notifications_table();
+    if (transceiver_factory_.CAT_port_type(rig_params_.rig_name) == last_port_type_) {
+        switch (last_port_type_) {
+        case TransceiverFactory::network:
+            ui.CAT_port_combo_box->setCurrentText(rig_params_.network_port);
+            break;
+        case TransceiverFactory::usb:
+            ui.CAT_port_combo_box->setCurrentText(rig_params_.usb_port);
+            break;
+        case TransceiverFactory::serial:
+            ui.CAT_port_combo_box->setCurrentText(rig_params_.serial_port);
+            break;
+        default:
+            break;
+        }
+    }
     set_rig_invariants();
 }
 

@@ -16,3 +16,8 @@ qv_add_qt_test(config_form_test
   LIBS qvconfig Qt6::Test)
 target_include_directories(config_form_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support
   ${CMAKE_SOURCE_DIR}/tests/support)
+
+qv_add_qt_test(config_rig_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rig_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+  LIBS qvconfig netrig_fakes Qt6::Test)
+target_include_directories(config_rig_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support)

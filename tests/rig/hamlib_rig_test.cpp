@@ -31,43 +31,7 @@ void load_backends()
     Q_UNUSED(done);
 }
 
-// A plain client of the rig daemon, to see what it reports independently of the rig object.
-// Deadlines are generous: on a loaded machine the daemon may answer late, never not at all.
-class DaemonClient
-{
-public:
-    explicit DaemonClient(quint16 port)
-    {
-        socket.connectToHost("127.0.0.1", port);
-        connected = socket.waitForConnected(30000);
-    }
-
-    // Sends one command and returns the first `lines` lines of its answer.
-    QStringList ask(QByteArray const &command, int lines = 1)
-    {
-        if (socket.state() != QAbstractSocket::ConnectedState) {
-            ADD_FAILURE() << "daemon connection lost before " << command.toStdString();
-            return {};
-        }
-        socket.write(command + '\n');
-        socket.waitForBytesWritten(30000);
-        QByteArray answer;
-        QDeadlineTimer deadline{30000};
-        while (answer.count('\n') < lines && !deadline.hasExpired() &&
-               socket.state() == QAbstractSocket::ConnectedState) {
-            if (socket.bytesAvailable() || socket.waitForReadyRead(200))
-                answer += socket.readAll();
-        }
-        answer += socket.readAll();
-        auto list = QString::fromLatin1(answer).split('\n', Qt::SkipEmptyParts);
-        return list.mid(0, lines);
-    }
-
-    QString one(QByteArray const &command) { return ask(command).value(0); }
-
-    QTcpSocket socket;
-    bool connected{false};
-};
+using qvtest::DaemonClient;
 
 Params network_params(quint16 port)
 {
