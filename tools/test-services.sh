@@ -28,6 +28,14 @@ qv_start_pulse() {
   for i in $(seq 1 300); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl load-module module-remap-source master=zel_tx.monitor source_name=zel_rx \
       source_properties=device.description=ZEL_RX >/dev/null
+  # for the device choice of the settings: two sinks sharing one description whose names differ
+  # in the last dot-separated part, and a one-channel sink
+  pactl load-module module-null-sink sink_name=zel_twin.a rate=48000 channels=2 \
+      sink_properties=device.description=ZEL_TWIN >/dev/null
+  pactl load-module module-null-sink sink_name=zel_twin.b rate=48000 channels=2 \
+      sink_properties=device.description=ZEL_TWIN >/dev/null
+  pactl load-module module-null-sink sink_name=zel_mono rate=48000 channels=1 \
+      sink_properties=device.description=ZEL_MONO >/dev/null
   pactl set-default-sink zel_tx >/dev/null 2>&1 || true
   pactl set-default-source zel_rx >/dev/null 2>&1 || true
   export QV_PULSE_SINK=zel_tx QV_PULSE_SOURCE=zel_rx

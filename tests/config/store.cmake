@@ -21,3 +21,9 @@ qv_add_qt_test(config_rig_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rig_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
   LIBS qvconfig netrig_fakes Qt6::Test)
 target_include_directories(config_rig_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support)
+
+# Matching and listing sound devices against the test PulseAudio server (skips without it).
+qv_add_qt_test(config_audio_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+  LIBS qvconfig Qt6::Test)
+target_include_directories(config_audio_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support)
