@@ -80,7 +80,7 @@ void Configuration::impl::accept()
     auto commit_font = [this](QFont &font, QFont const &next, void (Configuration::*changed)(QFont)) {
         if (next != font) {
             font = next;
-            Q_EMIT(self_->*changed)(font);
+            std::invoke(changed, self_, font);
         }
     };
     commit_font(text_font_, next_text_font, &Configuration::gui_text_font_changed);

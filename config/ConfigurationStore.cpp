@@ -143,7 +143,7 @@ void Configuration::impl::read_font(char const *key, QFont &font, QFont &next, v
     if (next.fromString(text)) {
         if (next != font) {
             font = next;
-            Q_EMIT(self_->*changed)(font);
+            std::invoke(changed, self_, font);
         }
     } else {
         next = font;
