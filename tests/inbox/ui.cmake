@@ -1,1 +1,2 @@
 qv_add_qt_test(test_message_reply_dialog SOURCES message_reply_dialog_test.cpp LIBS qvinbox_ui)
+qv_add_qt_test(test_message_panel SOURCES message_panel_test.cpp LIBS qvinbox_ui)
