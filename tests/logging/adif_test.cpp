@@ -14,7 +14,7 @@ namespace {
 
 struct Expected
 {
-    QString call, band, mode, submode, grid, date, name, comment;
+    QString call, band = {}, mode = {}, submode = {}, grid = {}, date = {}, name = {}, comment = {};
 };
 
 QList<Expected> loaded(QByteArray const &content)
@@ -280,7 +280,6 @@ TEST(ADIFFile, AFailedAppendLeavesTheFileAsItWas)
     {
         char const *what;
         std::function<QString(QTemporaryDir &)> prepare; // the path to append to
-        std::function<void()> during;
     };
     Case const cases[] = {
         {"the file-size limit cuts the write short",
@@ -316,8 +315,9 @@ TEST(ADIFFile, AFailedAppendLeavesTheFileAsItWas)
         }
         EXPECT_FALSE(ok);
         EXPECT_FALSE(error.isEmpty());
-        if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+        if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) {
             EXPECT_EQ(before, readFile(path));
+        }
     }
 }
 } // namespace

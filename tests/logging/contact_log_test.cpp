@@ -82,8 +82,9 @@ TEST(ContactLog, NothingIsLostUnderWriteFaults)
             {
                 auto const guard = fault.make(faulty);
                 failures = writer.log(adif, record("K2CD"), text, "line K2CD");
-                if (QFileInfo(faulty).isFile() && !QFileInfo(faulty).isSymLink())
+                if (QFileInfo(faulty).isFile() && !QFileInfo(faulty).isSymLink()) {
                     EXPECT_TRUE((faultInAdif ? adifBefore : textBefore) == readFile(faulty)); // no part of it
+                }
                 auto const again = writer.retry();
                 EXPECT_EQ(1, again.size());
             }

@@ -135,7 +135,7 @@ TEST(CountryDat, DebianFileParsesWhole)
 {
     auto const expected = csvEntities();
     ASSERT_EQ(346, expected.size());
-    for (QString const path : {QStringLiteral(QV_DEBIAN_CTY_DAT), QStringLiteral(":/cty.dat")}) {
+    for (QString const &path : {QStringLiteral(QV_DEBIAN_CTY_DAT), QStringLiteral(":/cty.dat")}) {
         SCOPED_TRACE(path.toStdString());
         CountryDat cty;
         cty.init(path);

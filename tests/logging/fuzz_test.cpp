@@ -167,8 +167,9 @@ TEST(LoggingFuzz, LocatorsGiveNumbersExactlyWhenValid)
             ASSERT_LE(float(v.distance), 20004.f);
             // The other way round is as far.
             auto const back = Geodesic::vector(b, a);
-            if (!back.distance.isClose())
+            if (!back.distance.isClose()) {
                 ASSERT_NEAR(float(v.distance), float(back.distance), 1.0);
+            }
         }
         auto const again = Geodesic::vector(a, b); // from the cache, maybe evicted meanwhile
         ASSERT_EQ(float(v.azimuth), float(again.azimuth));
