@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QValidator>
@@ -493,6 +494,8 @@ TEST(MultiSettingsFile, DamagedFileIsKeptAsFoundAndRewrittenFromWhatWasRead)
         }
         auto const kept = QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files);
         ASSERT_EQ(kept.size(), 1) << start;
+        EXPECT_TRUE(QRegularExpression{R"(\.ini\.bak-\d{8}T\d{6}Z$)"}.match(kept.first()).hasMatch())
+            << kept.first().toStdString();
         if (start == 1) {
             ASSERT_EQ(guard.count(), 1);
             EXPECT_EQ(guard.last().text, "The settings file is damaged");

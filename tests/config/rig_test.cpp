@@ -4,6 +4,7 @@
 #include "artifacts.h"
 #include "rig_daemon.h"
 #include "support/fake_commander.h"
+#include "support/fake_hrd.h"
 #include "support/settings_dialog.h"
 
 #include <QComboBox>
@@ -766,29 +767,41 @@ TEST_F(DaemonRig, LostDaemonIsARigFailure)
     EXPECT_FALSE(d.config->is_transceiver_online());
 }
 
-TEST(NetworkRigs, TestCatAgainstTheCommanderStandIn)
+// Test CAT against the loopback stand-ins of the two network rig programs.
+template <typename Fake>
+void test_cat_against(char const *rig_name)
 {
-    qvtest::FakeCommander commander;
-    commander.start();
+    Fake fake;
+    fake.start();
     SettingsDialog d;
     auto keys = usable_station;
-    keys["Rig"] = "DX Lab Suite Commander";
-    keys["CATNetworkPort"] = commander.server_text();
+    keys["Rig"] = rig_name;
+    keys["CATNetworkPort"] = fake.server_text();
     keys["PTTMethod"] = QVariant::fromValue(TransceiverFactory::PTT_method_CAT);
     write_configuration(d.dirs, keys);
     d.start();
-    EXPECT_EQ(d.w<QComboBox>("CAT_port_combo_box")->currentText(), commander.server_text());
+    EXPECT_EQ(d.w<QComboBox>("CAT_port_combo_box")->currentText(), fake.server_text());
     EXPECT_EQ(d.w<QLabel>("CAT_port_label")->text(), "Network Server:");
+    EXPECT_FALSE(d.w<QWidget>("CAT_serial_port_parameters_group_box")->isEnabled());
     d.run(
         [&] {
             fake_input_device(d);
             d.w<QPushButton>("test_CAT_push_button")->click();
             auto *button = d.w<QPushButton>("test_CAT_push_button");
-            EXPECT_TRUE(qvtest::waitFor([&] { return button->styleSheet().contains("green"); }, 30000));
-            EXPECT_TRUE(d.w<QPushButton>("test_PTT_push_button")->isEnabled()); // CAT keying on this rig
+            EXPECT_TRUE(qvtest::waitFor([&] { return button->styleSheet().contains("green"); }, 30000))
+                << d.guard.last().informativeText.toStdString();
+            EXPECT_TRUE(d.w<QPushButton>("test_PTT_push_button")->isEnabled()); // CAT keying on these rigs
         },
         false);
-    EXPECT_GE(commander.connections(), 1);
+    EXPECT_GE(fake.connections(), 1);
+    EXPECT_FALSE(d.config->is_transceiver_online()); // offline before the dialog: closed again
 }
+
+TEST(NetworkRigs, TestCatAgainstTheCommanderStandIn)
+{
+    test_cat_against<qvtest::FakeCommander>("DX Lab Suite Commander");
+}
+
+TEST(NetworkRigs, TestCatAgainstTheHamRadioDeluxeStandIn) { test_cat_against<qvtest::FakeHrd>("Ham Radio Deluxe"); }
 
 } // namespace
