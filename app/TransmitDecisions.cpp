@@ -1,5 +1,6 @@
 #include "TransmitDecisions.h"
 
+#include "DecodedText.h"
 #include "DriftingDateTime.h"
 #include "Varicode.h"
 #include "ZELSubmode.h"
@@ -114,6 +115,19 @@ bool isKeyStuck(QString const &text)
         if (!c.isSpace())
             return false;
     return true;
+}
+
+BuiltFrames buildFrames(FrameRequest const &request)
+{
+    BuiltFrames built;
+    Varicode::MessageInfo info;
+    built.frames =
+        Varicode::buildMessageFrames(request.myCall, request.myGrid.left(4), request.selectedCall, request.text,
+                                     request.forceIdentify, request.forceData, request.submode, &info);
+    built.checksummed = !info.cmd.isEmpty() && Varicode::isCommandChecksumed(info.cmd);
+    for (auto const &frame : built.frames)
+        built.received += DecodedText(frame.first, frame.second, request.submode).message();
+    return built;
 }
 
 int takenFrameBits(int bits, int framesSentBefore, bool queueEmptyAfter)

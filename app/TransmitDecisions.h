@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QString>
 
@@ -85,6 +86,25 @@ bool isInDecodeDelayThreshold(QDateTime const &lastTxStop, QDateTime const &now,
 // Six or more characters of which nothing but white space is left once every occurrence of the
 // first character is removed.
 bool isKeyStuck(QString const &text);
+
+// A message cut into frames as the window sends it.
+struct FrameRequest
+{
+    QString myCall;
+    QString myGrid; // cut to 4 characters here
+    QString selectedCall;
+    QString text;
+    bool forceIdentify = false;
+    bool forceData = false;
+    int submode = 0;
+};
+struct BuiltFrames
+{
+    QList<QPair<QString, int>> frames; // frame text and frame-type bits, in sending order
+    QString received;                  // the frames unpacked and joined: the text as it will be read
+    bool checksummed = false;          // the message's directed command carries a checksum
+};
+BuiltFrames buildFrames(FrameRequest const &request);
 
 // The bits of a frame as it is taken: only the first frame of a message keeps bit 1, and the
 // frame that empties the queue gets bit 2.

@@ -1,1 +1,2 @@
 qv_add_test(test_transmit_decisions SOURCES test_transmit_decisions.cpp LIBS qvtxdecisions)
+qv_add_qt_test(test_transmit_fuzz SOURCES test_transmit_fuzz.cpp LIBS qvtxdecisions qvcompose)
