@@ -19,6 +19,7 @@
 #include "SoundOutput.h"
 #include "StationList.h"
 #include "Transceiver.h"
+#include "TransmitDecisions.h"
 #include "Varicode.h"
 #include "ZELDecoder.h"
 #include "ZELDecoderEvent.h"
@@ -188,10 +189,14 @@ public:
         QString messageText;
         int offset = -1; // -1: the current offset
         Callback callback;
+        quint64 sequence = 0;       // order of queueing, for messages queued in the same millisecond
+        bool markersMaySend = true; // " HEARTBEAT ", " HB " or " ACK " in the text may send it at once
 
+        // Higher priority first; at equal priority the later queued first (qv::tx::queueLess).
         bool operator<(PrioritizedMessage const &other) const
         {
-            return priority < other.priority || (priority == other.priority && date < other.date);
+            return qv::tx::queueLess({priority, date.toMSecsSinceEpoch(), sequence},
+                                     {other.priority, other.date.toMSecsSinceEpoch(), other.sequence});
         }
     };
 
@@ -331,6 +336,9 @@ Q_SIGNALS:
     void outAttenuationChanged(qreal dB);           // SoundOutput::setAttenuation
     void submodeChanged(Varicode::SubmodeType);     // TxLoop::onModeChange of both loops
     void messageAdded(int id);                      // MessagePanel::refresh
+    // A message ran to its last frame (it was not halted), with the text sent so far; held
+    // messages count as delivered on it.
+    void txMessageSent(QString const &text);
 
     // ---- Slots the form connects by name (owner files named) ----
 public Q_SLOTS:
@@ -674,11 +682,20 @@ public:
     void auto_tx_mode(bool on);
     QDateTime nextTransmitCycle() const;
     void write_transmit_entry(QString const &fileName);
+    // Halts, frame windows and PTT confirmation (transmit.cpp).
+    void haltTransmission(QString const &reason);        // the stop operation with a notice; loops cancelled
+    bool encodeCurrentFrame();                           // the tones of the current frame into itone
+    void endFrameWindow();                               // the in-window flags cleared at a frame's end
+    void releaseAfterFrame();                            // PTT release timer, monitoring back on, status
+    void missedFrameWindow();                            // a window closed without the modulator starting
+    void confirmPtt(bool previousPtt, bool reportedPtt); // from handle_transceiver_update
 
     // ---- Prioritised transmit queue and macros (txQueue.cpp) ----
     void enqueueMessage(int priority, QString message, int offset, Callback callback);
     void resetQueue();
     void processTxQueue();
+    // As enqueueMessage; with markersMaySend false the marker words do not send it at once.
+    void enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend);
     QMap<QString, QString> buildMacroValues() const;
     static QString since(QDateTime const &time);
     static QString replaceMacros(QString const &text, QMap<QString, QString> const &values, bool prune);
@@ -949,6 +966,12 @@ public:
     int m_lastTxMessageKind = -1;
     QDateTime m_lastTxStartTime;
     QDateTime m_lastTxStopTime;
+    bool m_frameStarted = false;          // the modulator was started in the open window
+    int m_unstartedWindows = 0;           // windows of the current frame without a start
+    bool m_stoppingAtClosingEdge = false; // stopTx runs from the window's closing edge
+    bool m_pttLevelConfirms = false;      // PTT was still keyed at the opening edge
+    quint64 m_txQueueSequence = 0;
+    bool m_tuneButtonDown = false; // the last tune click acted on
     QPriorityQueue<PrioritizedMessage> m_txQueue;
     int m_confirmationCounter = 0;
     QMap<int, PendingConfirmation> m_pendingConfirmations;

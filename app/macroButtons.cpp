@@ -1,16 +1,57 @@
-// The message buttons of the transmit row.
+// The message buttons of the transmit row: reply, SNR, info and status texts into the compose box.
+#include "DriftingDateTime.h"
+#include "TransmitDecisions.h"
 #include "UI_Constructor.h"
+#include "Varicode.h"
 
 void UI_Constructor::on_cqMacroButton_clicked() {}
 
 void UI_Constructor::on_hbMacroButton_clicked() {}
 
-void UI_Constructor::on_infoMacroButton_clicked() {}
-
 void UI_Constructor::on_macrosMacroButton_pressed() {}
 
-void UI_Constructor::on_replyMacroButton_clicked() {}
+void UI_Constructor::on_replyMacroButton_clicked()
+{
+    QString const call = callsignSelected(false);
+    if (call.isEmpty())
+        return;
+    addMessageText(
+        QStringLiteral("%1 %2").arg(call, replaceMacros(m_config->reply_message(), buildMacroValues(), true)), false,
+        false);
+    if (m_config->transmit_directed())
+        toggleTx(true);
+}
 
-void UI_Constructor::on_snrMacroButton_clicked() {}
+void UI_Constructor::on_snrMacroButton_clicked()
+{
+    QString const call = callsignSelected(false);
+    if (call.isEmpty())
+        return;
+    auto const heard = m_callActivity.constFind(call);
+    if (heard == m_callActivity.constEnd() ||
+        !qv::tx::recordFresh(m_config->callsign_aging(), heard->utcTimestamp, DriftingDateTime::currentDateTimeUtc()))
+        return;
+    addMessageText(QStringLiteral("%1 SNR %2").arg(call, Varicode::formatSNR(heard->snr)), false, false);
+    if (m_config->transmit_directed())
+        toggleTx(true);
+}
 
-void UI_Constructor::on_statusMacroButton_clicked() {}
+void UI_Constructor::on_infoMacroButton_clicked()
+{
+    QString const info = m_config->my_info();
+    if (info.isEmpty())
+        return;
+    addMessageText(QStringLiteral("INFO %1").arg(replaceMacros(info, buildMacroValues(), true)), false, false);
+    if (m_config->transmit_directed())
+        toggleTx(true);
+}
+
+void UI_Constructor::on_statusMacroButton_clicked()
+{
+    QString const status = m_config->my_status();
+    if (status.isEmpty())
+        return;
+    addMessageText(QStringLiteral("STATUS %1").arg(replaceMacros(status, buildMacroValues(), true)), false, false);
+    if (m_config->transmit_directed())
+        toggleTx(true);
+}

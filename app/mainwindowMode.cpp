@@ -3,6 +3,7 @@
 #include "UI_Constructor.h"
 #include "WideGraph.h"
 #include "ZELSubmode.h"
+#include "itone.h"
 #include "ui_mainwindow.h"
 
 void UI_Constructor::updateButtonDisplay() {}
@@ -60,7 +61,28 @@ void UI_Constructor::stopTuneATU() {}
 
 void UI_Constructor::end_tuning() {}
 
-void UI_Constructor::on_tuneButton_clicked(bool) {}
+void UI_Constructor::on_tuneButton_clicked(bool down)
+{
+    if (down == m_tuneButtonDown)
+        return;
+    m_tuneButtonDown = down;
+    if (down && !m_tuning && m_config->pwrBandTuneMemory()) {
+        m_txPowerMemory[m_currentBand] = ui->outAttenuation->value();
+        if (m_tunePowerMemory.contains(m_currentBand)) {
+            m_storeAttenuationChanges = false;
+            ui->outAttenuation->setValue(m_tunePowerMemory.value(m_currentBand).toInt());
+            m_storeAttenuationChanges = true;
+        }
+    }
+    if (m_tuning) {
+        m_tuneTimer.start(250);
+    } else {
+        itone[0] = 0;
+        on_monitorButton_clicked(true);
+        m_tuning = true; // the next tick opens the window and keys the rig
+    }
+    emit tune(down);
+}
 
 void UI_Constructor::on_tuneButton_toggled(bool) {}
 

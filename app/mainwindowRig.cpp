@@ -40,6 +40,7 @@ void UI_Constructor::handle_transceiver_update(Transceiver::TransceiverState con
 {
     qCDebug(mainwindow_zel) << "UI_Constructor::handle_transceiver_update:" << state;
     bool const wasOnline = m_rigState.online;
+    confirmPtt(m_rigState.ptt, state.ptt);
     m_rigState = state;
     if (m_freqNominal == 0)
         m_freqNominal = state.rx_frequency;
