@@ -1,6 +1,7 @@
 // The context menus of the receive text, the compose box, the activity tables and their headers,
 // and the heartbeat and CQ buttons, built afresh on every request.
 #include "UI_Constructor.h"
+#include "Varicode.h"
 #include "ui_mainwindow.h"
 
 void UI_Constructor::connectContextMenus() {}
@@ -23,6 +24,11 @@ void UI_Constructor::buildRepeatMenu(QMenu *, QPushButton *, bool, int *) {}
 
 void UI_Constructor::buildFrequencyMenu(QMenu *) {}
 
-void UI_Constructor::restoreMessage() {}
+void UI_Constructor::restoreMessage()
+{
+    if (m_previousMessage.isEmpty())
+        return;
+    addMessageText(Varicode::rstrip(m_previousMessage), true, false);
+}
 
 void UI_Constructor::on_textEditRX_mouseDoubleClickEvent() {}

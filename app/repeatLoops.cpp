@@ -106,6 +106,9 @@ void UI_Constructor::on_hbMacroButton_toggled(bool on)
         if (m_config->heartbeat_qso_pause())
             clearCallsignSelected();
         auto const period = qv::tx::loopPeriodForInterval(m_hbInterval);
+        if (m_hbInterval < 0)
+            qCWarning(mainwindow_zel) << "HB interval of" << m_hbInterval
+                                      << "minutes is not usable: one heartbeat is sent instead of a loop";
         if (!period) {
             qCDebug(mainwindow_zel) << "Sending single HB from on_hbMacroButton_toggled()";
             m_hbLoop->onLoopCancel();
@@ -129,6 +132,9 @@ void UI_Constructor::on_cqMacroButton_toggled(bool on)
     if (on) {
         clearCallsignSelected();
         auto const period = qv::tx::loopPeriodForInterval(m_cqInterval);
+        if (m_cqInterval < 0)
+            qCWarning(mainwindow_zel) << "CQ interval of" << m_cqInterval
+                                      << "minutes is not usable: one CQ call is sent instead of a loop";
         if (period) {
             qCDebug(mainwindow_zel) << "Starting CQ loop from on_cqMacroButton_toggled()";
             guarded(m_cqLoop.get(), "start", [&] { m_cqLoop->onTxLoopPeriodChangeStart(*period); });

@@ -445,6 +445,9 @@ void TransmitTextEdit::finishEdit(QString const &norm)
     textDirty_ = true;
     lastNormalized_ = norm;
     highlight();
+    // An edit moves the cursor while the editor's signals are blocked: the protected flag follows
+    // the cursor here, or a key typed at the boundary would leave it set for the next key.
+    on_selectionChanged();
 }
 
 void TransmitTextEdit::highlight()

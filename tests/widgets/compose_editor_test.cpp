@@ -102,7 +102,7 @@ TEST_F(ComposeEditor, TypingIsUpperCasedAndUnsendableCharactersAreDropped)
 
 TEST_F(ComposeEditor, SentPrefixIsProtected)
 {
-    enum Action { ClickAt, TypeX, Backspace, DeleteWordBack, DeleteKey, SelectAllThenType, MoveHomeThenType };
+    enum Action { ClickAt, TypeX, TypeWord, Backspace, DeleteWordBack, DeleteKey, SelectAllThenType, MoveHomeThenType };
     struct Case
     {
         const char *name;
@@ -117,6 +117,7 @@ TEST_F(ComposeEditor, SentPrefixIsProtected)
         {"click in the sent letters",    11, 11, ClickAt,           1, "HELLO WORLD",  5},
         {"click after the boundary",     11, 11, ClickAt,           8, "HELLO WORLD",  8},
         {"type at the boundary",         11, 11, TypeX,             2, "HELLOX WORLD", 6},
+        {"type a word at the boundary",   5,  5, TypeWord,          0, "HELLO AGAIN WORLD", 11},
         {"backspace at the boundary",     5,  5, Backspace,         0, "HELLO WORLD",  5},
         {"backspace over 5..8",           5,  8, Backspace,         0, "HELLORLD",     5},
         {"backspace after the boundary",  7,  7, Backspace,         0, "HELLO ORLD",   6},
@@ -137,6 +138,9 @@ TEST_F(ComposeEditor, SentPrefixIsProtected)
         case TypeX:
             clickAt(c.actionArg);
             qvtest::typeText(edit.get(), QStringLiteral("x"));
+            break;
+        case TypeWord: // every key after the first lies past the boundary
+            qvtest::typeText(edit.get(), QStringLiteral(" again"));
             break;
         case Backspace:
             QTest::keyClick(edit.get(), Qt::Key_Backspace);
