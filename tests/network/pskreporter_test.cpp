@@ -124,7 +124,7 @@ public:
         reporter->sendReport(false);
         collector.waitForCount(before + 1);
         // every datagram of the cycle was written before sendReport returned; let them all in
-        waitFor([&] { return !collector.socket.hasPendingDatagrams(); }, 2000);
+        waitFor([&] { return !collector.socket.hasPendingDatagrams(); });
         QCoreApplication::processEvents();
         return {collector.datagrams.begin() + qsizetype(before), collector.datagrams.end()};
     }

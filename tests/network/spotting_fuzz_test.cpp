@@ -223,7 +223,7 @@ TEST(SpottingFuzz, RandomSpotSetsPackIntoDecodableMessages)
     }
     reporter.sendReport(false);
     reporter.sendReport(false); // the last carried-over record, if any
-    waitFor([&] { return !collector.hasPendingDatagrams(); }, 2000);
+    waitFor([&] { return !collector.hasPendingDatagrams(); });
     QCoreApplication::processEvents();
     int total = 0;
     for (auto const &d : datagrams) {
