@@ -3,6 +3,7 @@
 #include "CPlotter.h"
 #include "DriftingDateTime.h"
 #include "EventFilter.h"
+#include "LayoutState.h"
 #include "ZELMessageBox.h"
 #include "ui_WideGraph.h"
 
@@ -90,7 +91,8 @@ void WideGraph::readSettings()
 {
     QSettings &s = *settings_;
     s.beginGroup(QStringLiteral("WideGraph"));
-    restoreGeometry(s.value(QStringLiteral("geometry"), saveGeometry()).toByteArray());
+    LayoutState::restoreGeometry(this, s.value(QStringLiteral("geometry")).toByteArray(), widegraphLog(),
+                                 QStringLiteral("WideGraph/geometry"));
     plot_->setPlotZero(s.value(QStringLiteral("PlotZero"), 0).toInt());
     plot_->setPlotGain(s.value(QStringLiteral("PlotGain"), 0).toInt());
     plot_->setPlot2dGain(s.value(QStringLiteral("Plot2dGain"), 0).toInt());
@@ -138,9 +140,8 @@ void WideGraph::readSettings()
     ui_->decodeAttemptCheckBox->setChecked(s.value(QStringLiteral("DisplayDecodeAttempts"), false).toBool());
     ui_->autoDriftAutoStopCheckBox->setChecked(s.value(QStringLiteral("StopAutoSyncOnDecode"), true).toBool());
     ui_->autoDriftStopSpinBox->setValue(s.value(QStringLiteral("StopAutoSyncAfter"), 1).toInt());
-    auto const split = s.value(QStringLiteral("SplitState")).toByteArray();
-    if (!split.isEmpty())
-        ui_->splitter->restoreState(split);
+    LayoutState::restoreSplitterState(ui_->splitter, s.value(QStringLiteral("SplitState")).toByteArray(),
+                                      widegraphLog(), QStringLiteral("WideGraph/SplitState"));
     setFilterCenter(s.value(QStringLiteral("FilterCenter"), 1500).toInt());
     setFilterWidth(s.value(QStringLiteral("FilterWidth"), 2000).toInt());
     setFilterOpacityPercent(s.value(QStringLiteral("FilterOpacityPercent"), 50).toInt());
