@@ -131,6 +131,9 @@ void DXLabSuiteCommanderTransceiver::connect_to_server()
         CAT_TRACE("do_start") << "failed to connect" << socket->errorString();
         throw error{tr("Failed to connect to DX Lab Suite Commander\n") + socket->errorString()};
     }
+    // Request and reply: a query after a command without an answer must not wait for the
+    // peer's delayed acknowledgement (Nagle's algorithm).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QThread::msleep(settle_ms);
 }
 

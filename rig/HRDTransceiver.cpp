@@ -89,6 +89,8 @@ void HRDTransceiver::connect_to_server(QHostAddress const &address, quint16 port
         HRD_TRACE("do_start") << "failed to connect:" << socket->errorString();
         throw error{tr("Failed to connect to Ham Radio Deluxe\n") + socket->errorString()};
     }
+    // Request and reply: no waiting for the peer's delayed acknowledgement (Nagle's algorithm).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 int HRDTransceiver::do_start()

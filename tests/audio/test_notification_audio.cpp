@@ -136,7 +136,7 @@ double dominant(std::vector<std::int16_t> const &s, std::initializer_list<double
 
 // The left channel holds a sound (a 0.1 s stretch louder than `level`) and, after it, 0.1 s of
 // silence: what was played has come through the capture device whole, however late.
-bool heard(Recorder const &rec, bool untilSilence = true, double level = 5000)
+bool heard(Recorder const &rec, double level = 5000)
 {
     const auto left = rec.channels().first;
     std::size_t loudEnd = 0;
@@ -145,8 +145,6 @@ bool heard(Recorder const &rec, bool untilSilence = true, double level = 5000)
             loudEnd = at + 4800;
     if (loudEnd == 0)
         return false;
-    if (!untilSilence)
-        return true;
     return left.size() >= loudEnd + 4800 && audiotest::rms(left.data() + left.size() - 4800, 4800) < 1000;
 }
 
@@ -355,7 +353,11 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
     {
         Recorder rec(inDev);
         player.play(file("long.wav", simple(1, 1, 48000, 16, int16Samples(tone(1000, 3.0)))));
-        ASSERT_TRUE(qvtest::waitFor([&] { return heard(rec, false); })); // the first one is under way
+        // the first one is under way: 0.3 s of it went out (the capture may lag far behind)
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            auto const *sink = player.output()->sink();
+            return sink && sink->processedUSecs() >= 300'000;
+        }));
         QAudioSink *sinkBefore = player.output()->sink();
         EXPECT_TRUE(player.output()->isPlaying());
         status.clear();

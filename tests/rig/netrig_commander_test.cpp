@@ -568,6 +568,14 @@ TEST_F(CommanderTest, ClosedConnectionEndsTheExchangeAtOnce)
     EXPECT_LT(timer.elapsed(), 30000); // no waiting out even one reply wait of a minute
 }
 
+TEST_F(CommanderTest, SocketSendsWithoutDelay)
+{
+    auto rig = started();
+    auto *socket = rig->findChild<QTcpSocket *>();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(1, socket->socketOption(QAbstractSocket::LowDelayOption).toInt());
+}
+
 TEST_F(CommanderTest, ReplyInTwoSegmentsIsReadWhole)
 {
     auto rig = started();

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,14 @@ TEST_F(HrdTest, ImplausibleBinaryHeaderIsAnInvalidReply)
         }
         EXPECT_LT(timer.elapsed(), 30000); // decided on the header, no waiting for more
     }
+}
+
+TEST_F(HrdTest, SocketSendsWithoutDelay)
+{
+    auto rig = started();
+    auto *socket = rig->findChild<QTcpSocket *>();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(1, socket->socketOption(QAbstractSocket::LowDelayOption).toInt());
 }
 
 TEST_F(HrdTest, RestartKeepsTheFraming)
