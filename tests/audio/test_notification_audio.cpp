@@ -134,6 +134,16 @@ double dominant(std::vector<std::int16_t> const &s, std::initializer_list<double
     return f;
 }
 
+// The left channel holds a 0.1 s stretch louder than `level`.
+bool loud(Recorder const &rec, double level = 5000)
+{
+    const auto left = rec.channels().first;
+    for (std::size_t at = 0; at + 4800 <= left.size(); at += 2400)
+        if (audiotest::rms(left.data() + at, 4800) > level)
+            return true;
+    return false;
+}
+
 // The left channel holds a sound (a 0.1 s stretch louder than `level`) and, after it, 0.1 s of
 // silence: what was played has come through the capture device whole, however late.
 bool heard(Recorder const &rec, double level = 5000)
@@ -352,12 +362,10 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
     // A second sound while the first plays: the first stops at once, the second plays.
     {
         Recorder rec(inDev);
-        player.play(file("long.wav", simple(1, 1, 48000, 16, int16Samples(tone(1000, 3.0)))));
-        // the first one is under way: 0.3 s of it went out (the capture may lag far behind)
-        ASSERT_TRUE(qvtest::waitFor([&] {
-            auto const *sink = player.output()->sink();
-            return sink && sink->processedUSecs() >= 300'000;
-        }));
+        // long enough to be still playing when it has come through the capture device, however
+        // far that lags behind on a loaded machine
+        player.play(file("long.wav", simple(1, 1, 48000, 16, int16Samples(tone(1000, 10.0)))));
+        ASSERT_TRUE(qvtest::waitFor([&] { return loud(rec); }));
         QAudioSink *sinkBefore = player.output()->sink();
         EXPECT_TRUE(player.output()->isPlaying());
         status.clear();
