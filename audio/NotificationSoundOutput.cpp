@@ -123,8 +123,12 @@ void NotificationSoundOutput::handleStateChanged(QAudio::State newState)
     case QAudio::SuspendedState:
         emit status(tr("Suspended"));
         break;
-    case QAudio::StoppedState:
     case QAudio::IdleState:
+        // An underrun on a loaded machine is not the end of the sound: the rest still plays.
+        if (m_buffer && !m_buffer->atEnd() && m_sink && m_sink->error() == QAudio::UnderrunError)
+            break;
+        [[fallthrough]];
+    case QAudio::StoppedState:
         releaseBuffer();
         emit status(tr("Idle"));
         break;

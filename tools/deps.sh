@@ -13,10 +13,17 @@ QV_PACKAGES=(
   python3-pyqt6 tshark
 )
 
+# What tools/fuzz.sh needs besides: clang 14 with its sanitizer and libFuzzer runtimes, and the
+# symbolizer for readable reports.
+QV_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
+
+# qv_install_deps [PACKAGE...]: the packages given, or QV_PACKAGES.
 qv_install_deps() {
   local missing=()
   local p
-  for p in "${QV_PACKAGES[@]}"; do
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${QV_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi

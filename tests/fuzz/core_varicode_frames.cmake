@@ -1,0 +1,1 @@
+qv_add_fuzz_target(core_varicode_frames LIBS zelcore protocol)
