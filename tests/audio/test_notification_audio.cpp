@@ -331,9 +331,11 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
         if (std::string(c.name) == "m24.wav")
             EXPECT_NE(player.output()->sink(), previousSink);
         previousSink = player.output()->sink();
-        ASSERT_TRUE(qvtest::waitFor([&] { return status.count() >= 2; })) << c.name;
+        // an underrun on a loaded machine shows as a repeated "Active", the end as "Idle"
+        ASSERT_TRUE(qvtest::waitFor([&] { return status.count() >= 2 && status.last().at(0) == "Idle"; })) << c.name;
         EXPECT_EQ(status.at(0).at(0).toString(), "Active") << c.name;
-        EXPECT_EQ(status.at(1).at(0).toString(), "Idle") << c.name;
+        for (int i = 1; i + 1 < status.count(); ++i)
+            EXPECT_EQ(status.at(i).at(0).toString(), "Active") << c.name;
         ASSERT_TRUE(qvtest::waitFor([&] { return heard(rec); })) << c.name;
         rec.source.stop();
         // The sound ended: buffer released, sink stopped and kept.

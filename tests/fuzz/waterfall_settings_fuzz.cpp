@@ -23,7 +23,9 @@ QString scratchFile()
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app{*argc, *argv};
+    // never destroyed: its devices must outlive every static of the toolkit at exit
+    static auto *app = new QApplication{*argc, *argv};
+    Q_UNUSED(app);
     QLoggingCategory::setFilterRules("*.warning=false");
     return 0;
 }
