@@ -18,6 +18,7 @@ cmake --build build-asan -j"$jobs"
 
 trap qv_stop_services EXIT
 qv_start_pulse
+qv_start_xvfb
 export QT_QPA_PLATFORM=offscreen
 # The program's spot server and PSK Reporter, aimed at a closed loopback port: no test reaches them.
 export QUORVEX_SPOT_SERVER=127.0.0.1:9

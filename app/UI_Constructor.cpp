@@ -230,6 +230,7 @@ UI_Constructor::UI_Constructor(QString const &programVersion, QDir const &tempDi
 
         // 47.
         checkConstructionValid();
+        m_constructed = true;
     } catch (...) {
         stopWorkerThreads();
         throw;
@@ -293,6 +294,12 @@ void UI_Constructor::importWisdom()
 
 void UI_Constructor::closeEvent(QCloseEvent *event)
 {
+    if (!m_constructed) {
+        // Closed from a dialog that runs inside the constructor: the constructor will give up.
+        m_valid = false;
+        event->accept();
+        return;
+    }
     if (m_config->udpEnabled() || m_config->tcpEnabled())
         sendNetworkMessage(QStringLiteral("STATION.CLOSING"), QString{},
                            QVariantMap{{QStringLiteral("_ID"), -1},

@@ -844,6 +844,7 @@ public:
 
     // Shell.
     bool m_valid = true;
+    bool m_constructed = false; // the constructor has finished
     bool m_multiple = false;
     QString m_programVersion;
     MultiSettings *m_multiSettings = nullptr;

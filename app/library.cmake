@@ -20,7 +20,9 @@ add_library(qvapp STATIC
   networkOutput.cpp networkMessage.cpp networkSpotting.cpp networkKivor.cpp
   contactLogging.cpp
 )
-target_include_directories(qvapp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The generated form header (ui_mainwindow.h) is public too: tests reach the form through it
+# (a test target that includes it sets AUTOUIC off).
+target_include_directories(qvapp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/qvapp_autogen/include)
 target_compile_definitions(qvapp PRIVATE QV_BUILD_DATE="${QV_BUILD_DATE}" QV_PROJECT_URL="${QV_PROJECT_URL}")
 target_link_libraries(qvapp PUBLIC qvappsupport qvtxdecisions qvreceive qvinbox_ui qvlogging qvinbox qvnetwork qvtxloop qvcompose qvconfig
   qvwaterfall qvaudio qvrig qvwidgets protocol zelcore qvcommon PkgConfig::FFTW3F

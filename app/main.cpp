@@ -73,6 +73,9 @@ int qMain(int argc, char **argv)
     Radio::register_types();
     register_types();
     QApplication app{argc, argv};
+    // Lives to the end of the program; going before the timestamper, it hands the handler chain
+    // back in order.
+    std::unique_ptr<TraceFile> trace;
     int result = -1;
     try {
         std::setlocale(LC_NUMERIC, "C");
@@ -98,7 +101,7 @@ int qMain(int argc, char **argv)
         }
         auto const &options = parsed.options;
         if (!options.output.isEmpty())
-            new TraceFile(options.output); // lives until the process ends
+            trace = std::make_unique<TraceFile>(options.output);
         QStandardPaths::setTestModeEnabled(options.testMode);
         QApplication::setApplicationName(startup::instanceName(QApplication::applicationName(), options));
 

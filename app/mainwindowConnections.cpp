@@ -113,8 +113,10 @@ void UI_Constructor::connectRig()
     connect(config, &Configuration::manual_band_hop_requested, this, &UI_Constructor::manualBandHop);
     connect(config, &Configuration::enumerating_audio_devices, config,
             [this] { showStatusMessage(tr("Enumerating audio devices")); });
-    connect(m_multiSettings, &MultiSettings::configurationNameChanged, m_multiSettings,
-            [this](QString const &name) { onConfigurationNameChanged(name); });
+    // The window, not the settings store, is the context: the store outlives this window.
+    connect(
+        m_multiSettings, &MultiSettings::configurationNameChanged, this,
+        [this](QString const &name) { onConfigurationNameChanged(name); }, Qt::DirectConnection);
 }
 
 void UI_Constructor::connectTimers()

@@ -82,10 +82,8 @@ void UI_Constructor::setFreq(int offset)
     m_freq = offset;
     if (m_wideGraph)
         m_wideGraph->setFreq(offset);
-    if (m_offsetSlider) {
-        QSignalBlocker const quiet{m_offsetSlider->slider};
-        m_offsetSlider->slider->setValue(offset);
-    }
+    if (m_offsetSlider)
+        m_offsetSlider->slider->setValue(offset); // its label follows; the same value comes back unchanged
     emit transmitFrequency(m_freq + m_XIT);
     statusUpdate();
     updateDialFrequencyLabel();

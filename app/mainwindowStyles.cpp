@@ -135,6 +135,13 @@ void UI_Constructor::applyTopBarStyle()
     fitTopBarButtons();
     if (m_offsetSlider)
         m_offsetSlider->setHighContrast(high);
+    // The high-contrast top bar needs more room than the form's width: widen the window rather
+    // than clip the clock and the mode buttons.
+    if (high && centralWidget()) {
+        int const needed = centralWidget()->minimumSizeHint().width();
+        if (width() < needed)
+            resize(needed, height());
+    }
 }
 
 void UI_Constructor::fitTopBarButtons()

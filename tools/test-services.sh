@@ -76,6 +76,21 @@ qv_start_rigctld() {
   echo "rigctld on 127.0.0.1:$QV_RIGCTLD_PORT (dummy) and :$QV_RIGCTLD_NOVFO_PORT (no VFO), logs in $logs"
 }
 
+# A private X display for the tests that drive the real program (screenshots, keystrokes through
+# xdotool). The server picks a free display number itself.
+qv_start_xvfb() {
+  command -v Xvfb >/dev/null || { echo "Xvfb not installed: tests of the real program's window will skip"; return 0; }
+  local logs
+  logs=$(mktemp -d /tmp/qv-xvfb.XXXXXX)
+  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$logs/display" 2>"$logs/xvfb.log" &
+  QV_SERVICE_PIDS+=($!)
+  local i
+  for i in $(seq 1 100); do [ -s "$logs/display" ] && break; sleep 0.1; done
+  if [ ! -s "$logs/display" ]; then echo "Xvfb did not start"; cat "$logs/xvfb.log" || true; return 0; fi
+  export QV_XVFB_DISPLAY=":$(head -1 "$logs/display")"
+  echo "Xvfb on $QV_XVFB_DISPLAY, log in $logs"
+}
+
 qv_stop_services() {
   local pid
   for pid in "${QV_SERVICE_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done

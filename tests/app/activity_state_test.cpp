@@ -1,0 +1,205 @@
+// The activity state file's rules on real files: what a save writes, what loading restores, and
+// the file's edge cases as one table of documents.
+#include "ActivityState.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace activity_state;
+
+qint64 const kNow = QDateTime{QDate{2024, 5, 1}, QTime{12, 0, 0}, Qt::UTC}.toMSecsSinceEpoch();
+qint64 const kTenMinutes = 600000;
+
+UI_Constructor::ActivityDetail frame(int offset, QString text, QDateTime time, int submode = 0)
+{
+    UI_Constructor::ActivityDetail d;
+    d.isLowConfidence = true;
+    d.bits = 3;
+    d.dial = 14078000;
+    d.offset = offset;
+    d.text = std::move(text);
+    d.utcTimestamp = std::move(time);
+    d.snr = -12;
+    d.tdrift = 0.25f;
+    d.submode = submode;
+    d.shouldDisplay = true; // not stored
+    d.hasMessageBufferKey = true;
+    d.messageBufferKey = offset + 100000;
+    return d;
+}
+
+UI_Constructor::CallDetail station(QString call, QDateTime time, int submode = 0)
+{
+    UI_Constructor::CallDetail d;
+    d.call = std::move(call);
+    d.through = "K9RLY";
+    d.grid = "FN42";
+    d.dial = 7078000;
+    d.offset = 1500;
+    d.utcTimestamp = std::move(time);
+    d.snr = 5;
+    d.bits = 2;
+    d.tdrift = -0.5f;
+    d.submode = submode;
+    return d;
+}
+
+QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+
+TEST(ActivityState, EntryRoundTripWithAges)
+{
+    Snapshot s;
+    s.bandActivityByBand["20m"][1500] = {frame(1500, "HELLO", at(kNow - 5000)), frame(1510, "AGAIN", QDateTime{})};
+    s.bandActivityByBand["20m"][900] = {frame(900, "LOW", at(kNow - 1000))};
+    s.callActivityByBand["20m"]["K1ABC"] = station("K1ABC", at(kNow - 60000));
+    s.rxTextByBand["40m"] = "<p>forty</p>";
+    s.outgoingText = "CQ CQ";
+    s.dialFreq = 14078000;
+    s.offset = 1234;
+    s.submode = 2;
+    s.hb = true;
+
+    auto const entry = entryJson(s);
+    // Stored form: "key" beside the fields, invalid times as null, what is not stored absent.
+    auto const bands = entry["bands"].toObject();
+    auto const first = bands["20m"]["bandActivity"].toArray()[0].toObject();
+    EXPECT_EQ(first.keys().size(), 13);
+    EXPECT_EQ(first["key"].toInt(), 900); // offsets ascending
+    EXPECT_FALSE(first.contains("shouldDisplay") || first.contains("messageBufferKey"));
+    EXPECT_TRUE(bands["20m"]["bandActivity"].toArray()[2].toObject()["time"].isNull());
+    EXPECT_EQ(bands["20m"]["callActivity"].toArray()[0].toObject().keys().size(), 13);
+    EXPECT_EQ(bands["40m"]["rxText"].toString(), "<p>forty</p>");
+    EXPECT_EQ(bands["40m"]["bandActivity"].toArray().size(), 0);
+    EXPECT_FALSE(entry.contains("savedAt"));
+
+    // Saved 10 minutes before loading: every valid time 10 minutes later, invalid stays invalid.
+    auto const doc = documentWith({}, "Default", entry, kNow);
+    auto const r = restore(entryOf(doc, "Default"), kNow + kTenMinutes);
+    auto const offset1500 = r.bandActivityByBand.value("20m").value(1500);
+    ASSERT_EQ(offset1500.size(), 2);
+    EXPECT_EQ(offset1500[0].utcTimestamp, at(kNow - 5000 + kTenMinutes));
+    EXPECT_EQ(offset1500[1].text, "AGAIN");
+    EXPECT_EQ(offset1500[1].offset, 1510); // filed under its key, not its offset
+    EXPECT_FALSE(offset1500[1].utcTimestamp.isValid());
+    EXPECT_FALSE(offset1500[0].shouldDisplay || offset1500[0].hasMessageBufferKey);
+    EXPECT_EQ(offset1500[0].messageBufferKey, 0);
+    EXPECT_TRUE(offset1500[0].isLowConfidence);
+    EXPECT_EQ(offset1500[0].tdrift, 0.25f);
+    auto const k1abc = r.callActivityByBand["20m"]["K1ABC"];
+    EXPECT_EQ(k1abc.utcTimestamp, at(kNow - 60000 + kTenMinutes));
+    EXPECT_EQ(k1abc.through, "K9RLY");
+    EXPECT_FALSE(k1abc.cqTimestamp.isValid());
+    EXPECT_EQ(r.rxTextByBand["40m"], "<p>forty</p>");
+    EXPECT_EQ(r.outgoingText, "CQ CQ");
+}
+
+QJsonObject parse(char const *json) { return QJsonDocument::fromJson(json).object(); }
+
+TEST(ActivityState, LoadingEdgeCases)
+{
+    struct Case
+    {
+        char const *name;
+        char const *entry; // one configuration entry
+        qint64 now;
+        int frames;         // restored band-activity records of band "B"
+        int calls;          // restored stations of band "B"
+        qint64 firstTimeMs; // the first record's time (0: invalid)
+        QString firstCallGrid;
+    };
+    qint64 const t = 1700000000000;
+    // clang-format off
+    std::vector<Case> const cases{
+        {"no shift without savedAt", R"({"bands":{"B":{"bandActivity":[{"key":1,"time":1700000000000}]}}})", t + 5000, 1, 0, t, ""},
+        {"savedAt in the future", R"({"savedAt":1800000000000,"bands":{"B":{"bandActivity":[{"key":1,"time":1700000000000}]}}})", t, 1, 0, t, ""},
+        {"savedAt zero", R"({"savedAt":0,"bands":{"B":{"bandActivity":[{"key":1,"time":1700000000000}]}}})", t + 9, 1, 0, t, ""},
+        {"savedAt negative", R"({"savedAt":-5,"bands":{"B":{"bandActivity":[{"key":1,"time":1700000000000}]}}})", t + 9, 1, 0, t, ""},
+        {"savedAt a text", R"({"savedAt":"x","bands":{"B":{"bandActivity":[{"key":1,"time":1700000000000}]}}})", t + 9, 1, 0, t, ""},
+        {"shifted", R"({"savedAt":1700000000000,"bands":{"B":{"bandActivity":[{"key":1,"time":1700000000000}]}}})", t + 9, 1, 0, t + 9, ""},
+        {"time null", R"({"bands":{"B":{"bandActivity":[{"key":1,"time":null}]}}})", t, 1, 0, 0, ""},
+        {"time missing", R"({"bands":{"B":{"bandActivity":[{"key":1}]}}})", t, 1, 0, 0, ""},
+        {"time zero reads invalid", R"({"bands":{"B":{"bandActivity":[{"key":1,"time":0}]}}})", t, 1, 0, 0, ""},
+        {"time negative reads invalid", R"({"bands":{"B":{"bandActivity":[{"key":1,"time":-1000}]}}})", t, 1, 0, 0, ""},
+        {"time beyond the clock", R"({"bands":{"B":{"bandActivity":[{"key":1,"time":1e300}]}}})", t, 1, 0, 0, ""},
+        {"unknown submode skipped", R"({"bands":{"B":{"bandActivity":[{"key":1,"submode":3},{"key":2,"submode":8}],"callActivity":[{"key":"K1A","submode":16}]}}})", t, 1, 0, 0, ""},
+        {"later station with the same key wins", R"({"bands":{"B":{"callActivity":[{"key":"K1A","grid":"AA11"},{"key":"K1A","grid":"BB22"}]}}})", t, 0, 1, 0, "BB22"},
+        {"wrong types give defaults", R"({"bands":{"B":{"bandActivity":[{"key":"x","snr":"y","text":5,"bits":1.5}],"callActivity":"no"}}})", t, 1, 0, 0, ""},
+        {"bands not an object", R"({"bands":[1,2]})", t, 0, 0, 0, ""},
+        {"display-only keys have no effect", R"({"dialFreq":1,"offset":2,"submode":9,"hb":true,"hbAck":true,"multiDecode":true,"bands":{"B":{}}})", t, 0, 0, 0, ""},
+    };
+    // clang-format on
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const r = restore(parse(c.entry), c.now);
+        auto const frames = r.bandActivityByBand.value("B");
+        int count = 0;
+        for (auto const &list : frames)
+            count += list.size();
+        EXPECT_EQ(count, c.frames);
+        EXPECT_EQ(r.callActivityByBand.value("B").size(), c.calls);
+        if (count > 0) {
+            auto const first = frames.first().first();
+            EXPECT_EQ(first.utcTimestamp.isValid() ? first.utcTimestamp.toMSecsSinceEpoch() : 0, c.firstTimeMs);
+        }
+        if (!c.firstCallGrid.isEmpty())
+            EXPECT_EQ(r.callActivityByBand.value("B").first().grid, c.firstCallGrid);
+    }
+}
+
+TEST(ActivityState, DocumentKeepsOtherConfigurationsAndKeys)
+{
+    auto const root = parse(R"({"version":7,"extra":{"a":1},"configurations":{"Other":{"outgoingText":"KEEP"}}})");
+    Snapshot s;
+    s.outgoingText = "MINE";
+    auto doc = root;
+    for (int i = 0; i < 3; ++i)
+        doc = documentWith(doc, "Mine", entryJson(s), kNow + i);
+    EXPECT_EQ(doc["version"].toInt(), 1);
+    EXPECT_EQ(doc["extra"].toObject()["a"].toInt(), 1);
+    EXPECT_EQ(entryOf(doc, "Other")["outgoingText"].toString(), "KEEP");
+    EXPECT_EQ(entryOf(doc, "Mine")["outgoingText"].toString(), "MINE");
+    EXPECT_EQ(entryOf(doc, "Mine")["savedAt"].toDouble(), double(kNow + 2));
+    EXPECT_TRUE(entryOf(parse(R"({"configurations":[1]})"), "Mine").isEmpty());
+    EXPECT_TRUE(entryOf(parse(R"({"configurations":{"Mine":"text"}})"), "Mine").isEmpty());
+}
+
+TEST(ActivityState, FilesReadWrittenAndRefused)
+{
+    QTemporaryDir dir;
+    auto const path = dir.filePath("activity-state.json");
+    EXPECT_EQ(readDocument(path).status, ReadResult::NotOpened);
+
+    for (auto const *content : {"[1,2]", "not json", "", "\"text\""}) {
+        QFile file{path};
+        ASSERT_TRUE(file.open(QFile::WriteOnly | QFile::Truncate));
+        file.write(content);
+        file.close();
+        EXPECT_EQ(readDocument(path).status, ReadResult::NotAnObject) << content;
+    }
+
+    Snapshot s;
+    s.outgoingText = "TEXT";
+    auto const doc = documentWith({}, "Default", entryJson(s), kNow);
+    QString error;
+    ASSERT_TRUE(writeDocument(path, doc, &error)) << error.toStdString();
+    QFile file{path};
+    ASSERT_TRUE(file.open(QFile::ReadOnly));
+    auto const bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains('\n'));                                            // compact
+    EXPECT_TRUE(bytes.startsWith(R"({"configurations":{"Default":{"bands":{},)")); // keys in order
+    auto const read = readDocument(path);
+    ASSERT_EQ(read.status, ReadResult::Read);
+    EXPECT_EQ(entryOf(read.root, "Default")["outgoingText"].toString(), "TEXT");
+
+    // A folder in the way: the write fails with the save file's error and the old file stays.
+    EXPECT_FALSE(writeDocument(dir.filePath("missing/activity-state.json"), doc, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,474 @@
+// The real main window offscreen on private folders and settings files: its form, the slots the
+// form connects by name, its settings, the activity state it saves and restores, its lifecycle
+// (closing, sound errors, workers, a configuration switch) and screenshots.
+#include "APRSISClient.h"
+#include "Configuration.h"
+#include "Detector.h"
+#include "DriftingDateTime.h"
+#include "LogQSO.h"
+#include "MessageServer.h"
+#include "Modulator.h"
+#include "NotificationAudio.h"
+#include "PSKReporter.h"
+#include "SoundInput.h"
+#include "SpotClient.h"
+#include "WideGraph.h"
+#include "log_capture.h"
+#include "support/window_fixture.h"
+#include "ui_mainwindow.h"
+#include "zelcore/fft.hpp"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableWidget>
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+using qvtest::WindowFixture;
+
+qint64 const kNow = QDateTime{QDate{2024, 5, 1}, QTime{12, 0, 7}, Qt::UTC}.toMSecsSinceEpoch();
+
+void fixClock(qint64 ms)
+{
+    DriftingDateTime::setSystemClockForTesting([ms] { return ms; });
+}
+
+TEST(MainWindowForm, ActionsObjectsAndInitialStates)
+{
+    QMainWindow named;
+    named.setObjectName("Kept");
+    Ui_UI_Constructor keep;
+    keep.setupUi(&named);
+    EXPECT_EQ(named.objectName(), "Kept");
+
+    QMainWindow w;
+    Ui_UI_Constructor ui;
+    ui.setupUi(&w);
+    EXPECT_EQ(w.objectName(), "UI_Constructor");
+    EXPECT_EQ(w.size(), QSize(994, 605));
+    EXPECT_EQ(w.windowTitle(), "Quorvex");
+    QStringList actions;
+    for (auto *a : w.findChildren<QAction *>(QString{}, Qt::FindDirectChildrenOnly))
+        if (a->objectName().startsWith("action"))
+            actions << a->objectName();
+    EXPECT_EQ(actions.size(), 52);
+    for (auto const *name : {"actionExit",
+                             "currentFreq",
+                             "labDialFreqOffset",
+                             "labCallsign",
+                             "modeButton",
+                             "menuModeZEL",
+                             "menuConfig",
+                             "menuBar",
+                             "buttonGrid",
+                             "dialFreqUpButton",
+                             "dialFreqDownButton",
+                             "spotButton",
+                             "extFreeTextMsgEdit",
+                             "textEditRX",
+                             "tableWidgetRXAll",
+                             "tableWidgetCalls",
+                             "hbMacroButton",
+                             "cqMacroButton",
+                             "actionModeAutoreply",
+                             "actionModeZELNormal",
+                             "actionModeZELFast",
+                             "actionModeZELTurbo",
+                             "actionModeZELSlow",
+                             "actionModeZELUltra",
+                             "actionModeZELHB",
+                             "actionShow_Message_Inbox",
+                             "signal_meter_widget",
+                             "outAttenuation",
+                             "readFreq"})
+        EXPECT_NE(w.findChild<QObject *>(name), nullptr) << name;
+    EXPECT_NE(w.findChild<QLayout *>("horizontalLayoutBand"), nullptr);
+
+    QStringList checkedModes;
+    for (auto *a : {ui.actionModeZELNormal, ui.actionModeZELFast, ui.actionModeZELTurbo, ui.actionModeZELSlow,
+                    ui.actionModeZELUltra})
+        if (a->isChecked())
+            checkedModes << a->objectName();
+    EXPECT_EQ(checkedModes, QStringList{"actionModeZELNormal"});
+    EXPECT_TRUE(ui.actionModeMultiDecoder->isCheckable());
+    EXPECT_FALSE(ui.actionModeMultiDecoder->isChecked());
+    EXPECT_EQ(ui.actionShow_Frequency_Clock->text(), "Show &Frequency && Clock");
+    EXPECT_EQ(ui.actionShow_Frequency_Clock->shortcut(), QKeySequence("F3"));
+    EXPECT_EQ(ui.actionExit->menuRole(), QAction::QuitRole);
+    EXPECT_FALSE(ui.startTxButton->isEnabled());
+    EXPECT_FALSE(ui.readFreq->isEnabled());
+    EXPECT_TRUE(ui.menuConfig->actions().isEmpty());
+    EXPECT_TRUE(ui.textEditRX->isReadOnly());
+    EXPECT_FALSE(ui.textEditRX->isUndoRedoEnabled());
+    EXPECT_FALSE(ui.extFreeTextMsgEdit->acceptRichText());
+
+    ASSERT_EQ(ui.tableWidgetRXAll->columnCount(), 6);
+    ASSERT_EQ(ui.tableWidgetCalls->columnCount(), 13);
+    QStringList band;
+    for (int c = 0; c < 6; ++c)
+        band << ui.tableWidgetRXAll->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(band, (QStringList{"Offset", "Age", "SNR", "Time Delta", "Speed", "Message(s)"}));
+    EXPECT_EQ(ui.tableWidgetCalls->horizontalHeaderItem(9)->text(), "°");
+    EXPECT_EQ(ui.tableWidgetCalls->horizontalHeaderItem(9)->toolTip(), "Azimuth");
+    EXPECT_EQ(ui.tableWidgetCalls->horizontalHeaderItem(10)->toolTip(), "Worked Before");
+
+    // The transmit row leaves columns 2, 10, 11, 12 and 15 empty.
+    for (int column : {2, 10, 11, 12, 15})
+        EXPECT_EQ(ui.gridLayout->itemAtPosition(1, column), nullptr) << column;
+    EXPECT_EQ(ui.gridLayout->itemAtPosition(1, 17)->widget(), ui.startTxButton);
+}
+
+TEST(MainWindow, SlotsNamedAfterTheFormAreConnectedOnce)
+{
+    WindowFixture f;
+    qvtest::LogCapture log;
+    auto &w = f.start();
+    for (auto const &line : log.lines())
+        if (line.text.contains("No matching signal"))
+            for (int i = 0; i < UI_Constructor::staticMetaObject.methodCount(); ++i) {
+                auto const slot = UI_Constructor::staticMetaObject.method(i);
+                EXPECT_FALSE(line.text.contains(QString::fromLatin1(slot.methodSignature())))
+                    << line.text.toStdString();
+            }
+
+    int slotCount = 0;
+    for (int i = UI_Constructor::staticMetaObject.methodOffset(); i < UI_Constructor::staticMetaObject.methodCount();
+         ++i) {
+        auto const slot = UI_Constructor::staticMetaObject.method(i);
+        auto const name = QString::fromLatin1(slot.name());
+        if (slot.methodType() != QMetaMethod::Slot || !name.startsWith("on_"))
+            continue;
+        ++slotCount;
+        auto const signalName = name.section('_', -1);
+        auto const objectName = name.mid(3, name.size() - 4 - signalName.size());
+        auto *sender = w.findChild<QObject *>(objectName);
+        ASSERT_NE(sender, nullptr) << name.toStdString();
+        // Each connection between the signal (or its default-argument twin) and the slot can be
+        // cut once: exactly one cut succeeds.
+        int connections = 0;
+        for (int s = 0; s < sender->metaObject()->methodCount(); ++s) {
+            auto const signal = sender->metaObject()->method(s);
+            if (signal.methodType() == QMetaMethod::Signal && signal.name() == signalName.toLatin1())
+                while (QObject::disconnect(sender, signal, &w, slot))
+                    ++connections;
+        }
+        EXPECT_EQ(connections, 1) << name.toStdString();
+    }
+    EXPECT_EQ(slotCount, 74); // the form's by-name slots, each once
+}
+
+TEST(MainWindow, SettingsDefaultsFromAnEmptyFile)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    EXPECT_EQ(w.m_freq, 1500);
+    EXPECT_EQ(w.m_nSubMode, 0);
+    EXPECT_TRUE(w.ui->actionModeMultiDecoder->isChecked());
+    EXPECT_FALSE(w.ui->actionModeZELHB->isChecked());
+    EXPECT_FALSE(w.ui->actionHeartbeatAcknowledgements->isChecked());
+    EXPECT_EQ(w.m_dialFrequencySetting, 14078000u);
+    EXPECT_EQ(w.ui->outAttenuation->value(), 0);
+    EXPECT_TRUE(w.m_sortBy.isEmpty());
+    EXPECT_TRUE(w.m_showColumns.isEmpty());
+    EXPECT_EQ(w.m_hbInterval + w.m_cqInterval, 0);
+    EXPECT_TRUE(w.m_callActivity.isEmpty());
+    EXPECT_EQ(w.m_audioInputFrames, 1200);
+    EXPECT_EQ(w.m_audioOutputBufferMs, 0);
+    EXPECT_EQ((std::vector<int>{w.m_audioThreadPriority, w.m_notificationThreadPriority, w.m_decoderThreadPriority,
+                                w.m_networkThreadPriority}),
+              (std::vector<int>{6, 2, 4, 2}));
+    EXPECT_EQ(w.minimumSize(), QSize(800, 400));
+    EXPECT_TRUE(w.ui->actionShow_Statusbar->isChecked());
+    EXPECT_EQ(w.m_TRperiod, 15);
+    EXPECT_EQ(w.m_FFTSize, 3096u);
+    EXPECT_EQ(w.m_modeLabel.text(), "ZEL Normal");
+    EXPECT_EQ(w.ui->actionModeAutoreply->isChecked(), w.m_config->autoreply_on_at_startup());
+    EXPECT_EQ(w.m_autoReplyLabel.text(), w.ui->actionModeAutoreply->isChecked() ? "Auto Reply: On" : "Auto Reply: Off");
+    EXPECT_TRUE(w.m_configurationLabel.isHidden()); // "Default" is not shown
+}
+
+TEST(MainWindow, SettingsReadRulesAndMendedValues)
+{
+    struct Case
+    {
+        int stored, expected;
+    };
+    for (auto const &[stored, expected] : std::vector<Case>{{9, 1}, {8, 0}, {7, 7}, {-1, 6}, {-9, 6}}) {
+        WindowFixture f;
+        f.setKey("Tune/Audio/ThreadPriority", stored);
+        f.setKey("Tune/Audio/DecoderThreadPriority", stored);
+        f.setKey("Common/Freq", -40);
+        f.setKey("Common/SubMode", 3); // names no submode
+        f.setKey("UI_Constructor/ShowStatusbar", false);
+        auto &w = f.start();
+        EXPECT_EQ(w.m_audioThreadPriority, expected) << stored;
+        EXPECT_EQ(w.m_decoderThreadPriority, stored < 0 ? 4 : expected) << stored;
+        EXPECT_EQ(w.m_freq, 0);
+        EXPECT_EQ(w.m_nSubMode, 0);
+        EXPECT_FALSE(w.ui->actionShow_Statusbar->isChecked());
+        EXPECT_FALSE(w.statusBar()->isVisibleTo(&w));
+    }
+}
+
+TEST(MainWindow, CallActivityReadAndAgedOnWrite)
+{
+    fixClock(kNow);
+    WindowFixture f;
+    f.setKey("Configuration/CallsignAging", 10);
+    f.setKey("CallActivity/K1OLD", QVariantMap{{"grid", "FN20"}, {"freq", 1200}, {"submode", 2}});
+    f.setKey("CallActivity/K1BAD", QVariantMap{{"submode", 3}}); // names no submode: skipped
+    auto &w = f.start();
+    ASSERT_TRUE(w.m_callActivity.contains("K1OLD"));
+    EXPECT_FALSE(w.m_callActivity.contains("K1BAD"));
+    auto const old = w.m_callActivity.value("K1OLD");
+    EXPECT_EQ(old.snr, -64); // missing SNR
+    EXPECT_EQ(old.offset, 1200);
+    EXPECT_EQ(old.grid, "FN20");
+    EXPECT_FALSE(old.utcTimestamp.isValid());
+
+    auto const now = QDateTime::fromMSecsSinceEpoch(kNow, Qt::UTC);
+    UI_Constructor::CallDetail fresh;
+    fresh.call = "K1NEW";
+    fresh.utcTimestamp = now.addSecs(-(9 * 60 + 59));
+    UI_Constructor::CallDetail stale = fresh;
+    stale.call = "K1GONE";
+    stale.utcTimestamp = now.addSecs(-10 * 60);
+    UI_Constructor::CallDetail blank = fresh;
+    blank.call = "  ";
+    w.m_callActivity.insert(fresh.call, fresh);
+    w.m_callActivity.insert(stale.call, stale);
+    w.m_callActivity.insert(blank.call, blank);
+    w.writeSettings();
+    w.m_settings->sync();
+    QSettings stored{f.iniPath(), QSettings::IniFormat};
+    stored.beginGroup("CallActivity");
+    auto keys = stored.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"K1NEW", "K1OLD"})); // an invalid time counts as 0 s old
+}
+
+TEST(MainWindow, NoSoundWhileSettingsAreRead)
+{
+    WindowFixture f;
+    f.setKey("Configuration/EnableNotifications", true);
+    f.setKey("Configuration/Notifications/call_new/enabled", true);
+    f.setKey("Configuration/Notifications/call_new/path", "/sounds/new.wav");
+    auto &w = f.start();
+    QSignalSpy played{&w, &UI_Constructor::playNotification};
+    w.m_readingSettings = true;
+    w.tryNotify("call_new");
+    EXPECT_EQ(played.count(), 0);
+    w.m_readingSettings = false;
+    w.tryNotify("call_new");
+    ASSERT_EQ(played.count(), 1);
+    EXPECT_EQ(played.at(0).at(0).toString(), "/sounds/new.wav");
+}
+
+QJsonObject readJson(QString const &path)
+{
+    QFile file{path};
+    file.open(QFile::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+TEST(MainWindow, ActivityStateSavedOnChangeOnlyAndRestored)
+{
+    fixClock(kNow);
+    WindowFixture f;
+    QDir{}.mkpath(f.dataDir());
+    auto const path = QDir{f.dataDir()}.absoluteFilePath("activity-state.json");
+    {
+        QFile file{path};
+        ASSERT_TRUE(file.open(QFile::WriteOnly));
+        file.write(R"({"configurations":{"Other":{"outgoingText":"THEIRS"},"Default":{"outgoingText":"RESTORED",)"
+                   R"("savedAt":)" +
+                   QByteArray::number(kNow - 600000) +
+                   R"(,"bands":{"":{"bandActivity":[{"key":1500,"offset":1500,"text":"HI","time":)" +
+                   QByteArray::number(kNow - 700000) + R"(}],"rxText":"<p>old text</p>"}}}}})");
+    }
+    auto &w = f.start();
+    ASSERT_EQ(w.m_bandActivity.value(1500).size(), 1);
+    EXPECT_EQ(w.m_bandActivity.value(1500).first().utcTimestamp.toMSecsSinceEpoch(), kNow - 100000);
+    EXPECT_EQ(w.ui->extFreeTextMsgEdit->toPlainText(), "RESTORED");
+    EXPECT_TRUE(w.ui->textEditRX->toPlainText().contains("old text"));
+    EXPECT_TRUE(w.m_screenStateRestored);
+
+    w.saveScreenState(); // the first save always writes
+    auto const first = readJson(path);
+    EXPECT_EQ(first["version"].toInt(), 1);
+    EXPECT_EQ(first["configurations"]["Other"]["outgoingText"].toString(), "THEIRS");
+    EXPECT_EQ(first["configurations"]["Default"]["savedAt"].toDouble(), double(kNow));
+
+    ASSERT_TRUE(QFile::remove(path));
+    fixClock(kNow + 1000); // only the time moved: nothing is written
+    w.saveScreenState();
+    EXPECT_FALSE(QFile::exists(path));
+
+    w.m_bandActivity[900].append(UI_Constructor::ActivityDetail{});
+    w.requestScreenStateSave();
+    EXPECT_TRUE(w.m_screenStateSaveRequested);
+    w.saveScreenState();
+    EXPECT_FALSE(w.m_screenStateSaveRequested);
+    auto const second = readJson(path);
+    EXPECT_EQ(second["configurations"]["Default"]["bands"][""]["bandActivity"].toArray().size(), 2);
+    EXPECT_EQ(second["configurations"]["Other"]["outgoingText"].toString(), "THEIRS");
+}
+
+TEST(MainWindow, DamagedActivityStateIsReplacedAndResetRestoresNothing)
+{
+    for (bool reset : {false, true}) {
+        WindowFixture f;
+        QDir{}.mkpath(f.dataDir());
+        auto const path = QDir{f.dataDir()}.absoluteFilePath("activity-state.json");
+        QFile file{path};
+        ASSERT_TRUE(file.open(QFile::WriteOnly));
+        file.write(reset ? R"({"configurations":{"Default":{"outgoingText":"OLD"}}})" : "[not an object");
+        file.close();
+        f.setKey("Configuration/ResetActivity", reset);
+        qvtest::LogCapture log;
+        auto &w = f.start();
+        EXPECT_TRUE(w.ui->extFreeTextMsgEdit->toPlainText().isEmpty());
+        EXPECT_FALSE(w.m_screenStateRestored);
+        bool warned = false;
+        for (auto const &line : log.lines())
+            warned |= line.text.contains("could not read");
+        EXPECT_EQ(warned, !reset);
+        w.saveScreenState();
+        auto const doc = readJson(path);
+        EXPECT_EQ(doc["configurations"].toObject().keys(), QStringList{"Default"});
+        EXPECT_TRUE(doc["configurations"]["Default"]["outgoingText"].toString().isEmpty());
+    }
+}
+
+TEST(MainWindow, FinishedClosesWaterfallLogDialogAndWindow)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    w.show();
+    w.m_logQSO->show();
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.isVisible() && w.m_wideGraph->isVisible(); }));
+    emit w.finished();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.m_wideGraph->isVisible());
+    EXPECT_FALSE(w.m_logQSO->isVisible());
+}
+
+TEST(MainWindow, SoundErrorShowsItsBoxAndDropsTheDevice)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    bool const hadDevice = !w.m_config->audio_input_device().isNull();
+    // Boxes are closed as they come (a machine without sound devices shows its own first).
+    QMetaObject::invokeMethod(w.m_soundInput, [input = w.m_soundInput] { emit input->error("device gone"); });
+    auto const shown = [&] {
+        for (auto const &box : f.guard().seen())
+            if (box.informativeText == "device gone")
+                return box.text == "Error in Sound Input";
+        return false;
+    };
+    EXPECT_TRUE(qvtest::waitFor(shown));
+    EXPECT_TRUE(qvtest::waitFor([&] { return w.m_config->audio_input_device().isNull(); }));
+    if (!hadDevice)
+        GTEST_LOG_(INFO) << "no input device configured here: only the box was checked";
+}
+
+TEST(MainWindow, EveryWorkerEndsWithItsThread)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    QList<QPointer<QObject>> workers;
+    for (QObject *worker : std::initializer_list<QObject *>{w.m_detector, w.m_soundInput, w.m_modulator,
+                                                            w.m_soundOutput, w.m_notificationAudio, w.m_messageServer,
+                                                            w.m_pskReporter, w.m_spotClient, w.m_aprsClient})
+        workers << QPointer<QObject>{worker};
+    for (auto const &p : workers)
+        ASSERT_FALSE(p.isNull());
+    f.stop();
+    for (int i = 0; i < workers.size(); ++i)
+        EXPECT_TRUE(workers[i].isNull()) << i;
+}
+
+TEST(MainWindow, ConfigurationSwitchBuildsANewWindowThatImportsTheWisdom)
+{
+    WindowFixture f;
+    f.setKey("MultiSettings/Second/Configuration/MyCall", "K2XYZ");
+    f.setKey("MultiSettings/Second/Configuration/MyGrid", "EM10");
+    f.setKey("MultiSettings/Second/Configuration/CheckForUpdates", false);
+    auto &first = f.start();
+    EXPECT_EQ(first.m_config->my_callsign(), "K1ABC");
+    first.show();
+    {
+        // Wisdom for the first window to write (measured plans leave wisdom; estimated ones none).
+        std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
+        std::vector<float> in(96), out(96);
+        fftwf_plan plan = fftwf_plan_r2r_1d(96, in.data(), out.data(), FFTW_REDFT10, FFTW_MEASURE);
+        fftwf_destroy_plan(plan);
+    }
+    auto const wisdomPath = QString::fromLocal8Bit(first.wisdomFileName());
+    f.multiSettings().select_configuration("Second");
+    ASSERT_TRUE(qvtest::waitFor([&] { return !first.isVisible(); }));
+    f.closeWindow();
+    ASSERT_TRUE(QFileInfo{wisdomPath}.size() > 0);
+    QByteArray empty;
+    {
+        std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
+        fftwf_forget_wisdom();
+        char *none = fftwf_export_wisdom_to_string();
+        empty = none;
+        fftwf_free(none);
+    }
+    ASSERT_FALSE(f.multiSettings().exit()); // a new window is wanted
+    auto &second = f.restart();
+    EXPECT_EQ(second.m_config->my_callsign(), "K2XYZ");
+    EXPECT_FALSE(second.m_configurationLabel.isHidden());
+    EXPECT_EQ(second.m_configurationLabel.text(), "Second");
+    std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
+    char *wisdom = fftwf_export_wisdom_to_string();
+    EXPECT_GT(QByteArray{wisdom}.size(), empty.size()) << wisdom; // the first window's plan came back
+    fftwf_free(wisdom);
+}
+
+TEST(MainWindow, ConstructionPhasesAreTimed)
+{
+    WindowFixture f;
+    qvtest::LogCapture log{"mainwindow.zel.debug=true"};
+    f.start();
+    int phases = 0;
+    bool plumbing = false;
+    for (auto const &line : log.lines()) {
+        phases += line.text.contains("construction phase") && line.text.contains(" ms");
+        plumbing |= line.text.contains("Initialization with onPlumbingCompleted() has completed.");
+    }
+    EXPECT_GE(phases, 8);
+    EXPECT_TRUE(plumbing);
+}
+
+TEST(MainWindowScreenshot, NormalAndHighContrast)
+{
+    for (bool high : {false, true}) {
+        WindowFixture f;
+        f.setKey("Configuration/HighContrast", high);
+        auto &w = f.start();
+        w.show();
+        ASSERT_TRUE(qvtest::waitFor([&] { return w.isVisible(); }));
+        qvtest::runFor(300); // a few ticks: clock, labels
+        auto const scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+        auto const file =
+            f.screenshot(QStringLiteral("main_window_%1_x%2").arg(high ? "high_contrast" : "normal", scale));
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(w.ui->modeButton->minimumWidth() >= 268, high);
+    }
+}
+
+} // namespace

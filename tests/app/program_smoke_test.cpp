@@ -1,0 +1,295 @@
+// The real program as an operator meets it: its command line, and on an X display (the test
+// services' Xvfb, else a private one) a start with a rig name and a trace file, a second start
+// with the same rig name that asks about the lock and ends, and File, Exit. Windows are found and
+// driven with xdotool; screenshots of the display go to the test-artifacts folder.
+#include "artifacts.h"
+#include "qt_wait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#ifndef QV_PROGRAM_PATH
+#error "QV_PROGRAM_PATH names the program under test"
+#endif
+
+namespace {
+
+QString const kProgram = QStringLiteral(QV_PROGRAM_PATH);
+QString display; // the X display of the test, empty without one
+
+// Private folders and a settings file for one instance name.
+struct Station
+{
+    QTemporaryDir root;
+    Station()
+    {
+        for (auto const *name : {"home", "config", "data", "tmp"})
+            QDir{root.path()}.mkpath(QString::fromLatin1(name));
+    }
+    QString tmp() const { return root.filePath("tmp"); }
+    QString data() const { return root.filePath("data"); }
+    QString ini(QString const &app) const { return root.filePath("config/" + app + ".ini"); }
+    QProcessEnvironment environment(QString const &platform) const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", root.filePath("home"));
+        env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+        env.insert("XDG_DATA_HOME", data());
+        env.insert("TMPDIR", tmp());
+        env.insert("QT_QPA_PLATFORM", platform);
+        env.insert("QUORVEX_SPOT_SERVER", "127.0.0.1:9");
+        env.insert("QUORVEX_PSKREPORTER_SERVER", "127.0.0.1:9");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
+        return env;
+    }
+    void writeSettings(QString const &app) const
+    {
+        QSettings s{ini(app), QSettings::IniFormat};
+        s.setValue("Configuration/MyCall", "K1ABC");
+        s.setValue("Configuration/MyGrid", "FN42");
+        s.setValue("Configuration/CheckForUpdates", false);
+        s.setValue("Common/SubMode", 2); // Turbo
+    }
+};
+
+struct Run
+{
+    int exitCode = -1000;
+    QString out, err;
+};
+
+Run runToEnd(Station const &station, QStringList const &args)
+{
+    QProcess p;
+    p.setProcessEnvironment(station.environment("offscreen"));
+    p.start(kProgram, args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -999;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+TEST(Program, CommandLine)
+{
+    Station station;
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        char const *stdoutHas;
+        char const *stderrHas;
+    };
+    std::vector<Case> const cases{
+        {{"--help"}, 255, "Write debug statements into <file>.", ""},
+        {{"--version"}, 0, "Quorvex Max", ""},
+        {{"--bogus"}, 255, "", "bogus"},
+        {{"-r", "a/b"}, 255, "Usage:", "Invalid rig name - \\ & / not allowed"},
+        {{"-r", "a,b", "--test-mode"}, 255, "", "Invalid rig name"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        auto const r = runToEnd(station, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.stdoutHas))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.stderrHas))) << r.err.toStdString();
+    }
+    // Refused before any file exists.
+    EXPECT_TRUE(QDir{station.root.filePath("config")}.isEmpty());
+    EXPECT_EQ(QDir{station.tmp()}.entryList({"Quorvex*"}, QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+QString xdotool(QStringList const &args)
+{
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start("xdotool", args);
+    p.waitForFinished(30000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The window ids of a process whose title matches the pattern.
+QStringList windowsOf(qint64 pid, QString const &titlePattern)
+{
+    auto const out =
+        xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", titlePattern});
+    return out.isEmpty() ? QStringList{} : out.split('\n');
+}
+
+// The newest window of the process with a matching title, other than `not`.
+QString waitForWindow(qint64 pid, QString const &titlePattern, QString const &not_ = {})
+{
+    QString id;
+    qvtest::waitFor(
+        [&] {
+            auto ids = windowsOf(pid, titlePattern);
+            ids.removeAll(not_);
+            if (!ids.isEmpty())
+                id = ids.last();
+            return !id.isEmpty();
+        },
+        120000);
+    return id;
+}
+
+void keys(QString const &window, QStringList const &sequence)
+{
+    xdotool({"windowfocus", "--sync", window});
+    qvtest::waitFor([&] { return xdotool({"getwindowfocus"}) == window; }, 10000);
+    xdotool(QStringList{"key", "--clearmodifiers"} + sequence);
+}
+
+void screenshot(QString const &name)
+{
+    if (auto *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(qvtest::artifactPath(name + ".png"));
+}
+
+bool sanitizerSpoke(QString const &err)
+{
+    return err.contains("AddressSanitizer") || err.contains("LeakSanitizer") || err.contains("runtime error:");
+}
+
+TEST(Program, SingleInstanceLockAndExit)
+{
+    if (display.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    Station station;
+    QString const app = "Quorvex Max - smoke";
+    station.writeSettings(app);
+    auto const trace = station.root.filePath("trace.txt");
+
+    QProcess first;
+    first.setProcessEnvironment([&] {
+        auto env = station.environment("xcb");
+        env.insert("QT_LOGGING_RULES", "*.zel.debug=true");
+        return env;
+    }());
+    first.start(kProgram, {"-r", "smoke", "-o", trace});
+    ASSERT_TRUE(first.waitForStarted());
+    auto const main = waitForWindow(first.processId(), "^Quorvex Max - smoke .");
+    ASSERT_FALSE(main.isEmpty()) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(qvtest::waitFor([&] { return QFile::exists(station.tmp() + "/" + app + ".lock"); }));
+    // Boxes of the first start (a sound device that cannot open) are answered, the topmost first,
+    // until none has come for a while.
+    for (int quiet = 0; quiet < 4;) {
+        auto const boxes = windowsOf(first.processId(), "^Quorvex Max - smoke$");
+        if (boxes.isEmpty()) {
+            ++quiet;
+            qvtest::runFor(500);
+            continue;
+        }
+        quiet = 0;
+        screenshot("program_first_start_box");
+        keys(boxes.last(), {"Return"});
+        qvtest::waitFor([&] { return !windowsOf(first.processId(), "^Quorvex Max - smoke$").contains(boxes.last()); },
+                        10000);
+    }
+    screenshot("program_main_window");
+
+    // A second start with the same rig name: the lock question, No, then "Fatal error".
+    QProcess second;
+    second.setProcessEnvironment(station.environment("xcb"));
+    second.start(kProgram, {"-r", "smoke"});
+    ASSERT_TRUE(second.waitForStarted());
+    auto const question = waitForWindow(second.processId(), "^Quorvex Max - smoke$");
+    ASSERT_FALSE(question.isEmpty());
+    qvtest::runFor(500);
+    screenshot("program_lock_question");
+    keys(question, {"Escape"}); // No
+    auto const fatal = waitForWindow(second.processId(), "^Quorvex Max - smoke$", question);
+    ASSERT_FALSE(fatal.isEmpty());
+    screenshot("program_lock_fatal_error");
+    keys(fatal, {"Return"});
+    ASSERT_TRUE(second.waitForFinished(120000));
+    auto const secondErr = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 255);
+    EXPECT_TRUE(secondErr.contains("Error: Multiple instances must have unique rig names")) << secondErr.toStdString();
+    // Without a trace file every log line carries the drift-corrected time.
+    auto const logged = secondErr.left(secondErr.indexOf("Error: Multiple")); // the log lines before it
+    EXPECT_FALSE(logged.trimmed().isEmpty());
+    for (auto const &line : logged.split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith("    "))
+            EXPECT_TRUE(
+                QRegularExpression{R"(^(\S+: )?\d\d-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z: )"}.match(line).hasMatch())
+                << line.toStdString();
+    EXPECT_FALSE(sanitizerSpoke(secondErr)) << secondErr.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running); // the first is untouched
+    EXPECT_TRUE(QFile::exists(station.tmp() + "/" + app + ".lock"));
+
+    // File, Exit.
+    QElapsedTimer closing;
+    closing.start();
+    keys(main, {"alt+f"});
+    qvtest::runFor(300);
+    xdotool({"key", "x"});
+    ASSERT_TRUE(first.waitForFinished(120000));
+    std::cout << "[ figures ] File, Exit to process end: " << closing.elapsed() << " ms\n";
+    auto const firstErr = QString::fromLocal8Bit(first.readAllStandardError());
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << firstErr.toStdString();
+    EXPECT_FALSE(QFile::exists(station.tmp() + "/" + app + ".lock"));
+    EXPECT_FALSE(QFileInfo::exists(station.tmp() + "/" + app));
+    EXPECT_TRUE(QFile::exists(station.data() + "/" + app + "/activity-state.json"));
+    EXPECT_TRUE(QSettings(station.ini(app), QSettings::IniFormat).contains("UI_Constructor/geometry"));
+    EXPECT_FALSE(sanitizerSpoke(firstErr)) << firstErr.toStdString();
+
+    // With the trace file, the log went there and not to the standard error stream.
+    QFile traceFile{trace};
+    ASSERT_TRUE(traceFile.open(QFile::ReadOnly));
+    auto const traced = QString::fromUtf8(traceFile.readAll());
+    EXPECT_TRUE(traced.contains("Debug: construction phase")) << traced.left(2000).toStdString();
+    EXPECT_FALSE(firstErr.contains("construction phase"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The test's own connection to the display, for screenshots; the private Xvfb when the test
+    // services run none.
+    std::unique_ptr<QProcess> xvfb;
+    display = qEnvironmentVariable("QV_XVFB_DISPLAY");
+    if (display.isEmpty() && !QStandardPaths::findExecutable("Xvfb").isEmpty()) {
+        xvfb = std::make_unique<QProcess>();
+        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
+            display = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
+    }
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int result = 0;
+    {
+        QApplication app{argc, argv};
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    if (xvfb) {
+        xvfb->kill();
+        xvfb->waitForFinished();
+    }
+    return result;
+}

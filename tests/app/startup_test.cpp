@@ -1,0 +1,218 @@
+// The main function's start-up rules: the command line, the instance name, the single-instance
+// lock on real lock files, and the working directory with real folders.
+#include "Startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+
+using startup::ParseResult;
+
+struct ParseCase
+{
+    QStringList args;
+    ParseResult::Outcome outcome;
+    int exitCode;
+    char const *stderrHas; // part of the standard error text, or empty
+    QString rigName;
+    bool multiple;
+    bool testMode;
+    QString instance; // the application name that follows
+};
+
+TEST(CommandLine, OptionsAndOutcomes)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8"));
+    QString const base = QStringLiteral("Quorvex Max");
+    // clang-format off
+    std::vector<ParseCase> const cases{
+        {{"qm"}, ParseResult::Run, 0, "", "", false, false, base},
+        {{"qm", "--help"}, ParseResult::Help, -1, "", "", false, false, base},
+        {{"qm", "-h"}, ParseResult::Help, -1, "", "", false, false, base},
+        {{"qm", "--version"}, ParseResult::Version, 0, "", "", false, false, base},
+        {{"qm", "--frobnicate"}, ParseResult::Error, -1, "frobnicate", "", false, false, base},
+        {{"qm", "-r"}, ParseResult::Error, -1, "Missing value", "", false, false, base},
+        {{"qm", "-r", "a/b"}, ParseResult::BadRigName, -1, "Invalid rig name - \\ & / not allowed", "a/b", true, false, base},
+        {{"qm", "--rig-name", "a\\b"}, ParseResult::BadRigName, -1, "Invalid rig name", "a\\b", true, false, base},
+        {{"qm", "-r", "a,b"}, ParseResult::BadRigName, -1, "Invalid rig name", "a,b", true, false, base},
+        {{"qm", "-r", "X"}, ParseResult::Run, 0, "", "X", true, false, base + " - X"},
+        {{"qm", "--rig-name="}, ParseResult::Run, 0, "", "", true, false, base},
+        {{"qm", "--test-mode"}, ParseResult::Run, 0, "", "", true, true, base + " - test"},
+        {{"qm", "-r", "X", "--test-mode"}, ParseResult::Run, 0, "", "X", true, true, base + " - X - test"},
+        {{"qm", "-c", "Portable", "-o", "trace.txt"}, ParseResult::Run, 0, "", "", false, false, base},
+    };
+    // clang-format on
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        auto const r = startup::parseCommandLine(c.args);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.stderrHas))) << r.stderrText.toStdString();
+        EXPECT_EQ(r.options.rigName, c.rigName);
+        EXPECT_EQ(r.options.multiple, c.multiple);
+        EXPECT_EQ(r.options.testMode, c.testMode);
+        if (c.outcome == ParseResult::Run)
+            EXPECT_EQ(startup::instanceName(base, r.options), c.instance);
+        if (c.outcome == ParseResult::Help || c.outcome == ParseResult::BadRigName) {
+            EXPECT_TRUE(r.stdoutText.contains("Quorvex - Digital Modes for Weak Signal Communications"));
+            EXPECT_TRUE(r.stdoutText.contains("Writable files in test location."));
+        }
+        if (c.outcome == ParseResult::Version)
+            EXPECT_TRUE(r.stdoutText.contains("1.0.8"));
+    }
+    auto const r = startup::parseCommandLine({"qm", "-c", "Portable", "-o", "trace.txt"});
+    EXPECT_EQ(r.options.config, "Portable");
+    EXPECT_EQ(r.options.output, "trace.txt");
+}
+
+// A process id that runs nothing: above the kernel's limit.
+QByteArray deadLockFile()
+{
+    return QByteArray{"4194305\n"} + QCoreApplication::applicationName().toUtf8() + "\n" +
+           QSysInfo::machineHostName().toUtf8() + "\n";
+}
+
+TEST(InstanceLock, HeldAskedRepeatedAndRefused)
+{
+    QTemporaryDir dir;
+    auto const path = dir.filePath("Quorvex Max.lock");
+    QLockFile first{path};
+    ASSERT_TRUE(first.tryLock(0));
+
+    // No: refused with the program's text.
+    {
+        QLockFile second{path};
+        QStringList details;
+        try {
+            startup::acquireInstanceLock(second, [&](QString const &detail) {
+                details << detail;
+                return QMessageBox::No;
+            });
+            FAIL() << "no exception";
+        } catch (std::runtime_error const &e) {
+            EXPECT_STREQ(e.what(), "Multiple instances must have unique rig names");
+        }
+        EXPECT_EQ(details, QStringList{QString{}});
+    }
+    // Yes never removes a live holder's lock: the question repeats, naming the holder, until the
+    // holder lets go; Retry then takes the lock.
+    {
+        QLockFile second{path};
+        QStringList details;
+        startup::acquireInstanceLock(second, [&](QString const &detail) {
+            details << detail;
+            if (details.size() < 3)
+                return QMessageBox::Yes;
+            first.unlock();
+            return QMessageBox::Retry;
+        });
+        EXPECT_TRUE(second.isLocked());
+        ASSERT_EQ(details.size(), 3);
+        EXPECT_TRUE(details[0].isEmpty());
+        EXPECT_TRUE(details[1].contains(QString::number(QCoreApplication::applicationPid())))
+            << details[1].toStdString();
+        EXPECT_TRUE(details[2].contains(QSysInfo::machineHostName()));
+    }
+}
+
+TEST(InstanceLock, DeadHolderTakenOverSilently)
+{
+    QTemporaryDir dir;
+    auto const path = dir.filePath("Quorvex Max.lock");
+    {
+        QFile stale{path};
+        ASSERT_TRUE(stale.open(QFile::WriteOnly));
+        stale.write(deadLockFile());
+    }
+    QLockFile lock{path};
+    int asked = 0;
+    startup::acquireInstanceLock(lock, [&](QString const &) {
+        ++asked;
+        return QMessageBox::No;
+    });
+    EXPECT_TRUE(lock.isLocked());
+    EXPECT_EQ(asked, 0);
+}
+
+TEST(InstanceLock, UnreachableLockFileFails)
+{
+    QTemporaryDir dir;
+    QFile blocker{dir.filePath("file")};
+    ASSERT_TRUE(blocker.open(QFile::WriteOnly));
+    blocker.close();
+    QLockFile lock{dir.filePath("file/Quorvex Max.lock")}; // below a plain file
+    try {
+        startup::acquireInstanceLock(lock, [](QString const &) { return QMessageBox::Yes; });
+        FAIL() << "no exception";
+    } catch (std::runtime_error const &e) {
+        EXPECT_STREQ(e.what(), "Failed to access lock file");
+    }
+}
+
+TEST(WorkingDirectory, CreatedUsableAndRefused)
+{
+    QTemporaryDir dir;
+    int created = 0, unusable = 0;
+    startup::WorkingDirectoryQuestions const count{[&](QString const &) { ++created; },
+                                                   [&](QString const &) {
+                                                       ++unusable;
+                                                       return QMessageBox::Cancel;
+                                                   }};
+    auto const made = startup::prepareWorkingDirectory(QDir{dir.path()}, "Quorvex Max - X", count);
+    EXPECT_EQ(made.absolutePath(), QDir{dir.path()}.absoluteFilePath("Quorvex Max - X"));
+    EXPECT_TRUE(made.exists());
+    EXPECT_TRUE(made.entryList(QDir::Files).isEmpty()); // the probe file is gone again
+    EXPECT_EQ(created + unusable, 0);
+
+    // A plain file where the folder should be: the creation box, then the failure.
+    QFile blocker{dir.filePath("taken")};
+    ASSERT_TRUE(blocker.open(QFile::WriteOnly));
+    blocker.close();
+    QString shown;
+    try {
+        startup::prepareWorkingDirectory(QDir{dir.path()}, "taken",
+                                         {[&](QString const &path) { shown = path; }, count.notUsable});
+        FAIL() << "no exception";
+    } catch (std::runtime_error const &e) {
+        EXPECT_STREQ(e.what(), "Failed to create a temporary directory");
+    }
+    EXPECT_EQ(shown, QStringLiteral("Path: \"%1\"").arg(QDir{dir.path()}.absolutePath()));
+}
+
+TEST(WorkingDirectory, UnusableAskedAgainThenCancelled)
+{
+    QTemporaryDir dir;
+    // No file can be opened: the probe fails although the folder exists (this also holds for root).
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    QStringList paths;
+    startup::WorkingDirectoryQuestions const questions{[](QString const &) {},
+                                                       [&](QString const &path) {
+                                                           paths << path;
+                                                           return paths.size() < 2 ? QMessageBox::Retry
+                                                                                   : QMessageBox::Cancel;
+                                                       }};
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string what;
+    try {
+        startup::prepareWorkingDirectory(QDir{dir.path()}, "W", questions);
+    } catch (std::runtime_error const &e) {
+        what = e.what();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(what, "Failed to create a usable temporary directory");
+    ASSERT_EQ(paths.size(), 2); // Retry went round once more
+    EXPECT_EQ(paths[0], QStringLiteral("Path: \"%1\"").arg(QDir{dir.path()}.absoluteFilePath("W")));
+}
+
+} // namespace
