@@ -210,6 +210,7 @@ public:
         Callback callback;
         QTimer *timer = nullptr;
         SelfDestructMessageBox *box = nullptr;
+        bool markersMaySend = true; // handed to the transmit queue with the message on a yes
     };
 
     // One decode window waiting in the decode queue.
@@ -731,7 +732,9 @@ public:
     void refreshInboxCounts();
 
     // ---- Confirmation of automatic replies (confirmThenEnqueueMessage.cpp) ----
-    void confirmThenEnqueueMessage(int timeout, int priority, QString message, int offset, Callback callback);
+    // The timeout is in seconds; markersMaySend as for enqueueTxMessage.
+    void confirmThenEnqueueMessage(int timeout, int priority, QString message, int offset, Callback callback,
+                                   bool markersMaySend = true);
 
     // ---- Query menu (buildQueryMenu.cpp) ----
     void buildQueryMenu(QMenu *menu, QString callsign);
@@ -1018,8 +1021,8 @@ public:
     QAction *addStationAction = nullptr;
     QAction *removeStationAction = nullptr;
     QAction *blockStationAction = nullptr;
-    QAction *showInboxAction = nullptr;
-    QAction *storeMessageAction = nullptr;
+    QAction *showInboxAction = nullptr;    // made if absent and connected by connectInboxViews (inboxDock.cpp)
+    QAction *storeMessageAction = nullptr; // the same
 };
 
 Q_DECLARE_METATYPE(UI_Constructor::SortByReverse)
