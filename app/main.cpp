@@ -107,6 +107,7 @@ int qMain(int argc, char **argv)
 
         MultiSettings multi_settings{options.config};
         QLockFile instance_lock{startup::lockFilePath(QApplication::applicationName())};
+        qCDebug(main_zel).noquote() << "instance lock" << startup::lockFilePath(QApplication::applicationName());
         startup::acquireInstanceLock(instance_lock);
         QDir const working_directory = startup::prepareWorkingDirectory(
             QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}, QApplication::applicationName());

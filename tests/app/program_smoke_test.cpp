@@ -208,7 +208,11 @@ TEST(Program, SingleInstanceLockAndExit)
 
     // A second start with the same rig name: the lock question, No, then "Fatal error".
     QProcess second;
-    second.setProcessEnvironment(station.environment("xcb"));
+    second.setProcessEnvironment([&] {
+        auto env = station.environment("xcb");
+        env.insert("QT_LOGGING_RULES", "main.zel.debug=true"); // at least the lock's line is logged
+        return env;
+    }());
     second.start(kProgram, {"-r", "smoke"});
     ASSERT_TRUE(second.waitForStarted());
     auto const question = waitForWindow(second.processId(), "^Quorvex Max - smoke$");
@@ -226,7 +230,7 @@ TEST(Program, SingleInstanceLockAndExit)
     EXPECT_TRUE(secondErr.contains("Error: Multiple instances must have unique rig names")) << secondErr.toStdString();
     // Without a trace file every log line carries the drift-corrected time.
     auto const logged = secondErr.left(secondErr.indexOf("Error: Multiple")); // the log lines before it
-    EXPECT_FALSE(logged.trimmed().isEmpty());
+    EXPECT_TRUE(logged.contains("instance lock")) << logged.toStdString();
     for (auto const &line : logged.split('\n', Qt::SkipEmptyParts))
         if (!line.startsWith("    "))
             EXPECT_TRUE(
