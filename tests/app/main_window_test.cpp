@@ -13,7 +13,9 @@
 #include "SoundInput.h"
 #include "SpotClient.h"
 #include "WideGraph.h"
+#include "audio_test_support.h"
 #include "log_capture.h"
+#include "rig_daemon.h"
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 #include "zelcore/fft.hpp"
@@ -366,9 +368,15 @@ TEST(MainWindow, FinishedClosesWaterfallLogDialogAndWindow)
 
 TEST(MainWindow, SoundErrorShowsItsBoxAndDropsTheDevice)
 {
+    std::unique_ptr<audiotest::PrivateSoundDevices> sound;
+    if (!qEnvironmentVariableIsEmpty("QV_PULSE_SINK"))
+        sound = std::make_unique<audiotest::PrivateSoundDevices>();
     WindowFixture f;
+    if (sound && !sound->input().isNull())
+        f.useSoundDevices(sound->input(), sound->output());
     auto &w = f.start();
     bool const hadDevice = !w.m_config->audio_input_device().isNull();
+    EXPECT_EQ(hadDevice, sound && !sound->input().isNull());
     // Boxes are closed as they come (a machine without sound devices shows its own first).
     QMetaObject::invokeMethod(w.m_soundInput, [input = w.m_soundInput] { emit input->error("device gone"); });
     auto const shown = [&] {
@@ -380,7 +388,23 @@ TEST(MainWindow, SoundErrorShowsItsBoxAndDropsTheDevice)
     EXPECT_TRUE(qvtest::waitFor(shown));
     EXPECT_TRUE(qvtest::waitFor([&] { return w.m_config->audio_input_device().isNull(); }));
     if (!hadDevice)
-        GTEST_LOG_(INFO) << "no input device configured here: only the box was checked";
+        GTEST_LOG_(INFO) << "no PulseAudio test server: only the box was checked";
+}
+
+TEST(MainWindow, FirstOnlineRigReportTurnsMonitoringOn)
+{
+    if (qvtest::RigDaemon::program().isEmpty())
+        GTEST_SKIP() << "rigctld is not installed";
+    qvtest::RigDaemon rig{1};
+    ASSERT_TRUE(rig.listening()) << rig.log().toStdString();
+    WindowFixture f;
+    f.useRigDaemon(rig.port());
+    auto &w = f.start();
+    EXPECT_TRUE(qvtest::waitFor([&] { return w.m_rigState.online && w.m_monitoring; }));
+    EXPECT_TRUE(w.ui->monitorButton->isChecked());
+    EXPECT_GT(w.dialFrequency(), 0u);
+    EXPECT_EQ(w.ui->readFreq->text(), "CAT");
+    EXPECT_FALSE(w.ui->readFreq->isEnabled());
 }
 
 TEST(MainWindow, EveryWorkerEndsWithItsThread)
@@ -437,6 +461,29 @@ TEST(MainWindow, ConfigurationSwitchBuildsANewWindowThatImportsTheWisdom)
     char *wisdom = fftwf_export_wisdom_to_string();
     EXPECT_GT(QByteArray{wisdom}.size(), empty.size()) << wisdom; // the first window's plan came back
     fftwf_free(wisdom);
+}
+
+// A dialog that runs inside the constructor lets the operator close the window while it is
+// being built. No dialog of the program runs there today (a rig that cannot be opened at start
+// is retried silently, sound errors arrive later), so the close is made at the point where a
+// dialog would run it: the window gives up its construction and touches nothing.
+TEST(MainWindow, ClosedWhileBeingBuiltTheConstructionFails)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    w.m_constructed = false; // as inside the constructor
+    w.m_screenStateSaveRequested = true;
+    QSignalSpy finished{&w, &UI_Constructor::finished};
+    w.close();
+    EXPECT_FALSE(w.m_valid);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(w.m_screenStateSaveRequested); // nothing was saved
+    try {
+        w.checkConstructionValid();
+        FAIL() << "no exception";
+    } catch (std::runtime_error const &e) {
+        EXPECT_STREQ(e.what(), "Fatal initialization exception");
+    }
 }
 
 TEST(MainWindow, ConstructionPhasesAreTimed)

@@ -2,13 +2,23 @@
 // services' Xvfb, else a private one) a start with a rig name and a trace file, a second start
 // with the same rig name that asks about the lock and ends, and File, Exit. Windows are found and
 // driven with xdotool; screenshots of the display go to the test-artifacts folder.
+#include "Modulator.h"
+#include "SoundOutput.h"
+#include "Varicode.h"
+#include "ZELEncoder.h"
+#include "ZELSubmode.h"
 #include "artifacts.h"
+#include "audio_test_support.h"
+#include "itone.h"
 #include "qt_wait.h"
+#include "rig_daemon.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -54,13 +64,25 @@ struct Station
             env.insert("DISPLAY", display);
         return env;
     }
-    void writeSettings(QString const &app) const
+    // The station's settings: Turbo, and when given the rig daemon's port and the sound devices.
+    void writeSettings(QString const &app, quint16 rigPort = 0, QAudioDevice const &input = {},
+                       QAudioDevice const &output = {}) const
     {
         QSettings s{ini(app), QSettings::IniFormat};
         s.setValue("Configuration/MyCall", "K1ABC");
         s.setValue("Configuration/MyGrid", "FN42");
         s.setValue("Configuration/CheckForUpdates", false);
         s.setValue("Common/SubMode", 2); // Turbo
+        if (rigPort) {
+            s.setValue("Configuration/Rig", "Hamlib NET rigctl");
+            s.setValue("Configuration/CATNetworkPort", QStringLiteral("127.0.0.1:%1").arg(rigPort));
+        }
+        if (!input.isNull()) {
+            s.setValue("Configuration/SoundInId", QString::fromUtf8(input.id()));
+            s.setValue("Configuration/SoundInName", input.description());
+            s.setValue("Configuration/SoundOutId", QString::fromUtf8(output.id()));
+            s.setValue("Configuration/SoundOutName", output.description());
+        }
     }
 };
 
@@ -263,6 +285,80 @@ TEST(Program, SingleInstanceLockAndExit)
     auto const traced = QString::fromUtf8(traceFile.readAll());
     EXPECT_TRUE(traced.contains("Debug: construction phase")) << traced.left(2000).toStdString();
     EXPECT_FALSE(firstErr.contains("construction phase"));
+    EXPECT_FALSE(stamped.match(firstErr).hasMatch()) << firstErr.toStdString(); // nothing passed on
+}
+
+// The whole receive road of the real program: a rig on the daemon through "Hamlib NET rigctl"
+// turns monitoring on, one Turbo frame played through the project's modulator into the test's own
+// null sink at a period boundary is captured from its monitor, decoded, and its line reaches the
+// trace.
+TEST(Program, DecodesAFramePlayedIntoItsInput)
+{
+    if (display.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    if (qEnvironmentVariableIsEmpty("QV_PULSE_SINK"))
+        GTEST_SKIP() << "no PulseAudio test server (QV_PULSE_SINK unset; test.sh starts one)";
+    if (qvtest::RigDaemon::program().isEmpty())
+        GTEST_SKIP() << "rigctld is not installed";
+    audiotest::PrivateSoundDevices const sound;
+    ASSERT_FALSE(sound.input().isNull() || sound.output().isNull()) << sound.error().toStdString();
+    qvtest::RigDaemon rig{1};
+    ASSERT_TRUE(rig.listening()) << rig.log().toStdString();
+
+    Station station;
+    QString const app = "Quorvex Max - decode";
+    station.writeSettings(app, rig.port(), sound.input(), sound.output());
+    auto const trace = station.root.filePath("trace.txt");
+    QProcess program;
+    program.setProcessEnvironment([&] {
+        auto env = station.environment("xcb");
+        env.insert("QT_LOGGING_RULES", "*.zel.debug=true");
+        return env;
+    }());
+    program.start(kProgram, {"-r", "decode", "-o", trace});
+    ASSERT_TRUE(program.waitForStarted());
+    auto const main = waitForWindow(program.processId(), "^Quorvex Max - decode .");
+    ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
+    auto const traced = [&] {
+        QFile file{trace};
+        return file.open(QFile::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString{};
+    };
+    // Monitoring starts with the first online report of the rig.
+    ASSERT_TRUE(qvtest::waitFor([&] { return traced().contains("decode started"); }, 120000))
+        << traced().right(3000).toStdString();
+
+    // One frame of a heartbeat, Turbo, at 1500 Hz.
+    auto const frames = Varicode::buildMessageFrames("K9XYZ", "EM10", "", "@HB HEARTBEAT EM10", false, false, 2);
+    ASSERT_FALSE(frames.isEmpty());
+    auto const frame = frames.first();
+    ZEL::encode(frame.second, ZEL::Costas::array[std::size_t(ZEL::Submode::costas(2))],
+                frame.first.toLatin1().constData(), itone);
+    SoundOutput output;
+    Modulator modulator;
+    output.setFormat(sound.output(), 1, 0);
+    // Started in the last second of a period with a lead of one second, the modulator waits for the
+    // next period boundary and its start delay.
+    auto const intoPeriod = [] { return QDateTime::currentMSecsSinceEpoch() % (ZEL::Submode::period(2) * 1000); };
+    ASSERT_TRUE(qvtest::waitFor([&] { return intoPeriod() >= 5000 && intoPeriod() < 5800; }, 30000));
+    modulator.start(1500.0, 2, 1.0, &output, AudioDevice::Mono);
+    ASSERT_TRUE(qvtest::waitFor([&] { return modulator.state() == Modulator::Active; }, 30000));
+    bool const decoded = qvtest::waitFor([&] { return traced().contains(frame.first); }, 120000);
+    modulator.stop(true);
+    screenshot("program_decoding");
+    EXPECT_TRUE(decoded) << "frame " << frame.first.toStdString() << "\n" << traced().right(4000).toStdString();
+    if (decoded) {
+        auto const line = traced().section(frame.first, 0, 0).section('\n', -1);
+        EXPECT_TRUE(line.contains("decoded")) << line.toStdString();
+        EXPECT_TRUE(line.contains(" C ")) << line.toStdString(); // Turbo's letter
+    }
+
+    keys(main, {"alt+f"});
+    qvtest::runFor(300);
+    xdotool({"key", "x"});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    auto const err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(sanitizerSpoke(err)) << err.toStdString();
 }
 
 } // namespace

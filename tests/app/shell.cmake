@@ -6,7 +6,7 @@ qv_add_qt_test(test_window_records SOURCES records_test.cpp LIBS qvapp)
 qv_add_qt_test(test_activity_state SOURCES activity_state_test.cpp LIBS qvapp)
 qv_add_qt_test(test_activity_state_fuzz SOURCES activity_state_fuzz_test.cpp LIBS qvapp)
 qv_add_qt_test(test_main_window SOURCES main_window_test.cpp LIBS qvapp Qt6::Test)
-target_include_directories(test_main_window PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(test_main_window PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/audio)
 set_target_properties(test_main_window PROPERTIES AUTOUIC OFF) # the form's header comes with qvapp
 add_dependencies(test_main_window qvapp)
 # The screenshots once more at twice the scale.
@@ -15,8 +15,8 @@ set_tests_properties(test_main_window_scale2 PROPERTIES TIMEOUT 180
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
 # The real program: its command line offscreen, and on an X display the lock and File, Exit.
 add_executable(test_program_smoke program_smoke_test.cpp)
-target_link_libraries(test_program_smoke PRIVATE Qt6::Widgets GTest::gtest Threads::Threads)
-target_include_directories(test_program_smoke PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+target_link_libraries(test_program_smoke PRIVATE qvaudio protocol Qt6::Widgets Qt6::Multimedia GTest::gtest Threads::Threads)
+target_include_directories(test_program_smoke PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/audio)
 target_compile_definitions(test_program_smoke PRIVATE QV_PROGRAM_PATH="$<TARGET_FILE:quorvex-max>")
 add_dependencies(test_program_smoke quorvex-max)
 add_test(NAME test_program_smoke COMMAND test_program_smoke)

@@ -19,6 +19,7 @@
 #include "register_types.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -78,6 +79,24 @@ public:
     // A key of the settings file ("Group/Key"), written when the window starts; an invalid value
     // removes a default key.
     void setKey(QString const &key, QVariant const &value) { keys_[key] = value; }
+
+    // The rig: Hamlib's daemon on this loopback port, reached as "Hamlib NET rigctl".
+    void useRigDaemon(quint16 port)
+    {
+        setKey(QStringLiteral("Configuration/Rig"), QStringLiteral("Hamlib NET rigctl"));
+        setKey(QStringLiteral("Configuration/CATNetworkPort"), QStringLiteral("127.0.0.1:%1").arg(port));
+    }
+
+    // The sound devices (the test PulseAudio server's, from tests/audio/audio_test_support.h).
+    void useSoundDevices(QAudioDevice const &input, QAudioDevice const &output)
+    {
+        setKey(QStringLiteral("Configuration/SoundInId"), QString::fromUtf8(input.id()));
+        setKey(QStringLiteral("Configuration/SoundInName"), input.description());
+        setKey(QStringLiteral("Configuration/SoundOutId"), QString::fromUtf8(output.id()));
+        setKey(QStringLiteral("Configuration/SoundOutName"), output.description());
+        setKey(QStringLiteral("Configuration/NotificationSoundOutId"), QString::fromUtf8(output.id()));
+        setKey(QStringLiteral("Configuration/NotificationSoundOutName"), output.description());
+    }
 
     // Writes the settings file and builds the window.
     UI_Constructor &start()
