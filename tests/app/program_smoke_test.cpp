@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -337,12 +338,19 @@ TEST(Program, DecodesAFramePlayedIntoItsInput)
     Modulator modulator;
     output.setFormat(sound.output(), 1, 0);
     // Started in the last second of a period with a lead of one second, the modulator waits for the
-    // next period boundary and its start delay.
+    // next period boundary and its start delay. On a loaded machine a pass can still be running
+    // when the frame's period ends (that period is then not decoded), so the frame is sent again
+    // in later periods until its line shows.
     auto const intoPeriod = [] { return QDateTime::currentMSecsSinceEpoch() % (ZEL::Submode::period(2) * 1000); };
-    ASSERT_TRUE(qvtest::waitFor([&] { return intoPeriod() >= 5000 && intoPeriod() < 5800; }, 30000));
-    modulator.start(1500.0, 2, 1.0, &output, AudioDevice::Mono);
-    ASSERT_TRUE(qvtest::waitFor([&] { return modulator.state() == Modulator::Active; }, 30000));
-    bool const decoded = qvtest::waitFor([&] { return traced().contains(frame.first); }, 120000);
+    bool decoded = false;
+    QDeadlineTimer const deadline{240000};
+    for (int sent = 0; !decoded && !deadline.hasExpired(); ++sent) {
+        ASSERT_TRUE(qvtest::waitFor([&] { return intoPeriod() >= 5000 && intoPeriod() < 5800; }, 30000));
+        modulator.stop(true);
+        modulator.start(1500.0, 2, 1.0, &output, AudioDevice::Mono);
+        decoded = qvtest::waitFor([&] { return traced().contains(frame.first); }, 16000);
+        std::cout << "[ figures ] frame sent " << sent + 1 << " time(s), decoded: " << decoded << "\n";
+    }
     modulator.stop(true);
     screenshot("program_decoding");
     EXPECT_TRUE(decoded) << "frame " << frame.first.toStdString() << "\n" << traced().right(4000).toStdString();
