@@ -32,7 +32,7 @@ public:
 
     // Starts `rigctld -m model args...` on 127.0.0.1 and waits until it listens (a few fresh
     // ports are tried should another process take the first one meanwhile).
-    explicit RigDaemon(int model, QStringList const &args = {}, int timeoutMs = 30000)
+    explicit RigDaemon(int model, QStringList const &args = {}, int timeoutMs = 30000) : model_(model), args_(args)
     {
         process_.setWorkingDirectory(dir_.path()); // it reads a settings file from there
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -57,6 +57,20 @@ public:
 
     bool listening() const { return listening_; }
     quint16 port() const { return port_; }
+
+    // Starts the daemon again on the port it had, after stop() (a rig that comes back); false when
+    // it does not listen there (another process may have taken the port meanwhile).
+    bool restart(int timeoutMs = 30000)
+    {
+        stop();
+        process_.start(program(),
+                       QStringList{"-m", QString::number(model_), "-T", "127.0.0.1", "-t", QString::number(port_)} +
+                           args_);
+        if (!process_.waitForStarted(timeoutMs))
+            return listening_ = false;
+        waitFor([&] { return process_.state() != QProcess::Running || serves(); }, timeoutMs);
+        return listening_ = process_.state() == QProcess::Running && serves();
+    }
 
     // Ends the daemon now (also used by tests of a rig that goes away).
     void stop()
@@ -108,6 +122,8 @@ private:
         return false;
     }
 
+    int model_;
+    QStringList args_;
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_{0};
