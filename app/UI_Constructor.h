@@ -721,9 +721,12 @@ public:
     int getNextGroupMessageIdForCallsign(QString const &group, QString const &callsign);
     int getLookaheadMessageIdForCallsign(QString const &callsign, int afterId);
     int getLookaheadGroupMessageIdForCallsign(QString const &group, QString const &callsign, int afterId);
+    int countUnreadForCallsign(QString const &callsign);
+    int countGroupUnreadForCallsign(QString const &group, QString const &callsign);
     bool markMsgDelivered(int id, Message const &message);
     bool markGroupMsgDeliveredForCallsign(int id, QString const &callsign);
     bool hasMessageHistory(QString const &callsign);
+    static QStringList parseRelayPathCallsigns(QString const &from, QString const &text);
     QString inboxPath() const;
 
     // ---- Inbox dock and counts (inboxDock.cpp) ----

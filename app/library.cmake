@@ -24,6 +24,6 @@ add_library(qvapp STATIC
 # (a test target that includes it sets AUTOUIC off).
 target_include_directories(qvapp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/qvapp_autogen/include)
 target_compile_definitions(qvapp PRIVATE QV_BUILD_DATE="${QV_BUILD_DATE}" QV_PROJECT_URL="${QV_PROJECT_URL}")
-target_link_libraries(qvapp PUBLIC qvappsupport qvtxdecisions qvreceive qvinbox_ui qvlogging qvinbox qvnetwork qvtxloop qvcompose qvconfig
+target_link_libraries(qvapp PUBLIC qvappsupport qvcommands qvtxdecisions qvreceive qvinbox_ui qvlogging qvinbox qvnetwork qvtxloop qvcompose qvconfig
   qvwaterfall qvaudio qvrig qvwidgets protocol zelcore qvcommon PkgConfig::FFTW3F
   Qt6::Widgets Qt6::Network Qt6::Multimedia)
