@@ -59,8 +59,9 @@ int firstHeldWithText(Inbox &inbox, QString const &callsign)
 static void reportInboxFailure(UI_Constructor &w, QString const &what, QString const &error)
 {
     qCWarning(mainwindow_zel) << what << error;
-    w.writeNoticeTextToUI(DriftingDateTime::currentDateTimeUtc(),
-                          QObject::tr("Inbox error: %1 (%2)").arg(what, error.isEmpty() ? QObject::tr("unknown") : error));
+    w.writeNoticeTextToUI(
+        DriftingDateTime::currentDateTimeUtc(),
+        QObject::tr("Inbox error: %1 (%2)").arg(what, error.isEmpty() ? QObject::tr("unknown") : error));
 }
 
 int UI_Constructor::addCommandToStorage(QString type, CommandDetail command)
@@ -142,8 +143,7 @@ int UI_Constructor::getLookaheadGroupMessageIdForCallsign(QString const &group, 
     if (!inbox.open())
         return -1;
     int const id = inbox.getLookaheadGroupMessageIdForCallsign(group, callsign, afterId);
-    return id != -1 ? id
-                    : inbox.getLookaheadGroupMessageIdForCallsign(group, Radio::base_callsign(callsign), afterId);
+    return id != -1 ? id : inbox.getLookaheadGroupMessageIdForCallsign(group, Radio::base_callsign(callsign), afterId);
 }
 
 int UI_Constructor::countUnreadForCallsign(QString const &callsign)
@@ -182,7 +182,8 @@ bool UI_Constructor::markGroupMsgDeliveredForCallsign(int id, QString const &cal
     Inbox inbox(inboxPath());
     if (inbox.open() && inbox.markGroupMsgDeliveredForCallsign(id, callsign))
         return true;
-    reportInboxFailure(*this, tr("group message %1 could not be marked delivered for %2").arg(QString::number(id), callsign),
+    reportInboxFailure(*this,
+                       tr("group message %1 could not be marked delivered for %2").arg(QString::number(id), callsign),
                        inbox.error());
     return false;
 }

@@ -13,8 +13,8 @@ namespace qv::cmd {
 namespace {
 // A callsign as relays name it: optional prefix and "/", a base of one or two letters or digits,
 // a digit and up to three letters, optional "/" and suffix.
-#define QV_RELAY_CALLSIGN                                                                                            \
-    R"((?<callsign>\b(?<prefix>[A-Z0-9]{1,4}\/)?(?<base>([0-9A-Z])?([0-9A-Z])([0-9])([A-Z])?([A-Z])?([A-Z])?))"     \
+#define QV_RELAY_CALLSIGN                                                                                              \
+    R"((?<callsign>\b(?<prefix>[A-Z0-9]{1,4}\/)?(?<base>([0-9A-Z])?([0-9A-Z])([0-9])([A-Z])?([A-Z])?([A-Z])?))"        \
     R"((?<suffix>\/[A-Z0-9]{1,4})?)"
 
 QRegularExpression const &relayMarkerRe()

@@ -45,8 +45,8 @@ std::optional<QString> relayPassOn(QString const &text, QString const &sender);
 // A command carried inside a relay's text at its destination.
 struct RelayedCommand
 {
-    QString command;   // as the command table has it, or the text's first word when none fits
-    QString text;      // what follows it, joined with single blanks
+    QString command;       // as the command table has it, or the text's first word when none fits
+    QString text;          // what follows it, joined with single blanks
     bool hasParts = false; // parts remained after the command was taken
 };
 RelayedCommand relayedCommand(QString const &text);
@@ -60,8 +60,7 @@ QString directedText(QString const &recipient, QString const &command, QString c
 QString heartbeatNote(int next, int unread);
 
 // The " QUERY" answer carrying a held message.
-QString heldMessageAnswer(QString const &answerPath, QString const &text, QString const &from, int next,
-                          int waiting);
+QString heldMessageAnswer(QString const &answerPath, QString const &text, QString const &from, int next, int waiting);
 
 // The " QUERY MSGS" answer: empty when nothing waits and the query went to everyone.
 QString waitingAnswer(QString const &answerPath, int next, int waiting, bool isAllCall);

@@ -96,8 +96,7 @@ void CommandPass::handle(CommandDetail d)
     QString const me = myCall();
     isToMe_ = d.to == me || d.to == Radio::base_callsign(me).trimmed();
 
-    QString const directedText =
-        qv::cmd::directedText(d.to, d.cmd, d.extra, d.text, d.bits, w_.m_config->eot());
+    QString const directedText = qv::cmd::directedText(d.to, d.cmd, d.extra, d.text, d.bits, w_.m_config->eot());
     QString const directedLine = QStringLiteral("%1: %2").arg(d.from, directedText);
     logCommand(d, directedText, directedLine);
 
@@ -370,7 +369,8 @@ void CommandPass::answerQueryCall(CommandDetail const &d)
     QStringList const calls = Varicode::parseCallsigns(d.text);
     if (calls.isEmpty())
         return;
-    QString const line = qv::cmd::queryCallLine(calls.constFirst(), heardStations(), now_, w_.m_config->callsign_aging());
+    QString const line =
+        qv::cmd::queryCallLine(calls.constFirst(), heardStations(), now_, w_.m_config->callsign_aging());
     if (line.isEmpty())
         return;
     reply_ = QStringLiteral("%1 YES %2").arg(path, line);
@@ -533,7 +533,7 @@ void CommandPass::storeMessage(CommandDetail &d)
     if (!stored)
         text += QLatin1Char('\n') + QObject::tr("It could not be stored in the inbox.");
     auto *box = new SelfDestructMessageBox(300, QObject::tr("New Message Received"), text, QMessageBox::Information,
-                                           QMessageBox::Ok, QMessageBox::Ok, true, &w_);
+                                           QMessageBox::Ok, QMessageBox::Ok, false, &w_); // count on Ok
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -602,11 +602,12 @@ UI_Constructor::Callback CommandPass::deliveryCallback(std::function<void()> mar
     QString const answer = sentForm(reply_);
     return [w, answer, mark = std::move(mark)] {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(w, &UI_Constructor::txMessageSent, w, [connection, answer, mark](QString const &sent) {
-            QObject::disconnect(*connection);
-            if (sentForm(sent).contains(answer))
-                mark();
-        });
+        *connection =
+            QObject::connect(w, &UI_Constructor::txMessageSent, w, [connection, answer, mark](QString const &sent) {
+                QObject::disconnect(*connection);
+                if (sentForm(sent).contains(answer))
+                    mark();
+            });
     };
 }
 
