@@ -96,11 +96,10 @@ bool UI_Constructor::hasMessageHistory(QString const &callsign)
     Inbox inbox(inboxPath());
     if (!inbox.open())
         return false;
-    int sum = 0;
-    sum += std::max(0, inbox.count(QStringLiteral("STORE"), Inbox::Field::To, callsign));
-    sum += std::max(0, inbox.count(QStringLiteral("UNREAD"), Inbox::Field::From, callsign));
-    sum += std::max(0, inbox.count(QStringLiteral("READ"), Inbox::Field::From, callsign));
-    return sum > 0;
+    // Held for the station, or received from it, unread or read: the first count found ends it.
+    return inbox.count(QStringLiteral("STORE"), Inbox::Field::To, callsign) > 0 ||
+           inbox.count(QStringLiteral("UNREAD"), Inbox::Field::From, callsign) > 0 ||
+           inbox.count(QStringLiteral("READ"), Inbox::Field::From, callsign) > 0;
 }
 
 int UI_Constructor::getNextMessageIdForCallsign(QString const &callsign)

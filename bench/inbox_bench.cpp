@@ -1,11 +1,14 @@
 // Costs of the SQLite stores on a real file: 10,000 messages of mixed types for 300 callsigns,
 // each stored with its own open as the main window stores them, then the panel's listing, the
 // look-ups and counts of command handling, and the heartbeat rate limiter's open-read-upsert-close.
+// Then the same inbox under the real main window (offscreen): its storing of commands and the
+// look-ups and counts that command handling calls, each with its per-use open.
 // Usage: inbox_bench [folder]   (default: a new temporary folder; give one on local disk)
 #include "HBBlockingDB.h"
 #include "Inbox.h"
+#include "support/window_fixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,7 +60,9 @@ void report(const char *what, Figures f, double target)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir tmp;
     QString const folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
     QDir().mkpath(folder);
@@ -160,5 +165,49 @@ int main(int argc, char **argv)
     std::printf("%-46s %8.0f per second  (target >= 50: %s)\n", "heartbeat limiter open-read-upsert-close", perSecond,
                 perSecond >= 50 ? "met" : "MISSED");
     std::printf("(%zu rows listed)\n", rows);
+
+    // The main window's members on a copy of that inbox in its data folder.
+    std::printf("main window, same inbox:\n");
+    qvtest::WindowFixture fixture(QStringLiteral("inbox-bench"));
+    UI_Constructor &w = fixture.start();
+    QFile::remove(w.inboxPath());
+    QFile::copy(inboxPath, w.inboxPath());
+    int stored = 0;
+    auto const storing = figures(timeEach(1000, [&](int i) {
+        UI_Constructor::CommandDetail d;
+        d.from = calls[i % 300];
+        d.to = i % 3 ? QStringLiteral("N0CALL") : calls[(i * 7) % 300];
+        d.cmd = i % 3 ? QStringLiteral(" MSG ") : QStringLiteral(" MSG TO:");
+        d.text = QStringLiteral("MESSAGE %1 FROM THE WINDOW").arg(i);
+        d.dial = 7078000;
+        d.offset = 1500;
+        d.snr = -10;
+        d.utcTimestamp = now;
+        d.relayPath = d.from;
+        stored += (i % 3 ? w.addCommandToMyInbox(d) : w.addCommandToStorage(QStringLiteral("STORE"), d)) > 0;
+    }));
+    report("addCommandToStorage with per-use open (1,000)", storing, 15);
+    if (stored != 1000)
+        std::printf("  %d stores failed\n", 1000 - stored);
+
+    struct WindowLookup
+    {
+        const char *name;
+        std::function<void(QString const &)> call;
+    };
+    WindowLookup const windowLookups[] = {
+        {"getNextMessageIdForCallsign (base retry)",
+         [&](QString const &c) { w.getNextMessageIdForCallsign(c + "/P"); }},
+        {"getLookaheadMessageIdForCallsign", [&](QString const &c) { w.getLookaheadMessageIdForCallsign(c, 1); }},
+        {"countUnreadForCallsign", [&](QString const &c) { w.countUnreadForCallsign(c); }},
+        {"getNextGroupMessageIdForCallsign",
+         [&](QString const &c) { w.getNextGroupMessageIdForCallsign("@GROUPA", c); }},
+        {"countGroupUnreadForCallsign", [&](QString const &c) { w.countGroupUnreadForCallsign("@GROUPB", c); }},
+        {"hasMessageHistory", [&](QString const &c) { w.hasMessageHistory(c); }},
+        {"hasMessageHistory of a station without any", [&](QString const &c) { w.hasMessageHistory(c + "X"); }},
+    };
+    for (auto const &l : windowLookups)
+        report(l.name, figures(timeEach(300, [&](int i) { l.call(calls[i]); })), 10);
+    fixture.stop();
     return 0;
 }
