@@ -53,6 +53,15 @@ int firstHeldWithText(Inbox &inbox, QString const &callsign)
     return -1;
 }
 
+// Opens the inbox for one request; a file that does not open is worth a warning.
+bool opened(Inbox &inbox)
+{
+    if (inbox.open())
+        return true;
+    qCWarning(mainwindow_zel) << "inbox did not open:" << inbox.error();
+    return false;
+}
+
 } // namespace
 
 // A failed write of the inbox: a warning with the store's error and a notice in the receive text.
@@ -94,7 +103,7 @@ bool UI_Constructor::hasMessageHistory(QString const &callsign)
     if (isWildcard(callsign))
         return false;
     Inbox inbox(inboxPath());
-    if (!inbox.open())
+    if (!opened(inbox))
         return false;
     // Held for the station, or received from it, unread or read: the first count found ends it.
     return inbox.count(QStringLiteral("STORE"), Inbox::Field::To, callsign) > 0 ||
@@ -107,7 +116,7 @@ int UI_Constructor::getNextMessageIdForCallsign(QString const &callsign)
     if (isWildcard(callsign))
         return -1;
     Inbox inbox(inboxPath());
-    if (!inbox.open())
+    if (!opened(inbox))
         return -1;
     int const id = firstHeldWithText(inbox, callsign);
     return id != -1 ? id : firstHeldWithText(inbox, Radio::base_callsign(callsign));
@@ -118,7 +127,7 @@ int UI_Constructor::getLookaheadMessageIdForCallsign(QString const &callsign, in
     if (isWildcard(callsign))
         return -1;
     Inbox inbox(inboxPath());
-    if (!inbox.open())
+    if (!opened(inbox))
         return -1;
     int const id = inbox.getLookaheadMessageIdForCallsign(callsign, afterId);
     return id != -1 ? id : inbox.getLookaheadMessageIdForCallsign(Radio::base_callsign(callsign), afterId);
@@ -129,7 +138,7 @@ int UI_Constructor::getNextGroupMessageIdForCallsign(QString const &group, QStri
     if (isWildcard(group) || isWildcard(callsign))
         return -1;
     Inbox inbox(inboxPath());
-    if (!inbox.open())
+    if (!opened(inbox))
         return -1;
     return inbox.getNextGroupMessageIdForCallsign(group, callsign);
 }
@@ -139,7 +148,7 @@ int UI_Constructor::getLookaheadGroupMessageIdForCallsign(QString const &group, 
     if (isWildcard(group) || isWildcard(callsign))
         return -1;
     Inbox inbox(inboxPath());
-    if (!inbox.open())
+    if (!opened(inbox))
         return -1;
     int const id = inbox.getLookaheadGroupMessageIdForCallsign(group, callsign, afterId);
     return id != -1 ? id : inbox.getLookaheadGroupMessageIdForCallsign(group, Radio::base_callsign(callsign), afterId);
@@ -150,7 +159,7 @@ int UI_Constructor::countUnreadForCallsign(QString const &callsign)
     if (isWildcard(callsign))
         return 0;
     Inbox inbox(inboxPath());
-    if (!inbox.open())
+    if (!opened(inbox))
         return 0;
     return std::max(0, inbox.countUnreadForCallsign(callsign));
 }
@@ -160,7 +169,7 @@ int UI_Constructor::countGroupUnreadForCallsign(QString const &group, QString co
     if (isWildcard(group) || isWildcard(callsign))
         return 0;
     Inbox inbox(inboxPath());
-    if (!inbox.open())
+    if (!opened(inbox))
         return 0;
     return std::max(0, inbox.countGroupUnreadForCallsign(group, callsign));
 }
