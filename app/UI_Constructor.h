@@ -86,6 +86,7 @@ class SpectrumStep;
 class SoundInput;
 class SpotClient;
 class TCPClient;
+class TextLogs;
 class TxLoop;
 class WideGraph;
 namespace Styles {
@@ -523,9 +524,11 @@ public:
     // ---- Activity caches and clearing (activityCache.cpp) ----
     void cacheActivity(QString band);
     void restoreActivity(QString band);
-    void clearActivity();
+    // `keepCompose`: the band glue clears by itself, so the compose box keeps what the operator
+    // typed or is sending; the menu's clears empty and unlock it.
+    void clearActivity(bool keepCompose = false);
     void clearBandActivity();
-    void clearRXActivity();
+    void clearRXActivity(bool keepCompose = false);
     void clearCallActivity();
 
     // ---- Activity tables (displayBandActivity.cpp, displayCallActivity.cpp) ----
@@ -827,6 +830,7 @@ public:
     OwnedBy<LogBook> m_logBook{nullptr, nullptr};
     QActionGroup *m_submodeActions = nullptr;
     OwnedBy<SpectrumStep> m_spectrumStep{nullptr, nullptr};
+    OwnedBy<TextLogs> m_textLogs{nullptr, nullptr}; // made by the first receive-log line
 
     // Timers (no parent, single-shot).
     QTimer m_guiTimer;
@@ -898,7 +902,22 @@ public:
     std::unordered_map<FrameCacheKey, QDateTime, FrameCacheKey::Hash> m_frameCache;
     int m_driftAverage = 0;
     int m_driftCount = 0;
-    int m_lastDecodeCycle = -1; // minimal receive wiring: the last period decoded
+    int m_decodeK0 = 0;           // the sample count of the previous audio block
+    QDate m_lastDecodePeriodDate; // UTC date of the last pass's period start
+    QDateTime m_lastHungWarning;  // plain UTC; when a pass that never ends was last reported
+    int m_syncStart = 0;          // start sample of the pass's last SyncStart event
+    QList<int> m_driftQueue;      // auto-sync measurements (ms) until the pass ends
+
+    // What the receive road handed on (the commands to their handler, the redraws to the activity
+    // views, still stand-ins): the receive road's tests read it.
+    struct StandInLog
+    {
+        QList<CommandDetail> commands; // handed to the command handler, in order (the last 1000)
+        QList<int> clearedDirectedOffsets;
+        int bandRedraws = 0;
+        int callRedraws = 0;
+    };
+    StandInLog m_standIns;
 
     // Receive bookkeeping.
     QList<ActivityDetail> m_rxActivityQueue;

@@ -3,6 +3,7 @@
 #include "Bands.h"
 #include "LogBook.h"
 #include "LogQSO.h"
+#include "TextLogs.h"
 #include "UI_Constructor.h"
 #include "Version.h"
 
@@ -26,7 +27,20 @@ void UI_Constructor::acceptQSO(QDateTime const &, QString const &, QString const
                                QVariantMap const &)
 {}
 
-void UI_Constructor::writeAllTxt(QStringView) {}
+// The receive log, on the text logs of the logging library; the header line goes first while
+// m_allTxtHeaderDue is set.
+void UI_Constructor::writeAllTxt(QStringView line)
+{
+    if (!m_textLogs) {
+        m_textLogs = OwnedBy<TextLogs>{
+            new TextLogs([this] { return m_config->writeable_data_dir(); }, [this] { return m_config->write_logs(); }),
+            [](TextLogs *logs) { delete logs; }};
+        m_textLogs->showFailuresOn(this);
+    }
+    m_textLogs->setHeaderDue(m_allTxtHeaderDue);
+    m_textLogs->writeAllTxt(line, dialFrequency());
+    m_allTxtHeaderDue = m_textLogs->headerDue();
+}
 
 void UI_Constructor::writeMsgTxt(QStringView, int, int) {}
 

@@ -122,7 +122,7 @@ PeriodStart periodStart(QDateTime const &driftNow, int periodSeconds)
     const QTime tod = t.time();
     const int ss = tod.second();
     const int p = periodSeconds > 0 ? periodSeconds : 1;
-    return {tod.hour() * 10000 + tod.minute() * 100 + ss - ss % p, t.date()};
+    return {tod.hour() * 10000 + tod.minute() * 100 + ss - ss % p, driftNow.toUTC().date()};
 }
 
 bool newLogDay(QDate const &previous, QDate const &current) { return !previous.isValid() || previous != current; }
@@ -157,7 +157,11 @@ bool frameCacheEntryExpired(QDateTime const &lastAccepted, QDateTime const &nowP
 
 int autoSyncMeasurement(float dt, int syncStartSample, int startDelayMs, int periodSeconds, qint64 currentDriftMs)
 {
-    float x = dt + (float(syncStartSample) / 12000.0f + float(startDelayMs) / -1000.0f);
+    // The core reports dt with the start delay taken off; from the window's first sample the
+    // frame lies dt + delay in. Both terms divide in floating point (as integers the delay would
+    // vanish from the second one only).
+    const float fromWindowStart = dt + float(startDelayMs) / 1000.0f;
+    float x = fromWindowStart + (float(syncStartSample) / 12000.0f + float(startDelayMs) / -1000.0f);
     if (x < 0)
         x += 60;
     else if (x > 60)

@@ -100,7 +100,9 @@ enum class BusyStage { Busy, Hanging, Hung };
 BusyStage busyStage(qint64 busySeconds);
 
 // The period start of a pass whose smallest submode has `periodSeconds`: the drift-corrected
-// now moved by (2 - period) s, rounded down to the period; hhmmss and the UTC date it names.
+// now moved by (2 - period) s, rounded down to the period, as hhmmss; and the pass's own UTC
+// date (of the drift-corrected now: unlike the period starts of a multi-decoded pass, it never
+// goes back across midnight).
 struct PeriodStart
 {
     int hhmmss = 0;
@@ -173,9 +175,9 @@ int pruneFrameCache(Cache &cache, QDateTime const &nowPlain)
 }
 
 // The auto-sync drift measurement of one decoded frame in ms, to be queued until the pass
-// ends: the frame's start within the minute (its time offset plus the window's start sample,
-// less the submode's start delay; both terms in floating point) moved to the nearest period
-// boundary, added to the current drift, modulo the period.
+// ends: the frame's start within the minute (the window's start sample plus the frame's offset
+// from it, less the submode's start delay; `dt` is the core's, which has the delay taken off)
+// moved to the nearest period boundary, added to the current drift, modulo the period.
 int autoSyncMeasurement(float dt, int syncStartSample, int startDelayMs, int periodSeconds, qint64 currentDriftMs);
 
 // Folds the queued measurements into the running average (at most 60 samples weigh in) and

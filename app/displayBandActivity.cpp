@@ -9,7 +9,8 @@ void UI_Constructor::displayActivity(bool)
     displayCallActivity();
 }
 
-void UI_Constructor::displayBandActivity() {}
+// Stand-in until the table is built: counts the redraws.
+void UI_Constructor::displayBandActivity() { ++m_standIns.bandRedraws; }
 
 bool UI_Constructor::isDirectedOffset(int, bool *pIsAllCall)
 {
@@ -20,7 +21,8 @@ bool UI_Constructor::isDirectedOffset(int, bool *pIsAllCall)
 
 void UI_Constructor::markOffsetDirected(int, bool) {}
 
-void UI_Constructor::clearOffsetDirected(int) {}
+// Stand-in until the offset marks are built: records the offset.
+void UI_Constructor::clearOffsetDirected(int offset) { m_standIns.clearedDirectedOffsets.append(offset); }
 
 void UI_Constructor::markOffsetRecent(int) {}
 

@@ -1,7 +1,8 @@
 // The call activity table and its group rows.
 #include "UI_Constructor.h"
 
-void UI_Constructor::displayCallActivity() {}
+// Stand-in until the table is built: counts the redraws.
+void UI_Constructor::displayCallActivity() { ++m_standIns.callRedraws; }
 
 void UI_Constructor::createGroupCallsignTableRows(QTableWidget *, QString const &) {}
 

@@ -66,7 +66,10 @@ void UI_Constructor::guiUpdate()
                 m_txStatusLabel.setText(tr("Idle timeout"));
             } else {
                 m_txStatusLabel.setStyleSheet(txStatusLabelStyle(Receiving));
-                m_txStatusLabel.setText(m_decoderBusy ? tr("Decoding") : tr("Receiving"));
+                // A pass reported as hung (decode scheduling) is not shown as work in progress.
+                m_txStatusLabel.setText(!m_decoderBusy                ? tr("Receiving")
+                                        : m_lastHungWarning.isValid() ? tr("Decoder stalled")
+                                                                      : tr("Decoding"));
             }
             updateTxButtonDisplay();
         } else if (!m_idleTimedOut) {

@@ -43,7 +43,6 @@ void UI_Constructor::setupZEL()
     m_TRperiod = ZEL::Submode::period(m_nSubMode);
     m_FFTSize = 3096;
     emit FFTSize(m_FFTSize);
-    m_lastDecodeCycle = -1;
     if (m_wideGraph) {
         m_wideGraph->setSubMode(m_nSubMode);
         m_wideGraph->setPeriod(m_TRperiod);

@@ -683,6 +683,10 @@ void UI_Constructor::processCommandActivity()
     if (m_rxCommandQueue.isEmpty())
         return;
     CommandPass pass{*this};
-    while (!m_rxCommandQueue.isEmpty())
+    while (!m_rxCommandQueue.isEmpty()) {
+        m_standIns.commands.append(m_rxCommandQueue.first());
+        while (m_standIns.commands.size() > 1000)
+            m_standIns.commands.removeFirst();
         pass.handle(m_rxCommandQueue.takeFirst());
+    }
 }

@@ -63,12 +63,23 @@ unsigned Detector::secondInPeriod() const { return secondInPeriodAt(nowMs()); }
 void Detector::resetBufferPosition()
 {
     QMutexLocker locker(&lock);
+    reposition(true);
+}
+
+void Detector::reposition(bool keepGathered)
+{
     const qint64 now = nowMs();
-    const qint64 old = dec_data.kin;
     const qint64 ms = positiveMod(now, kMsPerDay) % (qint64(period) * 1000);
     const qint64 fresh = std::min<qint64>(ms * frame_rate / 1000, qv::kDecodeSamples);
-    dec_data.kin = static_cast<std::int32_t>(fresh);
-    block_fill = 0;
+    // The input gathered for the next block is the newest audio: it stays, ending at the new
+    // position, and only the clock's change moves the samples (a drift change). After a pause,
+    // and when it would reach back across the minute, it is dropped.
+    const qint64 pending = qint64(block_fill / kDownSample);
+    if (!keepGathered || pending > fresh)
+        block_fill = 0;
+    const qint64 kept = qint64(block_fill / kDownSample);
+    const qint64 old = dec_data.kin + kept;
+    dec_data.kin = static_cast<std::int32_t>(fresh - kept);
     last_second = static_cast<int>(secondInPeriodAt(now));
     const qint64 delta = fresh - old;
     qCDebug(detector_zel) << "advancing detector buffer from" << old << "to" << fresh << "delta" << delta;
@@ -87,13 +98,19 @@ void Detector::resetBufferContent()
 
 void Detector::clear()
 {
-    resetBufferPosition();
+    {
+        QMutexLocker locker(&lock);
+        reposition(false);
+    }
     resetBufferContent();
 }
 
 bool Detector::reset()
 {
-    resetBufferPosition();
+    {
+        QMutexLocker locker(&lock);
+        reposition(false);
+    }
     resetBufferContent();
     return isOpen();
 }

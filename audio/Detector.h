@@ -30,8 +30,8 @@ public:
     // Second within the period on the drift-corrected clock.
     unsigned secondInPeriod() const;
 
-    // Re-derives the write position from the clock, keeping the gathered samples at their
-    // distance from it.
+    // Re-derives the write position from the clock (after a drift change), keeping the gathered
+    // samples, also those of the block not yet complete, at their distance from it.
     void resetBufferPosition();
     // Zeroes the samples of the decode buffer (not its parameter block).
     void resetBufferContent();
@@ -53,6 +53,8 @@ protected:
 
 private:
     static qint64 nowMs();
+    // With the lock held: the position from the clock; `keepGathered` keeps the partial block.
+    void reposition(bool keepGathered);
     unsigned secondInPeriodAt(qint64 ms) const;
     // Four input samples in, one output sample out; saturated to 16 bits.
     std::int16_t filterStep(const std::int16_t *in);

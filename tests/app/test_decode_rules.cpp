@@ -269,11 +269,12 @@ TEST(PeriodStart, RoundedToTheSmallestSubmodesPeriod)
     const QDateTime justAfterMidnight{QDate{2024, 1, 2}, QTime{0, 0, 5}, Qt::UTC};
     const auto p = qv::rx::periodStart(justAfterMidnight, 15);
     EXPECT_EQ(p.hhmmss, 235945);
-    EXPECT_EQ(p.date, (QDate{2024, 1, 1}));
+    EXPECT_EQ(p.date, (QDate{2024, 1, 2})); // the pass's date, not the period's
 }
 
-// With multi-decoding the hhmmss value falls several times a minute; the receive log's header
-// follows only a change of the pass's date.
+// With multi-decoding the hhmmss value falls several times a minute, and around midnight the
+// period starts of successive passes fall on either day; the receive log's header follows only
+// a change of the pass's own date.
 TEST(PeriodStart, HeaderOnlyOnADateChange)
 {
     const QDateTime base{QDate{2024, 1, 1}, QTime{23, 59, 0}, Qt::UTC};
@@ -288,8 +289,9 @@ TEST(PeriodStart, HeaderOnlyOnADateChange)
         {2, 0, false},   // 235846 after 235858: the value falls, same day
         {4, 8, false},
         {15, 0, false},
-        {62, 0, false},  // 00:00:02 looks back to 23:59:49
-        {66, 8, true},   // 00:00:06 looks back to 00:00:04: the new day
+        {62, 0, true},   // 00:00:02, the new day, looks back to 23:59:49
+        {64, 4, false},  // 00:00:04 looks back to 23:59:36
+        {66, 8, false},  // 00:00:06 looks back to 00:00:04
         {75, 0, false},  // 00:00:15 looks back to 00:00:02
         {80, 0, false},
     };
@@ -360,7 +362,8 @@ TEST(FrameCache, PruneAfterAPass)
 }
 
 // The frame's start within the minute to the nearest period boundary, plus the drift, modulo
-// the period; the start delay is a fraction of a second and must count.
+// the period. The core's dt has the start delay taken off: an on-time frame in a window that
+// starts at its period boundary reports 0, and the delay must not be taken off twice.
 TEST(AutoSync, MeasurementToTheNearestBoundary)
 {
     struct Case
@@ -373,15 +376,15 @@ TEST(AutoSync, MeasurementToTheNearestBoundary)
     };
     // clang-format off
     const Case cases[] = {
-        {"on time", 0.5f, 0, 500, 15, 0, 0},
-        {"300 ms late", 0.8f, 0, 500, 15, 0, -300},
-        {"300 ms early wraps below zero", 0.2f, 0, 500, 15, 0, 300},
-        {"sliding window start", -0.5f, 552000, 500, 15, 0, 0},
-        {"plus the drift", -0.5f, 552000, 500, 15, 200, 200},
-        {"exactly half a period: the earlier boundary", 8.0f, 0, 500, 15, 0, -7500},
-        {"drift and shift past a period", 0.8f, 0, 500, 15, -14900, -200},
-        {"slow", 1.0f, 360000, 500, 30, 0, -500},
-        {"beyond the minute wraps to its start", 1.5f, 719000, 500, 15, 0, -916},
+        {"on time", 0.0f, 0, 500, 15, 0, 0},
+        {"300 ms late", 0.3f, 0, 500, 15, 0, -300},
+        {"300 ms early wraps below zero", -0.3f, 0, 500, 15, 0, 300},
+        {"on time in a sliding window from 46 s", -1.0f, 552000, 500, 15, 0, 0},
+        {"plus the drift", -1.0f, 552000, 500, 15, 200, 200},
+        {"exactly half a period: the earlier boundary", 7.5f, 0, 500, 15, 0, -7500},
+        {"drift and shift past a period", 0.3f, 0, 500, 15, -14900, -200},
+        {"slow, 500 ms late", 0.5f, 360000, 500, 30, 0, -500},
+        {"beyond the minute wraps to its start", 1.0f, 719000, 500, 15, 0, -916},
     };
     // clang-format on
     for (auto const &c : cases)

@@ -239,6 +239,41 @@ TEST_F(DetectorTest, DriftChangeRotatesSamplesWithThePosition)
         EXPECT_EQ(dec_data.samples[i], std::int16_t(i % 20011)) << i;
 }
 
+// A drift change while a block is being gathered: the gathered input stays and the audio goes
+// on without a gap or a jump; only the change of the clock moves the samples. A resume (reset)
+// drops it, as it is from before the pause.
+TEST_F(DetectorTest, DriftChangeKeepsTheInputOfTheBlockBeingGathered)
+{
+    auto d = makeDetector(10'000);
+    QSignalSpy spy(d.get(), &Detector::framesWritten);
+    writeMono(*d, constant(2 * 4 * kBlock + 3000, 1000)); // two blocks and 750 samples gathered
+    ASSERT_EQ(dec_data.kin, 120'000 + 2 * kBlock);
+    clock.now += 578; // the time that audio took; then the drift moves by +100 ms
+    DriftingDateTimeSingleton::getSingleton()->setDriftInner(100);
+    d->resetBufferPosition();
+    const int fresh = (10'578 + 100) * 12;
+    EXPECT_EQ(dec_data.kin, fresh - 750);
+    const std::int16_t dc = std::int16_t(std::lround(1000 * 1.0561989));
+    // The samples written before moved by the change only: they end where the kept ones begin.
+    EXPECT_EQ(dec_data.samples[fresh - 751], dc);
+    EXPECT_EQ(dec_data.samples[fresh - 751 - 2 * kBlock + 100], dc);
+    EXPECT_EQ(dec_data.samples[fresh - 751 - 2 * kBlock - 1], 0);
+    writeMono(*d, constant(4 * kBlock - 3000, 1000));
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(dec_data.kin, fresh - 750 + kBlock);
+    for (int i = fresh - 760; i < fresh - 750 + kBlock; ++i)
+        ASSERT_EQ(dec_data.samples[i], dc) << i; // no gap at the seam
+
+    // A resume drops what was gathered before the pause.
+    writeMono(*d, constant(3000, 1000));
+    EXPECT_TRUE(d->reset());
+    const int resumed = dec_data.kin;
+    EXPECT_EQ(resumed, fresh);
+    writeMono(*d, constant(4 * kBlock - 3000, 1000));
+    EXPECT_EQ(spy.count(), 3) << "a whole block again after the resume";
+    DriftingDateTimeSingleton::getSingleton()->setDriftInner(0);
+}
+
 TEST_F(DetectorTest, ResetClearsTheBufferAndRepositions)
 {
     auto d = makeDetector(30'000);

@@ -1,7 +1,8 @@
 #pragma once
 // Test signals for the channel decoders: a continuous-phase 8-FSK transmitter model at
-// 12000 samples/s written into a 60-second ring, seeded white Gaussian noise, and conversion
-// to the int16 ring of a decode request. Independent of the decoder's own waveform code.
+// 12000 samples/s written into a 60-second ring (or at another rate into any buffer, as the
+// sound card delivers it), seeded white Gaussian noise, and conversion to the int16 ring of a
+// decode request. Independent of the decoder's own waveform code.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -18,21 +19,24 @@ inline constexpr int kRing = 720000;
 struct Fsk
 {
     std::array<int, 79> tones{};
-    int nsps = 1920;         // samples per symbol
+    int nsps = 1920;         // samples per symbol, at `rate`
     double frequency = 1000; // Hz of tone 0 at the frame start
     double amplitude = 1000; // peak amplitude of the real tone
     double start = 0;        // fractional ring sample of the frame's first symbol start
     double phase = 0;        // initial phase, radians
     double drift = 0;        // Hz per second, linear over the frame
+    int rate = kRate;        // samples per second of `ring`
 };
 
-// Adds the real signal cos(phase(t)) * amplitude to `ring` (720000 doubles, wrapping).
-// The phase is integrated analytically, so fractional start times and symbol boundaries
-// are exact and the phase runs on across symbol boundaries.
+// Adds the real signal cos(phase(t)) * amplitude to `ring` (wrapping at its size: 720000
+// doubles for a decode ring). The phase is integrated analytically, so fractional start times
+// and symbol boundaries are exact and the phase runs on across symbol boundaries.
 inline void add_fsk(std::vector<double> &ring, Fsk const &s)
 {
-    const double T = static_cast<double>(s.nsps) / kRate; // symbol duration
-    const double spacing = static_cast<double>(kRate) / s.nsps;
+    const double rate = static_cast<double>(s.rate);
+    const long size = static_cast<long>(ring.size());
+    const double T = static_cast<double>(s.nsps) / rate; // symbol duration
+    const double spacing = rate / s.nsps;
     const double two_pi = 2.0 * M_PI;
     const long first = static_cast<long>(std::ceil(s.start));
     const long last = static_cast<long>(std::floor(s.start + 79.0 * s.nsps));
@@ -41,31 +45,33 @@ inline void add_fsk(std::vector<double> &ring, Fsk const &s)
     for (int k = 0; k < 79; ++k)
         sym_phase[k + 1] = sym_phase[k] + two_pi * spacing * s.tones[k] * T;
     for (long n = first; n < last; ++n) {
-        const double t = (static_cast<double>(n) - s.start) / kRate;
+        const double t = (static_cast<double>(n) - s.start) / rate;
         int k = static_cast<int>(t / T);
         if (k < 0 || k > 78)
             continue;
         const double tk = t - k * T;
         const double carrier = two_pi * (s.frequency * t + 0.5 * s.drift * t * t);
         const double ph = s.phase + carrier + sym_phase[k] + two_pi * spacing * s.tones[k] * tk;
-        const long idx = ((n % kRing) + kRing) % kRing;
+        const long idx = ((n % size) + size) % size;
         ring[static_cast<std::size_t>(idx)] += s.amplitude * std::cos(ph);
     }
 }
 
 // Amplitude of a real tone whose power over the noise power in 2500 Hz is `snr_db`, for white
-// noise of standard deviation `sigma` at 12000 samples/s.
-inline double amplitude_for_snr(double snr_db, double sigma)
+// noise of standard deviation `sigma` at `rate` samples/s.
+inline double amplitude_for_snr(double snr_db, double sigma, int rate = kRate)
 {
-    return sigma * std::sqrt(2.0 * std::pow(10.0, snr_db / 10.0) * 2500.0 / 6000.0);
+    return sigma * std::sqrt(2.0 * std::pow(10.0, snr_db / 10.0) * 2500.0 / (rate / 2.0));
 }
 
+// Adds noise to `count` samples from `from` on, wrapping at the buffer's size.
 inline void add_noise(std::vector<double> &ring, double sigma, std::uint64_t seed, long from = 0, long count = kRing)
 {
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> g(0.0, sigma);
+    const long size = static_cast<long>(ring.size());
     for (long i = 0; i < count; ++i) {
-        const long idx = (((from + i) % kRing) + kRing) % kRing;
+        const long idx = (((from + i) % size) + size) % size;
         ring[static_cast<std::size_t>(idx)] += g(rng);
     }
 }
