@@ -45,8 +45,10 @@ void UI_Constructor::decode(int k)
 
     const int postTransmitDelay = qv::rx::postTransmitDelayMs(m_nSubMode);
     const qint64 lastStart = m_lastDecodeStart.isValid() ? m_lastDecodeStart.toMSecsSinceEpoch() : -1;
-    switch (qv::rx::decodeHold(m_transmitting, lastStart, DriftingDateTime::systemMSecsSinceEpoch(),
-                               !m_transmitting && isInDecodeDelayThreshold(postTransmitDelay))) {
+    // A transmit stop in the future (the clock was stepped back) holds nothing back either.
+    const bool afterTransmit = !m_transmitting && isInDecodeDelayThreshold(postTransmitDelay) &&
+                               m_lastTxStopTime <= DriftingDateTime::currentDateTimeUtc();
+    switch (qv::rx::decodeHold(m_transmitting, lastStart, DriftingDateTime::systemMSecsSinceEpoch(), afterTransmit)) {
     case qv::rx::DecodeHold::Transmitting:
         qCDebug(decoder_zel) << "--> decoder paused during transmit";
         return;

@@ -6,7 +6,8 @@ function(qv_receive_test name)
   # The form's header comes with qvapp.
   set_target_properties(${name} PROPERTIES AUTOUIC OFF)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support
-    ${CMAKE_SOURCE_DIR}/tests/zelcore/support ${CMAKE_BINARY_DIR}/app/qvapp_autogen/include)
+    ${CMAKE_SOURCE_DIR}/tests/zelcore/support)
+  add_dependencies(${name} qvapp)
 endfunction()
 qv_receive_test(test_receive_schedule SOURCES receive_schedule_test.cpp)
 qv_receive_test(test_receive_events SOURCES receive_events_test.cpp)

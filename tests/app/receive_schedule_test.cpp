@@ -222,8 +222,9 @@ TEST(DecodeSchedule, ReceiveLogHeaderOnlyOnADateChange)
     EXPECT_TRUE(lines[second + 1].startsWith(QLatin1String("2024-03-02 ")));
 }
 
-// A clock stepped back an hour neither stops decoding nor turns the next heartbeat into a
-// duplicate; the frame cache drops entries from the future.
+// A clock stepped back an hour neither stops decoding (the last pass start and transmit stop now
+// lie in the future) nor turns the next heartbeat into a duplicate; the frame cache drops entries
+// from the future.
 TEST(DecodeSchedule, ClockSteppedBackAnHour)
 {
     ReceiveFixture r;
@@ -234,6 +235,7 @@ TEST(DecodeSchedule, ClockSteppedBackAnHour)
     feed(r, 4);
     ASSERT_EQ(r.passes.count(), 1);
     ASSERT_EQ(w.m_bandActivity.value(1500).size(), 1);
+    w.m_lastTxStopTime = r.utc(); // a transmission ended just before the step
     r.advance(-3600 * 1000);
     r.passes.plant({{hb.first, hb.second, 8, 1500.f}});
     feed(r, 12);

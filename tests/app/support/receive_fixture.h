@@ -9,9 +9,13 @@
 //   auto &w = r.start();                     // W2DEF in FN20, monitoring
 //   r.receive({{frame, bits, 0, 1000.f}});   // one pass through the decoder thread
 //   r.chain();                               // the activity chain in tick order
+#include "APRSISClient.h"
 #include "Detector.h"
 #include "DriftingDateTime.h"
+#include "NotificationAudio.h"
+#include "PSKReporter.h"
 #include "SoundInput.h"
+#include "SpotClient.h"
 #include "Varicode.h"
 #include "WideGraph.h"
 #include "ZELDecoder.h"
@@ -188,6 +192,13 @@ public:
     {
         auto &w = window.start();
         QMetaObject::invokeMethod(w.m_soundInput, &SoundInput::stop, Qt::BlockingQueuedConnection);
+        // The worker threads have taken their objects over (Qt moves running timers with a queued
+        // call; a thread ended before it ran leaves their list behind).
+        for (QObject *worker : {static_cast<QObject *>(w.m_spotClient), static_cast<QObject *>(w.m_pskReporter),
+                                static_cast<QObject *>(w.m_aprsClient), static_cast<QObject *>(w.m_notificationAudio)})
+            if (worker)
+                QMetaObject::invokeMethod(
+                    worker, [] {}, Qt::BlockingQueuedConnection);
         if (!audio)
             QObject::disconnect(w.m_detector, &Detector::framesWritten, &w, &UI_Constructor::dataSink);
         w.m_guiTimer.stop();
