@@ -17,7 +17,8 @@ add_library(qvapp STATIC
   mainwindowMode.cpp mainwindowRig.cpp mainwindowIdle.cpp mainwindowCompose.cpp checkVersion.cpp
   transmit.cpp txQueue.cpp repeatLoops.cpp macroButtons.cpp
   processCommandActivity.cpp commandStorage.cpp inboxDock.cpp confirmThenEnqueueMessage.cpp buildQueryMenu.cpp
-  networkOutput.cpp networkMessage.cpp networkSpotting.cpp networkKivor.cpp
+  networkRequests.h networkOutput.cpp networkMessage.cpp networkStation.cpp networkRxTx.cpp networkInbox.cpp
+  networkSpotting.cpp networkKivor.cpp
   contactLogging.cpp
 )
 # The generated form header (ui_mainwindow.h) is public too: tests reach the form through it

@@ -26,7 +26,23 @@ void UI_Constructor::f11f12(int) {}
 
 bool UI_Constructor::tryRestoreFreqOffset() { return false; }
 
-void UI_Constructor::setRig(Radio::Frequency) {}
+void UI_Constructor::setRig(Radio::Frequency dial)
+{
+    if (dial != 0) {
+        m_freqNominal = dial;
+        // Signed: an XIT above the dial leaves the transmit dial where it was instead of wrapping.
+        qint64 const tx = qint64(dial) - m_XIT;
+        if (tx > 0)
+            m_freqTxNominal = Radio::Frequency(tx);
+    }
+    if (m_transmitting && !m_config->tx_qsy_allowed())
+        return;
+    if ((m_monitoring || m_transmitting) && m_config->transceiver_online()) {
+        if (m_config->split_mode())
+            m_config->transceiver_tx_frequency(m_freqTxNominal);
+        m_config->transceiver_frequency(m_freqNominal);
+    }
+}
 
 Radio::Frequency UI_Constructor::dialFrequency() const
 {

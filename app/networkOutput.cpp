@@ -1,13 +1,16 @@
 // The local API and spotting objects of the window, their threads and wiring, and the one road
 // of every outgoing local API message.
 #include "APRSISClient.h"
+#include "ApiValues.h"
 #include "Bands.h"
+#include "KIVORMessageMapper.h"
 #include "MessageClient.h"
 #include "MessageServer.h"
 #include "PSKReporter.h"
 #include "SpotClient.h"
 #include "TCPClient.h"
 #include "UI_Constructor.h"
+#include "networkRequests.h"
 
 namespace {
 // "host:port" from the environment (tests aim the program's own endpoints at loopback).
@@ -26,6 +29,47 @@ bool endpointFromEnvironment(char const *name, QString &host, quint16 &port)
     return true;
 }
 } // namespace
+
+namespace qv::api {
+
+bool kivorShadowsUdpApi(Configuration const &config)
+{
+    return config.kivor_protocol_enabled() && config.kivor_server_port() == config.udp_server_port() &&
+           config.kivor_server_name() == config.udp_server_name();
+}
+
+void send(UI_Constructor &w, QString const &type, QString const &value, QVariantMap const &params, bool udp)
+{
+    auto const &config = *w.m_config;
+    if (!config.udpEnabled() && !config.tcpEnabled())
+        return; // nothing built, no identifier drawn
+    Message const message{type, value, params};
+    if (udp && config.udpEnabled() && w.m_messageClient)
+        w.m_messageClient->send(message);
+    if (config.tcpEnabled())
+        emit w.apiSendMessage(message);
+}
+
+void sendKivorStatus(UI_Constructor &w)
+{
+    auto const &config = *w.m_config;
+    if (!w.m_kivorMapper || !config.kivor_protocol_enabled())
+        return;
+    QString const dxCall = w.callsignSelected(false);
+    QString dxGrid;
+    if (!dxCall.isEmpty()) {
+        auto const it = w.m_callActivity.constFind(dxCall);
+        if (it != w.m_callActivity.constEnd())
+            dxGrid = it->grid;
+    }
+    w.m_kivorMapper->sendStatusUpdate(w.dialFrequency(), quint64(qint64(w.m_freq)), QStringLiteral("ZEL"), dxCall,
+                                      config.my_callsign(), config.my_grid(), dxGrid, true, w.m_transmitting,
+                                      w.m_decoderBusy, w.m_transmitting ? w.m_txMessageText : QString{});
+}
+
+QString tail1024(QString const &text) { return text.right(1024); }
+
+} // namespace qv::api
 
 void UI_Constructor::createNetworkObjects()
 {
@@ -137,13 +181,7 @@ void UI_Constructor::sendNetworkMessage(QString const &type, QString const &valu
 
 void UI_Constructor::sendNetworkMessage(QString const &type, QString const &value, QVariantMap const &params)
 {
-    if (!canSendNetworkMessage())
-        return;
-    Message const message{type, value, params};
-    if (m_config->udpEnabled() && m_messageClient)
-        m_messageClient->send(message);
-    if (m_config->tcpEnabled())
-        emit apiSendMessage(message);
+    qv::api::send(*this, type, value, params, true);
 }
 
 void UI_Constructor::udpNetworkMessage(Message const &message)
@@ -169,6 +207,22 @@ void UI_Constructor::prepareApi()
     emit apiStartServer();
 }
 
-void UI_Constructor::statusUpdate() {}
+void UI_Constructor::statusUpdate()
+{
+    qv::api::sendKivorStatus(*this);
+    if (!canSendNetworkMessage())
+        return;
+    quint64 const dial = dialFrequency();
+    // With KIVORA on the UDP API's server and port only the UDP copy is withheld: TCP clients
+    // are not party to that clash.
+    qv::api::send(*this, QStringLiteral("STATION.STATUS"), QString{},
+                  {{QStringLiteral("_ID"), -1},
+                   {QStringLiteral("FREQ"), quint64(api::frequencySum(qint64(dial), m_freq))},
+                   {QStringLiteral("DIAL"), dial},
+                   {QStringLiteral("OFFSET"), m_freq},
+                   {QStringLiteral("SPEED"), m_nSubMode},
+                   {QStringLiteral("SELECTED"), callsignSelected(false)}},
+                  !qv::api::kivorShadowsUdpApi(*m_config));
+}
 
 void UI_Constructor::statusChanged() { statusUpdate(); }
