@@ -1,0 +1,262 @@
+// The main window's side of the local API transports, with the real window offscreen and the
+// independent Python peer as TCP client and UDP API server: the gates of incoming requests, the
+// transports every message goes out on, the status broadcast and its KIVORA half, and the set-up
+// of the TCP server.
+#include "MessageClient.h"
+#include "TransmitTextEdit.h"
+#include "support/api_window.h"
+#include "ui_mainwindow.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qvtest::ApiSetup;
+using qvtest::ApiWindow;
+
+QJsonObject params(QJsonObject const &m) { return ApiWindow::params(m); }
+
+QList<QJsonObject> ofType(QList<QJsonObject> const &messages, QString const &type)
+{
+    QList<QJsonObject> out;
+    for (auto const &m : messages)
+        if (m.value("type") == type)
+            out << m;
+    return out;
+}
+
+// KIVORA datagrams that carry the station's status (its callsign is in them; heartbeats lack it).
+int kivorStatusDatagrams(ApiWindow &a)
+{
+    int n = 0;
+    for (auto const &d : a.peer.datagrams("srv"))
+        n += d.contains("raw") && d.value("raw").toString().contains("K1ABC") ? 1 : 0;
+    return n;
+}
+
+TEST(ApiGate, EnabledTimesAcceptPerTransport)
+{
+    struct Case
+    {
+        bool udp; // the transport under test: UDP, else TCP
+        bool enabled, accept;
+    };
+    // clang-format off
+    Case const cases[] = {
+        {false, false, false}, {false, false, true}, {false, true, false}, {false, true, true},
+        {true,  false, false}, {true,  false, true}, {true,  true, false}, {true,  true, true},
+    };
+    // clang-format on
+    for (auto const &c : cases) {
+        SCOPED_TRACE(std::string(c.udp ? "UDP" : "TCP") + (c.enabled ? " enabled" : " off") +
+                     (c.accept ? " accepting" : " not accepting"));
+        bool const handled = c.enabled && c.accept;
+        // The other transport is on without accepting, so that every reply is seen somewhere.
+        ApiSetup setup;
+        if (c.udp)
+            setup = {.tcp = true, .acceptTcp = false, .udp = c.enabled, .acceptUdp = c.accept};
+        else
+            setup = {.tcp = c.enabled, .acceptTcp = c.accept, .udp = true, .acceptUdp = false};
+        ApiWindow a{setup};
+        auto &w = a.start();
+        auto *compose = w.ui->extFreeTextMsgEdit;
+
+        // The gate slot itself.
+        Message const request{"TX.SET_TEXT", "GATE", {{"_ID", qint64(77)}}};
+        if (c.udp)
+            w.udpNetworkMessage(request);
+        else
+            w.tcpNetworkMessage(request);
+        EXPECT_EQ(compose->toPlainText(), handled ? "GATE" : "");
+
+        // Through the transport, when it runs: the window's slot has run when a later receiver
+        // of the same delivery sees the request.
+        if (c.enabled) {
+            int delivered = 0;
+            if (c.udp) {
+                QObject::connect(w.m_messageClient, &MessageClient::message, &w, [&] { ++delivered; });
+                a.sendUdp(ApiWindow::line("TX.SET_TEXT", "WIRE", {{"_ID", 88}}));
+            } else {
+                QObject::connect(w.m_messageServer, &MessageServer::message, &w, [&] { ++delivered; });
+                a.send("TX.SET_TEXT", "WIRE");
+            }
+            ASSERT_TRUE(qvtest::waitFor([&] { return delivered == 1; }));
+            EXPECT_EQ(compose->toPlainText(), handled ? "WIRE" : "");
+        } else if (!c.udp) {
+            EXPECT_FALSE(a.peer.connectTo("c", a.tcpPort)); // nothing listens
+        }
+
+        // The replies went out on every enabled transport, nothing when dropped; over TCP only to
+        // the client that asked (the gate slot's request came from none).
+        bool const tcpOut = setup.tcp, udpOut = setup.udp;
+        int const udpReplies = handled ? 2 : 0;
+        int const tcpReplies = handled && !c.udp ? 1 : 0;
+        if (udpOut)
+            EXPECT_TRUE(qvtest::waitFor([&] { return int(ofType(a.datagrams(), "TX.TEXT").size()) >= udpReplies; }));
+        // Other output goes on whether requests are accepted or not.
+        w.changeFreq(w.m_freq + 10);
+        if (udpOut)
+            EXPECT_TRUE(qvtest::waitFor([&] { return !ofType(a.datagrams(), "STATION.STATUS").isEmpty(); }));
+        if (tcpOut) {
+            EXPECT_TRUE(qvtest::waitFor([&] { return !a.linesOfType("STATION.STATUS").isEmpty(); }));
+            EXPECT_EQ(int(a.linesOfType("TX.TEXT").size()), tcpReplies);
+        }
+        if (udpOut)
+            EXPECT_EQ(int(ofType(a.datagrams(), "TX.TEXT").size()), udpReplies);
+    }
+}
+
+TEST(ApiOutput, TcpRequestsAreAnsweredOnBothTransports)
+{
+    ApiWindow a{{.tcp = true, .acceptTcp = true, .udp = true, .acceptUdp = true}};
+    a.start();
+    auto const id = a.send("STATION.GET_CALLSIGN");
+    auto const tcp = a.reply(id);
+    EXPECT_EQ(tcp.value("value"), "K1ABC");
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        for (auto const &d : a.datagrams())
+            if (ApiWindow::idOf(d) == id)
+                return true;
+        return false;
+    }));
+    // A UDP request without "_ID" is answered with a new one, which reaches no TCP client.
+    a.sendUdp(R"({"type":"STATION.GET_GRID","value":""})");
+    ASSERT_TRUE(qvtest::waitFor([&] { return !ofType(a.datagrams(), "STATION.GRID").isEmpty(); }));
+    auto const grid = ofType(a.datagrams(), "STATION.GRID").first();
+    EXPECT_EQ(grid.value("value"), "FN42");
+    EXPECT_GT(ApiWindow::idOf(grid), 0);
+    a.sync();
+    EXPECT_TRUE(a.linesOfType("STATION.GRID").isEmpty());
+}
+
+TEST(ApiOutput, StatusBroadcastOnChangesAndItsRepeats)
+{
+    ApiWindow a{{.tcp = true, .acceptTcp = true, .udp = true}};
+    auto &w = a.start();
+    w.m_messageClient->set_ping_interval(3600000); // no keep-alive in between
+    w.m_rigState.rx_frequency = 7078000;
+    // Statuses of this offset: start-up may still broadcast others meanwhile.
+    auto const mine = [](QList<QJsonObject> const &all) {
+        QList<QJsonObject> out;
+        for (auto const &m : ofType(all, "STATION.STATUS"))
+            if (params(m).value("OFFSET") == 1234)
+                out << m;
+        return out;
+    };
+    auto const tcp = [&] { return mine(a.peer.lines("c")).size(); };
+    auto const udp = [&] { return mine(a.datagrams()).size(); };
+    w.changeFreq(1234); // an offset change
+    ASSERT_TRUE(qvtest::waitFor([&] { return tcp() >= 1 && udp() >= 1; }));
+    auto const s = mine(a.peer.lines("c")).first();
+    EXPECT_EQ(s.value("value"), "");
+    EXPECT_EQ(params(s), (QJsonObject{{"_ID", -1},
+                                      {"FREQ", 7079234},
+                                      {"DIAL", 7078000},
+                                      {"OFFSET", 1234},
+                                      {"SPEED", w.m_nSubMode},
+                                      {"SELECTED", w.callsignSelected(false)}}));
+    EXPECT_EQ(params(mine(a.datagrams()).first()), params(s));
+
+    // The same status again: every TCP client gets it, the UDP client leaves out the repeat...
+    auto const tcpFirst = tcp();
+    w.statusUpdate();
+    ASSERT_TRUE(qvtest::waitFor([&] { return tcp() >= tcpFirst + 1; }));
+    auto const callsignId = a.send("STATION.GET_CALLSIGN"); // ...until another datagram went out
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        for (auto const &d : a.datagrams())
+            if (ApiWindow::idOf(d) == callsignId)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(udp(), 1);
+    w.statusUpdate();
+    ASSERT_TRUE(qvtest::waitFor([&] { return tcp() >= tcpFirst + 2; }));
+    EXPECT_TRUE(qvtest::waitFor([&] { return udp() == 2; }));
+}
+
+TEST(ApiOutput, NothingGoesOutWithBothTransportsOffButTheKivoraStatus)
+{
+    // A socket for the KIVORA listener; the API transports are off.
+    ApiWindow a{{.tcp = false, .acceptTcp = false, .udp = false}};
+    quint16 const kivora = a.peer.udpBind("srv", "127.0.0.1");
+    a.f.setKey("Configuration/KIVORProtocolEnabled", true);
+    a.f.setKey("Configuration/KIVORServer", "127.0.0.1");
+    a.f.setKey("Configuration/KIVORServerPort", kivora);
+    auto &w = a.start();
+    ASSERT_NE(w.m_kivorMapper, nullptr);
+    QSignalSpy tcp{&w, &UI_Constructor::apiSendMessage};
+    EXPECT_FALSE(w.canSendNetworkMessage());
+    int const before = kivorStatusDatagrams(a);
+    w.changeFreq(1300);
+    w.statusUpdate();
+    w.sendNetworkMessage("RX.ACTIVITY", "", {{"_ID", -1}});
+    EXPECT_TRUE(qvtest::waitFor([&] { return kivorStatusDatagrams(a) > before; }));
+    EXPECT_EQ(tcp.size(), 0);
+    for (auto const &d : a.peer.datagrams("srv"))
+        EXPECT_FALSE(d.contains("msg")) << "a JSON datagram: " << QJsonDocument(d).toJson().toStdString();
+}
+
+TEST(ApiOutput, KivoraOnTheUdpApiServerWithholdsOnlyTheUdpCopy)
+{
+    ApiWindow a{{.tcp = true, .acceptTcp = true, .udp = true, .kivorOnUdpServer = true}};
+    auto &w = a.start();
+    w.m_messageClient->set_ping_interval(3600000);
+    ASSERT_NE(w.m_kivorMapper, nullptr);
+    w.m_rigState.rx_frequency = 7078000;
+    w.changeFreq(1500);
+    // TCP clients still get the status and the frequency; the KIVORA status still goes out.
+    ASSERT_TRUE(qvtest::waitFor([&] { return !a.linesOfType("STATION.STATUS").isEmpty(); }));
+    int const kivorBefore = kivorStatusDatagrams(a);
+    auto const f = a.ask("RIG.GET_FREQ");
+    EXPECT_EQ(params(f).value("FREQ").toInteger(), 7079500);
+    EXPECT_TRUE(qvtest::waitFor([&] { return kivorStatusDatagrams(a) > kivorBefore; }));
+
+    // Even with the UDP client sending again (its port set anew), neither the status nor the
+    // frequency goes there as JSON, while other replies do.
+    w.setUdpApiPort(a.udpPort);
+    auto const callsignId = a.send("STATION.GET_CALLSIGN");
+    a.reply(callsignId);
+    auto const freqId = a.send("RIG.GET_FREQ");
+    a.reply(freqId);
+    w.changeFreq(1600);
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        for (auto const &d : a.datagrams())
+            if (ApiWindow::idOf(d) == callsignId)
+                return true;
+        return false;
+    }));
+    a.sync();
+    EXPECT_TRUE(ofType(a.datagrams(), "STATION.STATUS").isEmpty());
+    EXPECT_TRUE(ofType(a.datagrams(), "RIG.FREQ").isEmpty());
+    EXPECT_EQ(params(a.linesOfType("STATION.STATUS").last()).value("OFFSET"), 1600);
+}
+
+TEST(ApiOutput, PrepareApiSetsUpOrStopsTheServer)
+{
+    for (bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp);
+        ApiWindow a{{.tcp = tcp}};
+        a.f.setKey("Configuration/TCPMaxConnections", 3);
+        auto &w = a.start();
+        QStringList order;
+        QObject::connect(&w, &UI_Constructor::apiStopServer, [&] { order << "stop"; });
+        QObject::connect(&w, &UI_Constructor::apiSetMaxConnections, [&](int n) { order << QString("max %1").arg(n); });
+        QObject::connect(&w, &UI_Constructor::apiSetServer, [&](QString const &host, quint16 port) {
+            order << QString("server %1:%2").arg(host).arg(port);
+        });
+        QObject::connect(&w, &UI_Constructor::apiStartServer, [&] { order << "start"; });
+        w.prepareApi();
+        if (tcp)
+            EXPECT_EQ(order, (QStringList{"max 3", QString("server 127.0.0.1:%1").arg(a.tcpPort), "start"}));
+        else
+            EXPECT_EQ(order, QStringList{"stop"});
+        if (tcp) { // set up again while a client is connected: the server goes on with it
+            EXPECT_EQ(a.ask("STATION.GET_CALLSIGN").value("value"), "K1ABC");
+            EXPECT_FALSE(a.peer.isClosed("c"));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// The real program on an X display, driven as an operator would: its windows found by process and
+// title and given keys with xdotool, the boxes of a first start answered, screenshots of the
+// display. `xDisplay()` is the test services' Xvfb (QV_XVFB_DISPLAY), else a private one started
+// by `XProgramMain` (use it as the test's main); empty when there is none.
+#pragma once
+#include "artifacts.h"
+#include "qt_wait.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qvtest {
+
+inline QString &xDisplay()
+{
+    static QString display;
+    return display;
+}
+
+inline bool canDriveX() { return !xDisplay().isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty(); }
+
+inline QString xdotool(QStringList const &args)
+{
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xDisplay());
+    p.setProcessEnvironment(env);
+    p.start("xdotool", args);
+    p.waitForFinished(30000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The window ids of a process whose title matches the pattern.
+inline QStringList windowsOf(qint64 pid, QString const &titlePattern)
+{
+    auto const out =
+        xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", titlePattern});
+    return out.isEmpty() ? QStringList{} : out.split('\n');
+}
+
+// The newest window of the process with a matching title, other than `not_`.
+inline QString waitForWindow(qint64 pid, QString const &titlePattern, QString const &not_ = {})
+{
+    QString id;
+    waitFor(
+        [&] {
+            auto ids = windowsOf(pid, titlePattern);
+            ids.removeAll(not_);
+            if (!ids.isEmpty())
+                id = ids.last();
+            return !id.isEmpty();
+        },
+        120000);
+    return id;
+}
+
+inline void keys(QString const &window, QStringList const &sequence)
+{
+    xdotool({"windowfocus", "--sync", window});
+    waitFor([&] { return xdotool({"getwindowfocus"}) == window; }, 10000);
+    xdotool(QStringList{"key", "--clearmodifiers"} + sequence);
+}
+
+inline void screenshot(QString const &name)
+{
+    if (auto *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(artifactPath(name + ".png"));
+}
+
+// Answers the boxes of a first start (such as a sound device that cannot open) with Return, the
+// topmost first, until none has come for a while.
+inline void answerStartBoxes(qint64 pid, QString const &boxTitlePattern, QString const &screenshotName = {})
+{
+    for (int quiet = 0; quiet < 4;) {
+        auto const boxes = windowsOf(pid, boxTitlePattern);
+        if (boxes.isEmpty()) {
+            ++quiet;
+            runFor(500);
+            continue;
+        }
+        quiet = 0;
+        if (!screenshotName.isEmpty())
+            screenshot(screenshotName);
+        keys(boxes.last(), {"Return"});
+        waitFor([&] { return !windowsOf(pid, boxTitlePattern).contains(boxes.last()); }, 10000);
+    }
+}
+
+inline bool sanitizerSpoke(QString const &err)
+{
+    return err.contains("AddressSanitizer") || err.contains("LeakSanitizer") || err.contains("runtime error:");
+}
+
+// The test's main: the display (the services' Xvfb, else a private one), the application, the tests.
+inline int XProgramMain(int argc, char **argv)
+{
+    std::unique_ptr<QProcess> xvfb;
+    xDisplay() = qEnvironmentVariable("QV_XVFB_DISPLAY");
+    if (xDisplay().isEmpty() && !QStandardPaths::findExecutable("Xvfb").isEmpty()) {
+        xvfb = std::make_unique<QProcess>();
+        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
+            xDisplay() = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
+    }
+    if (!xDisplay().isEmpty()) {
+        qputenv("DISPLAY", xDisplay().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int result = 0;
+    {
+        QApplication app{argc, argv};
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    if (xvfb) {
+        xvfb->kill();
+        xvfb->waitForFinished();
+    }
+    return result;
+}
+
+} // namespace qvtest
