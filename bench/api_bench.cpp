@@ -1,13 +1,17 @@
-// The local API's transports on loopback: round trips of a small and a large reply over TCP and
-// UDP, then requests pipelined at a steady rate over TCP while the GUI thread's 100-ms tick is
-// watched, then the cost of handing one status message to both transports. A stand-in for the
-// main window answers on the GUI thread; the server runs on its own thread, as in the program.
-// Prints one result line. Usage: api_bench [seconds of the pipelined run, default 30]
+// The local API on loopback, in two halves that print one result line together. The transport
+// half answers with a stand-in for the main window on the GUI thread; the window half asks the real
+// main window (offscreen, private folders and settings, 500 stations heard). Each half measures
+// round trips of a small and a large reply over TCP and UDP, then requests pipelined at a steady
+// rate over TCP while a 100-ms GUI tick is watched, then the cost of one status broadcast with
+// both transports on and a client connected (and, for the window, with both off).
+// Usage: api_bench [seconds of each pipelined run, default 30]
 #include "Message.h"
 #include "MessageClient.h"
 #include "MessageServer.h"
+#include "UI_Constructor.h"
+#include "support/window_fixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
@@ -170,221 +175,343 @@ void runUntil(std::atomic<bool> const &done)
 
 } // namespace
 
+const char *const kKinds[] = {"RIG.GET_FREQ", "RX.GET_CALL_ACTIVITY"};
+
+struct Figures
+{
+    std::vector<double> tcpRt[2], udpRt[2];
+    long received = 0, total = 0;
+    bool inOrder = true;
+    double tickLateMax = 0, tickLateP99 = 0;
+    long rssEarly = 0, rssEnd = 0;
+    double statusUs = 0, statusOffUs = -1;
+};
+
+// Round trips over TCP: each request waits for its reply (lines of other identifiers are events).
+void tcpRoundTrips(quint16 port, Figures &f)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        TcpPeer peer;
+        if (peer.connectTo(port)) {
+            std::string line;
+            for (int i = 0; i < 4000; ++i) {
+                auto const t0 = Clock::now();
+                qint64 const id = 1 + i;
+                peer.sendAll(request(kKinds[i % 2], id) + "\n");
+                bool ok = false;
+                while ((ok = peer.readLine(line)) && replyId(line) != id) {
+                }
+                if (!ok)
+                    break;
+                if (i >= 200) // warmed up
+                    f.tcpRt[i % 2].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+        }
+        done = true;
+    });
+    runUntil(done);
+    t.join();
+}
+
+// Round trips over UDP: fd is the API server's socket; the first datagram from the client (its
+// PING) tells where it listens.
+void udpRoundTrips(int fd, Figures &f)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        std::vector<char> buf(70000);
+        sockaddr_in from{};
+        socklen_t fl = sizeof from;
+        ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr *>(&from), &fl);
+        for (int i = 0; n > 0 && i < 4000; ++i) {
+            qint64 const id = 100000 + i;
+            QByteArray const req = request(kKinds[i % 2], id);
+            auto const t0 = Clock::now();
+            ::sendto(fd, req.constData(), size_t(req.size()), 0, reinterpret_cast<sockaddr *>(&from), fl);
+            while ((n = ::recv(fd, buf.data(), buf.size(), 0)) > 0 &&
+                   replyId(std::string(buf.data(), size_t(n))) != id) {
+            }
+            if (n <= 0)
+                break;
+            if (i >= 200)
+                f.udpRt[i % 2].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        done = true;
+    });
+    runUntil(done);
+    t.join();
+}
+
+int udpServerSocket(quint16 *port)
+{
+    int const fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    int big = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    timeval tv{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+// Pipelined requests at a steady rate over TCP, with the GUI tick watched.
+void pipelined(quint16 port, int rate, int seconds, Figures &f)
+{
+    std::atomic<long> received{0};
+    std::atomic<bool> inOrder{true}, done{false};
+    long const total = long(rate) * seconds;
+    std::vector<double> tickLate;
+    QElapsedTimer since;
+    since.start();
+    qint64 expected = 100;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        qint64 const now = since.elapsed();
+        tickLate.push_back(double(std::max<qint64>(0, now - expected)));
+        expected = now + 100;
+        if (f.rssEarly == 0 && now > 3000)
+            f.rssEarly = rssKiB();
+    });
+    tick.start(100);
+
+    TcpPeer peer;
+    if (!peer.connectTo(port)) {
+        std::printf("api_bench: cannot connect\n");
+        return;
+    }
+    std::thread writer([&] {
+        auto const start = Clock::now();
+        long sent = 0;
+        while (sent < total) {
+            // Every 2 ms, as many as the rate allows by now.
+            long const due =
+                std::min(total, long(std::chrono::duration<double>(Clock::now() - start).count() * rate) + 1);
+            QByteArray batch;
+            for (; sent < due; ++sent)
+                batch += request("RIG.GET_FREQ", 1000000 + sent) + "\n";
+            if (!batch.isEmpty() && !peer.sendAll(batch))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::thread reader([&] {
+        std::string line;
+        qint64 next = 1000000;
+        while (received < total && peer.readLine(line)) {
+            qint64 const id = replyId(line);
+            if (id <= 0)
+                continue; // an event to every client
+            if (id != next)
+                inOrder = false;
+            ++next;
+            ++received;
+        }
+        done = true;
+    });
+    runUntil(done);
+    writer.join();
+    reader.join();
+    tick.stop();
+    f.rssEnd = rssKiB();
+    f.received = received;
+    f.total = total;
+    f.inOrder = inOrder;
+    f.tickLateMax = tickLate.empty() ? 0.0 : *std::max_element(tickLate.begin(), tickLate.end());
+    f.tickLateP99 = percentile(tickLate, 0.99);
+}
+
+// The average cost of one call, in microseconds.
+double perCallUs(int n, std::function<void(int)> const &call)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i)
+        call(i);
+    return double(t.nsecsElapsed()) / 1e3 / n;
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The real window with both transports on (or off), TCP on a free port, UDP to the bench's socket,
+// and 500 stations heard.
+struct RealWindow
+{
+    qvtest::WindowFixture fixture;
+    quint16 tcpPort = 0;
+    UI_Constructor *w = nullptr;
+
+    RealWindow(bool on, quint16 udpPort)
+    {
+        tcpPort = freePort();
+        fixture.setKey("Configuration/TCPEnabled", on);
+        fixture.setKey("Configuration/AcceptTCPRequests", on);
+        fixture.setKey("Configuration/TCPServer", "127.0.0.1");
+        fixture.setKey("Configuration/TCPServerPort", tcpPort);
+        fixture.setKey("Configuration/TCPMaxConnections", 4);
+        fixture.setKey("Configuration/UDPEnabled", on);
+        fixture.setKey("Configuration/AcceptUDPRequests", on);
+        fixture.setKey("Configuration/UDPServer", "127.0.0.1");
+        fixture.setKey("Configuration/UDPServerPort", udpPort);
+        w = &fixture.start();
+        QDateTime const now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 500; ++i) {
+            UI_Constructor::CallDetail cd;
+            cd.call = QString("K%1ABC").arg(i);
+            cd.grid = "FN42";
+            cd.snr = -10 - i % 20;
+            cd.offset = 500 + i * 4;
+            cd.utcTimestamp = now;
+            w->m_callActivity.insert(cd.call, cd);
+        }
+        w->m_rigState.rx_frequency = 7078000;
+        settle(500); // start-up's zero-time work
+    }
+};
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int const seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     int const rate = 5000;
+    Figures transport, window;
 
-    QThread network;
-    auto *server = new MessageServer;
-    server->moveToThread(&network);
-    QObject::connect(&network, &QThread::finished, server, &QObject::deleteLater);
-    network.start();
-    Window window;
-    QObject::connect(server, &MessageServer::message, &window, &Window::handle);
-    QObject::connect(&window, &Window::apiSendMessage, server, &MessageServer::send);
-
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        quint16 const p = probe.serverPort();
-        probe.close();
-        bool ok = false;
-        QMetaObject::invokeMethod(
-            server,
-            [&] {
-                server->setMaxConnections(1);
-                server->setServer("127.0.0.1", p);
-                ok = server->start();
-            },
-            Qt::BlockingQueuedConnection);
-        if (ok)
-            port = p;
-    }
-    if (port == 0) {
-        std::printf("api_bench: cannot listen\n");
-        return 1;
-    }
-
-    // Round trips over TCP.
-    const char *const kinds[] = {"RIG.GET_FREQ", "RX.GET_CALL_ACTIVITY"};
-    std::vector<double> tcpRt[2], udpRt[2];
-    window.toTcp = true;
+    // ---- Transport half: a stand-in answers on the GUI thread ----
     {
-        std::atomic<bool> done{false};
-        std::thread t([&] {
-            TcpPeer peer;
-            if (peer.connectTo(port)) {
-                std::string line;
-                for (int i = 0; i < 4000; ++i) {
-                    auto const t0 = Clock::now();
-                    peer.sendAll(request(kinds[i % 2], 1 + i) + "\n");
-                    if (!peer.readLine(line))
-                        break;
-                    replyId(line);
-                    if (i >= 200) // warmed up
-                        tcpRt[i % 2].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-                }
-            }
-            done = true;
-        });
-        runUntil(done);
-        t.join();
-    }
-    window.toTcp = false;
+        QThread network;
+        auto *server = new MessageServer;
+        server->moveToThread(&network);
+        QObject::connect(&network, &QThread::finished, server, &QObject::deleteLater);
+        network.start();
+        Window stand;
+        QObject::connect(server, &MessageServer::message, &stand, &Window::handle);
+        QObject::connect(&stand, &Window::apiSendMessage, server, &MessageServer::send);
 
-    // Round trips over UDP: the bench's socket is the API server.
-    {
-        int const fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        int big = 4 << 20;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-        timeval tv{2, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        MessageClient client("127.0.0.1", ntohs(a.sin_port));
-        window.udp = &client;
-        window.toUdp = true;
-        QObject::connect(&client, &MessageClient::message, &window, &Window::handle);
-        std::atomic<bool> done{false};
-        std::thread t([&] {
-            std::vector<char> buf(70000);
-            sockaddr_in from{};
-            socklen_t fl = sizeof from;
-            // The first datagram is the client's PING: it tells where the client listens.
-            ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr *>(&from), &fl);
-            for (int i = 0; n > 0 && i < 4000; ++i) {
-                QByteArray const req = request(kinds[i % 2], 100000 + i);
-                auto const t0 = Clock::now();
-                ::sendto(fd, req.constData(), size_t(req.size()), 0, reinterpret_cast<sockaddr *>(&from), fl);
-                n = ::recv(fd, buf.data(), buf.size(), 0);
-                if (n <= 0)
-                    break;
-                replyId(std::string(buf.data(), size_t(n)));
-                if (i >= 200)
-                    udpRt[i % 2].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            }
-            done = true;
-        });
-        runUntil(done);
-        t.join();
-        window.toUdp = false;
-        window.udp = nullptr;
-        ::close(fd);
-    }
-
-    // Pipelined requests at a steady rate over TCP, with the GUI tick watched.
-    window.toTcp = true;
-    std::atomic<long> received{0};
-    std::atomic<bool> inOrder{true}, writerDone{false}, done{false};
-    long const total = long(rate) * seconds;
-    long rssEarly = 0;
-    std::vector<double> tickLate;
-    {
-        QElapsedTimer since;
-        since.start();
-        qint64 expected = 100;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            qint64 const now = since.elapsed();
-            tickLate.push_back(double(std::max<qint64>(0, now - expected)));
-            expected = now + 100;
-            if (rssEarly == 0 && now > 3000)
-                rssEarly = rssKiB();
-        });
-        tick.start(100);
-
-        TcpPeer peer;
-        if (!peer.connectTo(port)) {
-            std::printf("api_bench: cannot connect\n");
+        quint16 port = 0;
+        for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+            quint16 const p = freePort();
+            bool ok = false;
+            QMetaObject::invokeMethod(
+                server,
+                [&] {
+                    server->setMaxConnections(1);
+                    server->setServer("127.0.0.1", p);
+                    ok = server->start();
+                },
+                Qt::BlockingQueuedConnection);
+            if (ok)
+                port = p;
+        }
+        if (port == 0) {
+            std::printf("api_bench: cannot listen\n");
             return 1;
         }
-        std::thread writer([&] {
-            auto const start = Clock::now();
-            long sent = 0;
-            while (sent < total) {
-                // Ten batches a... every 10 ms, as many as the rate allows by now.
-                long const due =
-                    std::min(total, long(std::chrono::duration<double>(Clock::now() - start).count() * rate) + 1);
-                QByteArray batch;
-                for (; sent < due; ++sent)
-                    batch += request("RIG.GET_FREQ", 1000000 + sent) + "\n";
-                if (!batch.isEmpty() && !peer.sendAll(batch))
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            writerDone = true;
-        });
-        std::thread reader([&] {
-            std::string line;
-            qint64 next = 1000000;
-            while (received < total && peer.readLine(line)) {
-                if (replyId(line) != next)
-                    inOrder = false;
-                ++next;
-                ++received;
-            }
-            done = true;
-        });
-        runUntil(done);
-        writer.join();
-        reader.join();
-        tick.stop();
+        stand.toTcp = true;
+        tcpRoundTrips(port, transport);
+        stand.toTcp = false;
+        {
+            quint16 udpPort = 0;
+            int const fd = udpServerSocket(&udpPort);
+            MessageClient client("127.0.0.1", udpPort);
+            stand.udp = &client;
+            stand.toUdp = true;
+            QObject::connect(&client, &MessageClient::message, &stand, &Window::handle);
+            udpRoundTrips(fd, transport);
+            stand.toUdp = false;
+            stand.udp = nullptr;
+            ::close(fd);
+        }
+        stand.toTcp = true;
+        pipelined(port, rate, seconds, transport);
+        stand.toTcp = false;
+        {
+            MessageClient client("127.0.0.1", 9); // discard port; datagrams go nowhere
+            settle(50);
+            TcpPeer peer;
+            peer.connectTo(port);
+            stand.udp = &client;
+            stand.toUdp = stand.toTcp = true;
+            transport.statusUs = perCallUs(20000, [&](int i) {
+                stand.reply(Message("STATION.STATUS", QString(),
+                                    {{"FREQ", qint64(7079500 + i)},
+                                     {"DIAL", qint64(7078000)},
+                                     {"OFFSET", qint64(1500 + i)},
+                                     {"SPEED", 0},
+                                     {"SELECTED", "K1ABC"},
+                                     {"_ID", qint64(-1)}}));
+            });
+            stand.udp = nullptr;
+            stand.toUdp = stand.toTcp = false;
+            settle(200);
+        }
+        network.quit();
+        network.wait();
     }
-    long const rssEnd = rssKiB();
-    window.toTcp = false;
 
-    // Handing one status message to both transports, with a client connected.
-    double statusUs = 0;
+    // ---- Window half: the real main window answers ----
     {
-        MessageClient client("127.0.0.1", 9); // discard port; datagrams go nowhere
-        QEventLoop settle;
-        QTimer::singleShot(50, &settle, &QEventLoop::quit);
-        settle.exec();
-        TcpPeer peer;
-        peer.connectTo(port);
-        window.udp = &client;
-        window.toUdp = window.toTcp = true;
-        int const n = 20000;
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < n; ++i)
-            window.reply(Message("STATION.STATUS", QString(),
-                                 {{"FREQ", qint64(7079500 + i)},
-                                  {"DIAL", qint64(7078000)},
-                                  {"OFFSET", qint64(1500 + i)},
-                                  {"SPEED", 0},
-                                  {"SELECTED", "K1ABC"},
-                                  {"_ID", qint64(-1)}}));
-        statusUs = double(t.nsecsElapsed()) / 1e3 / n;
-        window.udp = nullptr;
-        window.toUdp = window.toTcp = false;
-        QEventLoop drain;
-        QTimer::singleShot(200, &drain, &QEventLoop::quit);
-        drain.exec();
+        quint16 udpPort = 0;
+        int const fd = udpServerSocket(&udpPort);
+        RealWindow real{true, udpPort};
+        udpRoundTrips(fd, window); // first: TCP replies go to this socket as well, unread
+        tcpRoundTrips(real.tcpPort, window);
+        pipelined(real.tcpPort, rate, seconds, window);
+        {
+            TcpPeer peer; // a client that gets every status
+            peer.connectTo(real.tcpPort);
+            settle(100);
+            window.statusUs = perCallUs(20000, [&](int i) {
+                real.w->m_freq = 1500 + i % 1000; // a new status each time
+                real.w->statusUpdate();
+            });
+            settle(200);
+        }
+        ::close(fd);
+    }
+    {
+        RealWindow off{false, 9};
+        window.statusOffUs = perCallUs(1000000, [&](int) { off.w->statusUpdate(); });
     }
 
-    network.quit();
-    network.wait();
-
-    std::printf("api_bench: tcp RIG.GET_FREQ p50 %.3f ms p99 %.3f ms, RX.GET_CALL_ACTIVITY(500) p50 %.3f ms p99 %.3f "
-                "ms; udp RIG.GET_FREQ p50 %.3f ms p99 %.3f ms, RX.GET_CALL_ACTIVITY(500) p50 %.3f ms p99 %.3f ms "
-                "(targets p50 < 0.5, p99 < 5); pipelined %d/s for %d s: %ld of %ld answered, %s, GUI tick late max "
-                "%.0f ms p99 %.0f ms (target < 20), RSS %ld -> %ld KiB; status to both transports %.1f us "
-                "(target < 50)\n",
-                percentile(tcpRt[0], 0.5), percentile(tcpRt[0], 0.99), percentile(tcpRt[1], 0.5),
-                percentile(tcpRt[1], 0.99), percentile(udpRt[0], 0.5), percentile(udpRt[0], 0.99),
-                percentile(udpRt[1], 0.5), percentile(udpRt[1], 0.99), rate, seconds, received.load(), total,
-                inOrder ? "in order" : "OUT OF ORDER",
-                tickLate.empty() ? 0.0 : *std::max_element(tickLate.begin(), tickLate.end()),
-                percentile(tickLate, 0.99), rssEarly, rssEnd, statusUs);
+    auto const half = [](char const *name, Figures const &f) {
+        std::printf("%s: tcp RIG.GET_FREQ p50 %.3f ms p99 %.3f ms, RX.GET_CALL_ACTIVITY(500) p50 %.3f ms p99 %.3f ms; "
+                    "udp RIG.GET_FREQ p50 %.3f ms p99 %.3f ms, RX.GET_CALL_ACTIVITY(500) p50 %.3f ms p99 %.3f ms; "
+                    "pipelined %ld of %ld answered, %s, GUI tick late max %.0f ms p99 %.0f ms, RSS %ld -> %ld KiB; "
+                    "status with both on and a client %.2f us",
+                    name, percentile(f.tcpRt[0], 0.5), percentile(f.tcpRt[0], 0.99), percentile(f.tcpRt[1], 0.5),
+                    percentile(f.tcpRt[1], 0.99), percentile(f.udpRt[0], 0.5), percentile(f.udpRt[0], 0.99),
+                    percentile(f.udpRt[1], 0.5), percentile(f.udpRt[1], 0.99), f.received, f.total,
+                    f.inOrder ? "in order" : "OUT OF ORDER", f.tickLateMax, f.tickLateP99, f.rssEarly, f.rssEnd,
+                    f.statusUs);
+        if (f.statusOffUs >= 0)
+            std::printf(", with both off %.4f us", f.statusOffUs);
+    };
+    std::printf("api_bench (pipelined %d/s for %d s; targets p50 < 0.5 ms, p99 < 5 ms, tick late < 20 ms, status "
+                "< 50 us on, < 1 us off): ",
+                rate, seconds);
+    half("transport", transport);
+    std::printf(" | ");
+    half("window", window);
+    std::printf("\n");
     return 0;
 }
 
