@@ -236,7 +236,8 @@ bool stationAutoreplyConfirmResponse(Request const &r)
                 delete entry.timer;
             }
             if (accepted)
-                w.enqueueMessage(entry.priority, entry.messageText, entry.offset, entry.callback);
+                w.enqueueTxMessage(entry.priority, entry.messageText, entry.offset, entry.callback,
+                                   entry.markersMaySend);
             w.sendNetworkMessage(QStringLiteral("STATION.AUTOREPLY_CONFIRMED"), QString{},
                                  {{QStringLiteral("_ID"), -1},
                                   {QStringLiteral("CONFIRM_ID"), confirmId},

@@ -411,28 +411,22 @@ TEST(ApiStation, ConfirmationAnsweredOnceByTheClient)
 {
     ApiWindow a;
     auto &w = a.start();
-    auto pend = [&](int id, QString const &text, int *callbackRuns) {
-        UI_Constructor::PendingConfirmation p;
-        p.id = id;
-        p.priority = 100;
-        p.messageText = text;
-        p.offset = 1250;
-        p.callback = [callbackRuns] { ++*callbackRuns; };
-        p.timer = new QTimer(&w);
-        p.timer->setSingleShot(true);
-        p.timer->start(90000);
-        p.box = new SelfDestructMessageBox(90, "Autoreply Confirmation Required", text + " (%1)", QMessageBox::Question,
-                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No, true, &w);
-        p.box->setModal(false);
-        p.box->show();
-        w.m_pendingConfirmations.insert(id, p);
-        return p;
-    };
-    int runs = 0;
-    auto const refused = pend(7, "K2XYZ SNR -10", &runs);
-    auto const accepted = pend(8, "K3DEF SNR -12", &runs);
-    QPointer<QTimer> refusedTimer = refused.timer;
     w.ui->extFreeTextMsgEdit->setPlainText("HOLD"); // the queue keeps what is accepted
+    int runs = 0;
+    // Two automatic replies wait for confirmation; each question is announced to the clients.
+    auto ask = [&](QString const &text) {
+        int const id = w.m_confirmationCounter;
+        w.confirmThenEnqueueMessage(
+            90, 100, text, 1250, [&runs] { ++runs; }, false);
+        EXPECT_TRUE(w.m_pendingConfirmations.contains(id));
+        return id;
+    };
+    int const refusedId = ask("K2XYZ SNR -10");
+    int const acceptedId = ask("K3DEF SNR -12");
+    QPointer<QTimer> const refusedTimer = w.m_pendingConfirmations.value(refusedId).timer;
+    QPointer<SelfDestructMessageBox> const refusedBox = w.m_pendingConfirmations.value(refusedId).box;
+    QPointer<SelfDestructMessageBox> const acceptedBox = w.m_pendingConfirmations.value(acceptedId).box;
+    ASSERT_TRUE(refusedBox && refusedBox->isVisible());
     struct Case
     {
         int id;
@@ -440,7 +434,8 @@ TEST(ApiStation, ConfirmationAnsweredOnceByTheClient)
         bool accepted;
         char const *text;
     };
-    for (auto const &c : {Case{7, "false", false, "K2XYZ SNR -10"}, Case{8, "yes", true, "K3DEF SNR -12"}}) {
+    for (auto const &c :
+         {Case{refusedId, "false", false, "K2XYZ SNR -10"}, Case{acceptedId, "yes", true, "K3DEF SNR -12"}}) {
         SCOPED_TRACE(c.id);
         // The answer itself gets no reply; the outcome goes to every client with "_ID" -1.
         EXPECT_TRUE(a.tell("STATION.AUTOREPLY_CONFIRM_RESPONSE", c.answer, {{"CONFIRM_ID", c.id}}).isEmpty());
@@ -453,12 +448,17 @@ TEST(ApiStation, ConfirmationAnsweredOnceByTheClient)
         a.tell("STATION.AUTOREPLY_CONFIRM_RESPONSE", c.answer, {{"CONFIRM_ID", c.id}});
         EXPECT_EQ(a.linesOfType("STATION.AUTOREPLY_CONFIRMED").size(), confirmed.size());
     }
+    // The timer went at once; the boxes closed and went without a notice of their own.
     EXPECT_TRUE(refusedTimer.isNull());
-    EXPECT_TRUE(qvtest::waitFor([&] { return !refused.box->isVisible() && !accepted.box->isVisible(); }));
-    ASSERT_EQ(w.m_txQueue.size(), 1u); // only the accepted reply, with its own priority and offset
+    EXPECT_TRUE(qvtest::waitFor([&] { return refusedBox.isNull() && acceptedBox.isNull(); }));
+    a.sync();
+    EXPECT_TRUE(a.linesOfType("STATION.AUTOREPLY_CONFIRM_EXPIRED").isEmpty());
+    EXPECT_TRUE(a.linesOfType("STATION.AUTOREPLY_CONFIRM_ACCEPTED").isEmpty());
+    ASSERT_EQ(w.m_txQueue.size(), 1u); // only the accepted reply, with its own priority, offset and flag
     EXPECT_EQ(w.m_txQueue.top().messageText, "K3DEF SNR -12");
     EXPECT_EQ(w.m_txQueue.top().priority, 100);
     EXPECT_EQ(w.m_txQueue.top().offset, 1250);
+    EXPECT_FALSE(w.m_txQueue.top().markersMaySend);
     w.m_txQueue.top().callback();
     EXPECT_EQ(runs, 1);
     // An id never issued, and none at all.
