@@ -1,7 +1,9 @@
 // The real program on an X display, driven as an operator would: its windows found by process and
 // title and given keys with xdotool, the boxes of a first start answered, screenshots of the
-// display. `xDisplay()` is the test services' Xvfb (QV_XVFB_DISPLAY), else a private one started
-// by `XProgramMain` (use it as the test's main); empty when there is none.
+// display. `xDisplay()` is a private Xvfb started by `XProgramMain` (use it as the test's main):
+// keys go to the focused window, so tests that ran side by side on one display would take each
+// other's focus. Without Xvfb the test services' display (QV_XVFB_DISPLAY) is used; empty when
+// there is neither.
 #pragma once
 #include "artifacts.h"
 #include "qt_wait.h"
@@ -100,13 +102,14 @@ inline bool sanitizerSpoke(QString const &err)
 inline int XProgramMain(int argc, char **argv)
 {
     std::unique_ptr<QProcess> xvfb;
-    xDisplay() = qEnvironmentVariable("QV_XVFB_DISPLAY");
-    if (xDisplay().isEmpty() && !QStandardPaths::findExecutable("Xvfb").isEmpty()) {
+    if (!QStandardPaths::findExecutable("Xvfb").isEmpty()) {
         xvfb = std::make_unique<QProcess>();
         xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
             xDisplay() = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
     }
+    if (xDisplay().isEmpty())
+        xDisplay() = qEnvironmentVariable("QV_XVFB_DISPLAY");
     if (!xDisplay().isEmpty()) {
         qputenv("DISPLAY", xDisplay().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
