@@ -1,4 +1,4 @@
-// The real program on an X display, driven as an operator would: its windows found by process and
+// The real program on an X display of its own, driven as an operator would: its windows found by process and
 // title and given keys with xdotool, the boxes of a first start answered, screenshots of the
 // display. `xDisplay()` is a private Xvfb started by `XProgramMain` (use it as the test's main):
 // keys go to the focused window, so tests that ran side by side on one display would take each
