@@ -2,7 +2,9 @@
 #include "CheckableItemComboBox.h"
 #include "ConfigurationImpl.h"
 #include "ForeignKeyDelegate.h"
+#include "FrequencyDialog.h"
 #include "LazyFillComboBox.h"
+#include "StationDialog.h"
 #include "item_editor_factory.h"
 #include "ui_Configuration.h"
 #include "validators.h"
@@ -150,6 +152,7 @@ void Configuration::impl::wire_form()
 
     // 11. Saved messages.
     ui.macros_list_view->setModel(&next_macros_);
+    ui.macros_list_view->setItemDelegate(new MessageItemDelegate{message_alphabet, this});
     macro_delete_action_ = new QAction{tr("&Delete"), ui.macros_list_view};
     ui.macros_list_view->addAction(macro_delete_action_);
     connect(macro_delete_action_, &QAction::triggered, this, &impl::delete_macro);
@@ -160,7 +163,7 @@ void Configuration::impl::wire_form()
     // 13. Working frequencies.
     frequencies_.sort(2, Qt::AscendingOrder);
     ui.frequencies_table_view->setModel(&next_frequencies_);
-    next_frequencies_.sort(2, Qt::AscendingOrder);
+    ui.frequencies_table_view->sortByColumn(2, Qt::AscendingOrder); // the header shows the order too
     ui.frequencies_table_view->setColumnHidden(3, true);
     auto *frequencies_delegate = new QStyledItemDelegate{this};
     frequencies_delegate->setItemEditorFactory(item_editor_factory());
@@ -192,7 +195,7 @@ void Configuration::impl::wire_form()
     // 14. Band-hopping schedule.
     stations_.sort(2, Qt::AscendingOrder);
     ui.stations_table_view->setModel(&next_stations_);
-    next_stations_.sort(2, Qt::AscendingOrder);
+    ui.stations_table_view->sortByColumn(2, Qt::AscendingOrder);
     connect(ui.auto_switch_bands_check_box, &QCheckBox::clicked, this, [this](bool checked) {
         ui_->stations_table_view->setEnabled(checked);
         Q_EMIT self_->auto_switch_bands_changed(checked);
@@ -216,6 +219,10 @@ void Configuration::impl::wire_form()
         station_delete_action_->setVisible(rows >= 1);
         station_switch_action_->setVisible(rows == 1);
     });
+
+    // 15. The add dialogs of the two tables, kept for the dialog's life.
+    frequency_dialog_ = new FrequencyDialog{&regions_, &modes_, this};
+    station_dialog_ = new StationDialog{&bands_, this};
 }
 
 QAction *Configuration::impl::attachRequiredIndicator(QLineEdit *edit, QString const &tool_tip)
@@ -314,20 +321,7 @@ void Configuration::impl::initialize_models()
     ui.use_dynamic_grid->setChecked(use_dynamic_grid_);
 
     // 4. Colour and pill previews.
-    auto preview = [](QLabel *label, QColor const &background, QColor const &text) {
-        label->setStyleSheet(QStringLiteral("background: %1; color: %2").arg(background.name(), text.name()));
-    };
-    preview(ui.tableForegroundLabel, next_color_table_background, next_color_table_foreground);
-    preview(ui.tableBackgroundLabel, next_color_table_background, next_color_table_foreground);
-    preview(ui.tableSelectionBackgroundLabel, next_color_table_highlight, next_color_table_foreground);
-    preview(ui.primaryHighlightLabel, next_color_primary_highlight, next_color_table_foreground);
-    preview(ui.secondaryHighlightLabel, next_color_secondary_highlight, next_color_table_foreground);
-    preview(ui.cqMessagesLabel, next_color_CQ, next_color_table_foreground);
-    preview(ui.labMyCall, next_color_MyCall, next_color_table_foreground);
-    preview(ui.rxLabel, color_rx_background_, color_rx_foreground_);
-    preview(ui.rxForegroundLabel, color_rx_background_, color_rx_foreground_);
-    preview(ui.txForegroundLabel, color_rx_background_, color_tx_foreground_);
-    preview(ui.composeLabel, color_compose_background_, color_compose_foreground_);
+    paint_previews();
     ui.pills_enabled_check_box->setChecked(pills_enabled_);
     ui.high_contrast_check_box->setChecked(high_contrast_);
     updatePillPreview(ui.pillRecipientLabel, next_color_pill_recipient_bg, next_color_pill_recipient_fg);
@@ -418,6 +412,7 @@ void Configuration::impl::initialize_models()
     // 6. The edit lists from the committed ones.
     next_macros_.setStringList(macros_.stringList());
     next_frequencies_.frequency_list(frequencies_.frequency_list());
+    ui.frequencies_table_view->resizeColumnToContents(2); // frequencies on one line
     next_stations_.station_list(stations_.station_list());
 
     ui.notifications_check_box->setChecked(notifications_enabled_);

@@ -9,6 +9,7 @@
 #include "Configuration.h"
 #include "FrequencyList.h"
 #include "IARURegions.h"
+#include "MacrosModel.h"
 #include "Modes.h"
 #include "StationList.h"
 #include "Transceiver.h"
@@ -23,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QMetaObject>
+#include <QModelIndexList>
 #include <QString>
 #include <QStringList>
 #include <QStringListModel>
@@ -162,17 +164,96 @@ public:
     // start_ms bounds the wait for the program to start.
     static QString run_cmd(QString const &program, QStringList const &arguments, int timeout_ms, int start_ms = 200);
 
-    // Editors of the form's tables and lists.
-    Q_SLOT void delete_macro();
+    // Editors of the form's tables and lists: the working frequencies and their files.
     Q_SLOT void delete_frequencies();
     Q_SLOT void insert_frequency();
     Q_SLOT void load_frequencies();
     Q_SLOT void save_frequencies();
     Q_SLOT void merge_frequencies();
     Q_SLOT void reset_frequencies();
+    // Reads a working-frequency file, showing each failure in a box; empty when nothing usable
+    // was read.
+    QList<FrequencyList_v3::Item> read_frequencies_file(QString const &file_name);
+    // The band-hopping schedule.
     Q_SLOT void hop_to_station();
     Q_SLOT void delete_stations();
     Q_SLOT void insert_station();
+    // The saved messages.
+    Q_SLOT void delete_macro();
+    void delete_selected_macros(QModelIndexList rows);
+    Q_SLOT void on_add_macro_push_button_clicked(bool = false);
+    Q_SLOT void on_delete_macro_push_button_clicked(bool = false);
+    Q_SLOT void on_add_macro_line_edit_editingFinished();
+
+    // Appearance: colours, fonts and the style sheet. Each button's slot hands its entry of a
+    // table to one editor; the pickers change only the pending copies and their previews.
+    enum class ColourButton {
+        table_foreground,
+        table_background,
+        table_selected_row,
+        cq,
+        my_call,
+        primary_highlight,
+        secondary_highlight,
+        rx_background,
+        rx_foreground,
+        tx_foreground,
+        compose_background,
+        compose_foreground,
+    };
+    enum class PillButton {
+        recipient_bg,
+        recipient_fg,
+        command_bg,
+        command_fg,
+        group_bg,
+        group_fg,
+        sender_bg,
+        sender_fg,
+    };
+    enum class FontButton {
+        application,
+        table,
+        rx,
+        tx,
+        compose,
+    };
+    // The colour the operator chose in a fresh colour dialog whose first four custom colours are
+    // the program's, or initial when the dialog is not accepted.
+    static QColor getColor(QColor const &initial, QWidget *parent, QString const &title);
+    void pick_colour(ColourButton);
+    void pick_pill_colour(PillButton);
+    void pick_font(FontButton);
+    void choosePillPreviewColor(QColor &target, QLabel *, QColor const &background, QColor const &text,
+                                QString const &title);
+    // Every colour preview from the pending colours.
+    void paint_previews();
+    Q_SLOT void on_tableForegroundButton_clicked() { pick_colour(ColourButton::table_foreground); }
+    Q_SLOT void on_tableBackgroundButton_clicked() { pick_colour(ColourButton::table_background); }
+    Q_SLOT void on_tableSelectedRowBackgroundButton_clicked() { pick_colour(ColourButton::table_selected_row); }
+    Q_SLOT void on_cqMessagesButton_clicked() { pick_colour(ColourButton::cq); }
+    Q_SLOT void on_pbMyCall_clicked() { pick_colour(ColourButton::my_call); }
+    Q_SLOT void on_primaryHighlightButton_clicked() { pick_colour(ColourButton::primary_highlight); }
+    Q_SLOT void on_secondaryHighlightButton_clicked() { pick_colour(ColourButton::secondary_highlight); }
+    Q_SLOT void on_rxBackgroundButton_clicked() { pick_colour(ColourButton::rx_background); }
+    Q_SLOT void on_rxForegroundButton_clicked() { pick_colour(ColourButton::rx_foreground); }
+    Q_SLOT void on_txForegroundButton_clicked() { pick_colour(ColourButton::tx_foreground); }
+    Q_SLOT void on_composeBackgroundButton_clicked() { pick_colour(ColourButton::compose_background); }
+    Q_SLOT void on_composeForegroundButton_clicked() { pick_colour(ColourButton::compose_foreground); }
+    Q_SLOT void on_pillRecipientBgButton_clicked() { pick_pill_colour(PillButton::recipient_bg); }
+    Q_SLOT void on_pillRecipientFgButton_clicked() { pick_pill_colour(PillButton::recipient_fg); }
+    Q_SLOT void on_pillCommandBgButton_clicked() { pick_pill_colour(PillButton::command_bg); }
+    Q_SLOT void on_pillCommandFgButton_clicked() { pick_pill_colour(PillButton::command_fg); }
+    Q_SLOT void on_pillGroupBgButton_clicked() { pick_pill_colour(PillButton::group_bg); }
+    Q_SLOT void on_pillGroupFgButton_clicked() { pick_pill_colour(PillButton::group_fg); }
+    Q_SLOT void on_pillSenderBgButton_clicked() { pick_pill_colour(PillButton::sender_bg); }
+    Q_SLOT void on_pillSenderFgButton_clicked() { pick_pill_colour(PillButton::sender_fg); }
+    Q_SLOT void on_font_push_button_clicked() { pick_font(FontButton::application); }
+    Q_SLOT void on_tableFontButton_clicked() { pick_font(FontButton::table); }
+    Q_SLOT void on_rxFontButton_clicked() { pick_font(FontButton::rx); }
+    Q_SLOT void on_txFontButton_clicked() { pick_font(FontButton::tx); }
+    Q_SLOT void on_composeFontButton_clicked() { pick_font(FontButton::compose); }
+    Q_SLOT void on_style_push_button_clicked();
 
     // Form handlers of the store, connected by object name.
     Q_SLOT void on_psk_reporter_check_box_toggled(bool);
@@ -233,7 +314,7 @@ public:
     QMap<QString, QString> notification_paths_;
 
     QStringListModel macros_;
-    QStringListModel next_macros_;
+    RearrangableMacrosModel next_macros_;
     QAction *macro_delete_action_{nullptr};
 
     Bands bands_;

@@ -13,7 +13,6 @@ target_sources(qvconfig PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationForm.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationEditors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationNotifications.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationRig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationAudio.cpp

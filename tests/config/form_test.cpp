@@ -819,8 +819,10 @@ TEST(SettingsDiagnostics, ReportSectionsAndCommandOutcomes)
     SettingsDialog d;
     d.start();
     QGuiApplication::clipboard()->setText("before");
-    d.w<QPushButton>("copy_diagnostics_button")->click(); // nothing run yet
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    // nothing run yet: the copy button cannot be pressed
+    EXPECT_FALSE(d.w<QPushButton>("copy_diagnostics_button")->isEnabled());
+    d.w<QPushButton>("copy_diagnostics_button")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 
     auto const report = d.store().build_diagnostics_text();
     EXPECT_TRUE(report.startsWith("Quorvex Max Diagnostics\nTimestamp: "));
@@ -840,6 +842,7 @@ TEST(SettingsDiagnostics, ReportSectionsAndCommandOutcomes)
 
     d.w<QPushButton>("run_diagnostics_button")->click();
     EXPECT_TRUE(d.w<QPushButton>("run_diagnostics_button")->isEnabled());
+    EXPECT_TRUE(d.w<QPushButton>("copy_diagnostics_button")->isEnabled());
     auto *view = d.w<QPlainTextEdit>("diagnostics_text");
     EXPECT_TRUE(view->toPlainText().startsWith("Quorvex Max Diagnostics"));
     EXPECT_EQ(view->textCursor().position(), 0);

@@ -27,3 +27,52 @@ qv_add_qt_test(config_audio_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
   LIBS qvconfig Qt6::Test)
 target_include_directories(config_audio_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support)
+
+# The dialog's form: frame, pages, texts, ranges, buddies, focus chain, first pages, screenshots.
+# The screenshots are taken again with the screen scaled by two.
+qv_add_qt_test(config_dialog_form_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog_form_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+  LIBS qvconfig Qt6::Test)
+target_include_directories(config_dialog_form_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/support ${CMAKE_SOURCE_DIR}/tests/support)
+set_property(TARGET config_dialog_form_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
+add_test(NAME config_dialog_form_test_x2 COMMAND config_dialog_form_test --gtest_filter=SettingsFormPages.*)
+set_tests_properties(config_dialog_form_test_x2 PROPERTIES TIMEOUT 180
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+
+# The editors of the dialog. The ".qrg" files are also written and read by an independent peer
+# on PyQt6; configuring fails when no python3 here can import it.
+if(NOT QV_PYQT6_PYTHON)
+  foreach(_qv_cand /usr/bin/python3 /usr/local/bin/python3)
+    if(EXISTS ${_qv_cand})
+      execute_process(COMMAND ${_qv_cand} -c "import PyQt6.QtCore" RESULT_VARIABLE _qv_rc OUTPUT_QUIET ERROR_QUIET)
+      if(_qv_rc EQUAL 0)
+        set(QV_PYQT6_PYTHON ${_qv_cand} CACHE FILEPATH "A python3 that imports PyQt6 (peer tests)")
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(NOT QV_PYQT6_PYTHON)
+    message(FATAL_ERROR "The frequency file tests need a python3 that imports PyQt6; none found. "
+      "Install Debian's python3-pyqt6 (tools/deps.sh does) or set QV_PYQT6_PYTHON.")
+  endif()
+endif()
+qv_add_qt_test(config_frequency_editor_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frequency_editor_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+          ${CMAKE_CURRENT_LIST_DIR}/support/editor_helpers.h
+  LIBS qvconfig Qt6::Test)
+target_include_directories(config_frequency_editor_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/support ${CMAKE_SOURCE_DIR}/tests/support)
+set_property(TARGET config_frequency_editor_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
+target_compile_definitions(config_frequency_editor_test PRIVATE QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
+  QV_QRG_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/support/qrg_peer.py")
+
+qv_add_qt_test(config_list_editors_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_editors_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+          ${CMAKE_CURRENT_LIST_DIR}/support/editor_helpers.h
+  LIBS qvconfig Qt6::Test)
+target_include_directories(config_list_editors_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/support ${CMAKE_SOURCE_DIR}/tests/support)
+set_property(TARGET config_list_editors_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
+target_compile_definitions(config_list_editors_test PRIVATE QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
+  QV_QRG_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/support/qrg_peer.py")

@@ -1,6 +1,8 @@
 // Answers modal dialogs in widget tests: a timer watches for the active modal widget, records
 // what it shows (title, texts, buttons, default) and answers it by a scripted button text or a
 // custom action. Without a scripted answer a dialog is rejected (message boxes: Escape button).
+// Dialogs that an action opens while it runs (a file dialog from a settings page) take the next
+// answers in turn; the dialog being answered is not taken for a new one meanwhile.
 #pragma once
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,9 +146,9 @@ private:
         if (hold_)
             return;
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w == current_)
+        if (!w || !w->isVisible() || active_.contains(w))
             return;
-        current_ = w;
+        active_.append(w);
         seen_.append(describeModal(w));
         Action action;
         if (!actions_.empty()) {
@@ -155,21 +157,24 @@ private:
         }
         // Answer from a fresh event so the dialog's own exec loop is running.
         QPointer<QWidget> guarded(w);
-        QTimer::singleShot(0, this, [this, guarded, action] {
+        QTimer::singleShot(0, this, [this, guarded, w, action] {
             if (guarded) {
                 if (action)
                     action(guarded);
                 else
                     reject(guarded);
             }
-            current_ = nullptr;
+            // Dialogs opened by the action were answered while it ran; the one it answered is
+            // looked at again only if it is still open afterwards.
+            active_.removeAll(w);
+            active_.removeIf([](QPointer<QWidget> const &p) { return p.isNull(); });
         });
     }
 
     QTimer timer_;
     std::deque<Action> actions_;
     QList<ModalRecord> seen_;
-    QPointer<QWidget> current_;
+    QList<QPointer<QWidget>> active_; // being answered, outermost first
     bool hold_ = false;
 };
 
