@@ -1,8 +1,11 @@
 // Prints what the settings dialog costs with a full configuration: loading the form when the
 // dialog opens (devices unchanged), accepting it with its write, a whole open-and-accept, the
 // store's own cost per rig command with an open rig (form read, comparison, stamp, hand-over to
-// the rig thread), and filling a device list. Medians of several runs beside their targets. Run
-// it with a sound server (tools/test-services.sh) for device figures that mean something.
+// the rig thread), and filling a device list; then, on a station with every rig listed, 100
+// working frequencies, 50 schedule rows and 30 saved messages, building the whole form with the
+// first fill (construction and exec to the first paint) and each later opening (exec to the
+// first paint). Medians of several runs beside their targets. Run it with a sound server
+// (tools/test-services.sh) for device figures that mean something.
 #include "Configuration.h"
 #include "ConfigurationImpl.h"
 #include "MultiSettings.h"
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMediaDevices>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -98,6 +102,108 @@ void write_full_configuration(QSettings &s)
     s.endGroup();
 }
 
+// A settings file of a station as the opening figures assume it.
+void write_station(QSettings &s)
+{
+    s.beginGroup("Configuration");
+    s.setValue("MyCall", "K1ABC");
+    s.setValue("MyGrid", "FN42");
+    FrequencyList_v3::FrequencyItems items;
+    for (int i = 0; i < 100; ++i)
+        items << FrequencyList_v3::Item{Radio::Frequency(1'800'000 + 170'000ull * unsigned(i)), Modes::ZEL,
+                                        IARURegions::Region(i % 4), QStringLiteral("entry %1").arg(i)};
+    s.setValue("FrequenciesForRegionModes_v3", QVariant::fromValue(items));
+    StationList::Stations stations;
+    for (int i = 0; i < 50; ++i)
+        stations << StationList::Station{QStringLiteral("20m"), Radio::Frequency(14'078'000 + i),
+                                         QDateTime{QDate{2000, 1, 1}, QTime{i % 24, i % 60}, Qt::UTC},
+                                         QDateTime{QDate{2000, 1, 1}, QTime{(i + 1) % 24, i % 60}, Qt::UTC},
+                                         QStringLiteral("antenna %1").arg(i)};
+    s.setValue("stations", QVariant::fromValue(stations));
+    QStringList macros;
+    for (int i = 0; i < 30; ++i)
+        macros << QStringLiteral("SAVED MESSAGE NUMBER %1 DE K1ABC").arg(i);
+    s.setValue("Macros", macros);
+    s.endGroup();
+}
+
+// Runs the dialog until its window is first painted, then closes it; the time from the call.
+class FirstPaint final : public QObject
+{
+public:
+    double exec_ms(Configuration &config, QElapsedTimer const &since)
+    {
+        painted_ = -1.;
+        since_ = &since;
+        qApp->installEventFilter(this);
+        config.exec();
+        qApp->removeEventFilter(this);
+        return painted_;
+    }
+
+protected:
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && painted_ < 0.) {
+            auto *widget = qobject_cast<QWidget *>(target);
+            if (auto *dialog = widget ? qobject_cast<QDialog *>(widget->window()) : nullptr) {
+                painted_ = double(since_->nsecsElapsed()) / 1e6;
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        }
+        return false;
+    }
+
+private:
+    double painted_{-1.};
+    QElapsedTimer const *since_{nullptr};
+};
+
+void opening_figures(QString const &root)
+{
+    auto const saved_config = qgetenv("XDG_CONFIG_HOME");
+    auto const saved_data = qgetenv("XDG_DATA_HOME");
+    auto const saved_name = QApplication::applicationName();
+    QDir{}.mkpath(root + "/config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+    QApplication::setApplicationName("qv-dialog-open-bench");
+    {
+        QSettings s{QDir{root + "/config"}.absoluteFilePath("qv-dialog-open-bench.ini"), QSettings::IniFormat};
+        write_station(s);
+    }
+    constexpr int runs = 7;
+    std::vector<double> first, later;
+    double cold = 0.;
+    int rigs = 0;
+    for (int run = 0; run < runs; ++run) {
+        MultiSettings multi;
+        QWidget parent;
+        QElapsedTimer timer;
+        timer.start();
+        Configuration config{QDir{root}, multi.settings(), &parent};
+        FirstPaint paint;
+        first.push_back(paint.exec_ms(config, timer));
+        if (run == 0)
+            cold = first.back();
+        for (int again = 0; again < 3; ++again) {
+            QElapsedTimer reopen;
+            reopen.start();
+            later.push_back(paint.exec_ms(config, reopen));
+        }
+        rigs = parent.findChild<QComboBox *>("rig_combo_box")->count();
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(later.begin(), later.end());
+    std::printf("station: %d rigs listed, 100 working frequencies, 50 schedule rows, 30 saved messages\n", rigs);
+    report("first opening: form built and filled, exec to first paint", first[first.size() / 2], 300, "ms");
+    report("later opening: exec to first paint", later[later.size() / 2], 100, "ms");
+    std::printf("    the process's very first opening took %.3f ms\n", cold);
+    qputenv("XDG_CONFIG_HOME", saved_config);
+    qputenv("XDG_DATA_HOME", saved_data);
+    QApplication::setApplicationName(saved_name);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,6 +214,9 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath("config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
     QApplication app{argc, argv};
+    // first, while nothing of the dialog has been built in this process yet
+    QTemporaryDir opening_root;
+    opening_figures(opening_root.path());
     QApplication::setApplicationName("qv-dialog-bench");
     QDir{}.mkpath(root.filePath("config"));
     {

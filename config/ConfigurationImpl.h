@@ -181,8 +181,8 @@ public:
     // The saved messages.
     Q_SLOT void delete_macro();
     void delete_selected_macros(QModelIndexList rows);
-    Q_SLOT void on_add_macro_push_button_clicked(bool = false);
-    Q_SLOT void on_delete_macro_push_button_clicked(bool = false);
+    Q_SLOT void on_add_macro_push_button_clicked(bool);
+    Q_SLOT void on_delete_macro_push_button_clicked(bool);
     Q_SLOT void on_add_macro_line_edit_editingFinished();
 
     // Appearance: colours, fonts and the style sheet. Each button's slot hands its entry of a

@@ -808,8 +808,9 @@ TEST(SettingsInterfacePicker, FirstUseTicksLoopbackAndStoredNamesSurviveOnlyWhen
         box->hidePopup();
     });
     EXPECT_EQ(d.config->kivor_interface_names(), QStringList{});
-    if (!usable.isEmpty())
+    if (!usable.isEmpty()) {
         EXPECT_EQ(d.log->without_enumerating().last(), "kivor_interfaces_changed()");
+    }
 }
 
 TEST(SettingsDiagnostics, ReportSectionsAndCommandOutcomes)

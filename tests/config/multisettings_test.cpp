@@ -253,8 +253,9 @@ TEST(MultiSettings, WindowLoopWithTheStoreGivesEachConfigurationItsOwnSettings)
             a_back[it.key()] = it.value();
     EXPECT_EQ(QStringList{a_back.keys()}, a_keys);
     for (auto const &key : a_keys)
-        if (a_stored.value(key).typeId() == QMetaType::QString || a_stored.value(key).typeId() == QMetaType::Bool)
+        if (a_stored.value(key).typeId() == QMetaType::QString || a_stored.value(key).typeId() == QMetaType::Bool) {
             EXPECT_EQ(a_back.value(key), a_stored.value(key)) << key.toStdString();
+        }
     EXPECT_TRUE(run([](Configuration &c, StubWindow &) {
         EXPECT_EQ(c.my_callsign(), "AAA");
         EXPECT_EQ(c.my_grid(), "FN42");

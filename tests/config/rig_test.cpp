@@ -323,9 +323,10 @@ TEST(RigForm, InvariantsPerRigMethodAndPort)
         }
         EXPECT_EQ(d.w<QLabel>("CAT_port_label")->text(), c.label);
         // for VOX and CAT the PTT port follows the CAT port
-        if (c.method < 2)
+        if (c.method < 2) {
             EXPECT_EQ(d.w<QComboBox>("PTT_port_combo_box")->currentText(),
                       d.w<QComboBox>("CAT_port_combo_box")->currentText());
+        }
     }
     configuration_seams::set_serial_port_lister({});
 }
@@ -568,8 +569,9 @@ TEST(RigTestButtons, TestCatColoursAndCancelPutsTheRigBack)
         FakeRigs rigs;
         SettingsDialog d;
         rig_station(d);
-        if (online_before)
+        if (online_before) {
             ASSERT_TRUE(d.config->transceiver_online());
+        }
         auto const builds = rigs.builds();
         d.run(
             [&] {

@@ -76,3 +76,27 @@ target_include_directories(config_list_editors_test PRIVATE ${CMAKE_CURRENT_LIST
 set_property(TARGET config_list_editors_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
 target_compile_definitions(config_list_editors_test PRIVATE QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
   QV_QRG_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/support/qrg_peer.py")
+
+qv_add_qt_test(config_appearance_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/appearance_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+          ${CMAKE_CURRENT_LIST_DIR}/support/editor_helpers.h
+  LIBS qvconfig Qt6::Test)
+target_include_directories(config_appearance_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/support ${CMAKE_SOURCE_DIR}/tests/support)
+set_property(TARGET config_appearance_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
+target_compile_definitions(config_appearance_test PRIVATE QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
+  QV_QRG_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/support/qrg_peer.py")
+
+# The ".qrg" reader on random and mutated data; in the sanitizer build it also sees every
+# allocation the reader makes.
+qv_add_test(config_qrg_fuzz_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/qrg_fuzz_test.cpp LIBS qvconfig)
+
+qv_add_qt_test(config_roundtrip_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/roundtrip_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
+          ${CMAKE_CURRENT_LIST_DIR}/support/editor_helpers.h
+  LIBS qvconfig Qt6::Test)
+target_include_directories(config_roundtrip_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/support ${CMAKE_SOURCE_DIR}/tests/support)
+set_property(TARGET config_roundtrip_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
+target_compile_definitions(config_roundtrip_test PRIVATE QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
+  QV_QRG_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/support/qrg_peer.py")

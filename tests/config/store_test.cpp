@@ -175,8 +175,9 @@ TEST(ConfigurationStore, ReadRulesAndTheValueWrittenBack)
         station.start();
         EXPECT_EQ(c.read(*station.config), c.expected);
         station.stop();
-        if (c.written.isValid())
+        if (c.written.isValid()) {
             EXPECT_EQ(dirs.keys().value(QString{"Configuration/"} + c.key).toString(), c.written.toString());
+        }
     }
 }
 

@@ -247,8 +247,9 @@ TEST_F(DropFuzz, ListReadersOnDamagedData)
         }
         }
         // A list is read whole or not at all.
-        if (in.status() != QDataStream::Ok)
+        if (in.status() != QDataStream::Ok) {
             EXPECT_EQ(size, 0) << "round " << round;
+        }
         EXPECT_LE(size, data.size() / 4) << "round " << round;
     }
     // Truncation of a valid list always fails it and leaves it empty.
