@@ -331,13 +331,13 @@ void CommandPass::replyGate(CommandDetail const &d)
     }
     if (isAllCall_)
         w_.m_allcallReplyCache.insert(d.from, new QDateTime(now_), 25);
-    if (w_.m_config->autoreply_confirmation()) {
-        w_.confirmThenEnqueueMessage(kConfirmSeconds, kReplyPriority, reply_, -1, callback_);
-    } else {
-        // Replies carry text from the air (relays, held messages, repeats): its words never send
-        // them at once; only auto-reply mode does.
-        w_.enqueueTxMessage(kReplyPriority, reply_, -1, callback_, false);
-    }
+    // Replies carry text from the air (relays, held messages, repeats): its words never send them
+    // at once; only auto-reply mode does.
+    bool const markersMaySend = false;
+    if (w_.m_config->autoreply_confirmation())
+        w_.confirmThenEnqueueMessage(kConfirmSeconds, kReplyPriority, reply_, -1, callback_, markersMaySend);
+    else
+        w_.enqueueTxMessage(kReplyPriority, reply_, -1, callback_, markersMaySend);
 }
 
 void CommandPass::answerInfo(CommandDetail const &d, QString const &value, QString const &form)
