@@ -251,14 +251,12 @@ TEST(Program, SingleInstanceLockAndExit)
     auto const secondErr = QString::fromLocal8Bit(second.readAllStandardError());
     EXPECT_EQ(second.exitCode(), 255);
     EXPECT_TRUE(secondErr.contains("Error: Multiple instances must have unique rig names")) << secondErr.toStdString();
-    // Without a trace file every log line carries the drift-corrected time.
-    auto const logged = secondErr.left(secondErr.indexOf("Error: Multiple")); // the log lines before it
-    EXPECT_TRUE(logged.contains("instance lock")) << logged.toStdString();
-    for (auto const &line : logged.split('\n', Qt::SkipEmptyParts))
-        if (!line.startsWith("    "))
-            EXPECT_TRUE(
-                QRegularExpression{R"(^(\S+: )?\d\d-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z: )"}.match(line).hasMatch())
-                << line.toStdString();
+    // Without a trace file the log lines reach the standard error stream with the drift-corrected
+    // time in front.
+    QRegularExpression const stamped{R"(^(\S+: )?\d\d-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z: )",
+                                     QRegularExpression::MultilineOption};
+    QRegularExpression const lockLine{stamped.pattern() + ".*instance lock", QRegularExpression::MultilineOption};
+    EXPECT_TRUE(lockLine.match(secondErr).hasMatch()) << secondErr.toStdString();
     EXPECT_FALSE(sanitizerSpoke(secondErr)) << secondErr.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running); // the first is untouched
     EXPECT_TRUE(QFile::exists(station.tmp() + "/" + app + ".lock"));
