@@ -91,10 +91,10 @@ int UI_Constructor::addCommandToStorage(QString type, CommandDetail command)
 
 int UI_Constructor::addCommandToMyInbox(CommandDetail command)
 {
-    QString const from = command.from;
     int const id = addCommandToStorage(QStringLiteral("UNREAD"), std::move(command));
+    // Counted from the store itself: the message panel's reload may have recounted already.
     if (id > 0)
-        m_inboxCounts[from] = m_inboxCounts.value(from, 0) + 1;
+        refreshInboxCounts();
     return id;
 }
 

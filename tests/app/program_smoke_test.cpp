@@ -323,7 +323,7 @@ TEST(Program, DecodesAFramePlayedIntoItsInput)
         return file.open(QFile::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString{};
     };
     // Monitoring starts with the first online report of the rig.
-    ASSERT_TRUE(qvtest::waitFor([&] { return traced().contains("decode started"); }, 120000))
+    ASSERT_TRUE(qvtest::waitFor([&] { return traced().contains("decoder starting"); }, 120000))
         << traced().right(3000).toStdString();
 
     // One frame of a heartbeat, Turbo, at 1500 Hz.
@@ -353,9 +353,15 @@ TEST(Program, DecodesAFramePlayedIntoItsInput)
     screenshot("program_decoding");
     EXPECT_TRUE(decoded) << "frame " << frame.first.toStdString() << "\n" << traced().right(4000).toStdString();
     if (decoded) {
-        auto const line = traced().section(frame.first, 0, 0).section('\n', -1);
-        EXPECT_TRUE(line.contains("decoded")) << line.toStdString();
-        EXPECT_TRUE(line.contains(" C ")) << line.toStdString(); // Turbo's letter
+        // The receive road's line for the frame: its submode and the sender's text.
+        QString line;
+        for (auto const &l : traced().split('\n'))
+            if (l.contains("decoded text") && l.contains("K9XYZ")) {
+                line = l;
+                break;
+            }
+        EXPECT_TRUE(line.contains(ZEL::Submode::name(2))) << traced().right(4000).toStdString();
+        EXPECT_TRUE(line.contains("HEARTBEAT")) << line.toStdString();
     }
 
     keys(main, {"alt+f"});

@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using qvtest::ReceiveFixture;
@@ -114,6 +115,7 @@ TEST(ReceiveEndToEnd, CentralProof)
             Qt::BlockingQueuedConnection);
         r.set(start + qint64((pos + kChunk) * 1000 / airtest::kAudioRate));
         ASSERT_TRUE(qvtest::waitFor([&] { return handled; }));
+        w.guiUpdate(); // one tick per write at least, however the event loop ran meanwhile
         ASSERT_TRUE(qvtest::waitFor([&w] { return !w.m_decoderBusy; }, 120000));
     }
     // The tick runs the chain at its next new second.
@@ -152,7 +154,9 @@ TEST(ReceiveEndToEnd, CentralProof)
     for (int s : {2, 8}) {
         const int frames = ZEL::Submode::samplesPerPeriod(s);
         const int cycles = (kSeconds - 2) * 12000 / frames;
-        EXPECT_GE(fullCycles[s].size(), cycles - 1) << "submode " << s;
+        // Less the cycles lost to the automatic answer to DL1Q's query (no decoding while it is
+        // sent, nor in the pause after it).
+        EXPECT_GE(fullCycles[s].size(), cycles - 3) << "submode " << s;
     }
 
     // Each frame once in band activity, in the order sent per station.
@@ -198,20 +202,26 @@ TEST(ReceiveEndToEnd, CentralProof)
             EXPECT_EQ(c.grid, "FN03");
         }
 
-    // The receive text holds just the two messages to me, each closed by the end mark; the
-    // second's label carries "a".
+    // The receive text holds just what was sent to me: the two messages and the query, each
+    // closed by the end mark (the command handler writes each whole directed text in its own
+    // block); the second message's label carries "a".
     QStringList lines;
     for (auto b = w.ui->textEditRX->document()->begin(); b.isValid(); b = b.next())
         if (!b.text().isEmpty())
             lines << b.text();
-    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     const QString eot = w.m_config->eot() + " ";
-    const QRegularExpression first{R"(^11:59:\d\d - \((99\d|100\d)\) - K1ABC: W2DEF MSG HELLO THERE )"};
-    const QRegularExpression second{R"(^12:00:\d\d - \((100\d)a\) - N3XYZ: W2DEF MSG QUICK NOTE FROM NX)"};
-    EXPECT_TRUE(first.match(lines[0]).hasMatch()) << lines[0].toStdString();
-    EXPECT_TRUE(second.match(lines[1]).hasMatch()) << lines[1].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(eot)) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(eot)) << lines[1].toStdString();
+    for (auto const *pattern : {R"(^11:59:\d\d - \((99\d|100\d)\) - K1ABC: W2DEF MSG HELLO THERE HOW ARE YOU TODAY )",
+                                R"(^12:00:\d\d - \((100\d)a\) - N3XYZ: W2DEF MSG QUICK NOTE FROM NX )",
+                                R"(^11:59:\d\d - \((179\d|180\d)\) - DL1Q: W2DEF SNR\? )"}) {
+        QRegularExpression const re{pattern};
+        EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(), [&](QString const &l) { return re.match(l).hasMatch(); }),
+                  1)
+            << pattern << "\n"
+            << lines.join('\n').toStdString();
+    }
+    for (auto const &line : lines)
+        EXPECT_TRUE(line.endsWith(eot)) << line.toStdString();
 
     w.resize(1200, 700);
     w.show();

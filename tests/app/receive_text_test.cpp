@@ -93,7 +93,7 @@ TEST(ReceivedActivity, WhatTheReceiveTextShows)
         float frequency;
         int ownOffset;
         bool shown;
-        bool callLogged; // the sender entered call activity
+        bool callLogged; // the sender entered call activity (the command handler logs every directed sender)
         bool spotted;    // and its record waits to be spotted
     };
     const std::vector<Case> cases = {
@@ -102,14 +102,14 @@ TEST(ReceivedActivity, WhatTheReceiveTextShows)
         {"single frame far away", qvtest::framesOf("K1ABC", "FN42", "", "HELLO WORLD", 0), 0, 1500.f, 2900, false,
          false, false},
         {"a buffered message to me, far away", qvtest::framesOf("K1ABC", "FN42", "W2DEF", "W2DEF MSG SEE YOU THERE", 0),
-         0, 1000.f, 2900, true, true, false},
+         0, 1000.f, 2900, true, true, true},
         {"a buffered message to another station, far away",
-         qvtest::framesOf("K1ABC", "FN42", "N3XYZ", "N3XYZ MSG SEE YOU THERE", 0), 0, 1000.f, 2900, false, true, false},
+         qvtest::framesOf("K1ABC", "FN42", "N3XYZ", "N3XYZ MSG SEE YOU THERE", 0), 0, 1000.f, 2900, false, true, true},
         {"a plain message far away names its sender",
          qvtest::framesOf("G4ULT", "IO91", "", "HELLO EVERYONE THIS IS A LONGER MESSAGE", 8, true), 8, 2400.f, 2900,
          false, true, true},
         {"a directed single frame to another station near the own offset",
-         qvtest::framesOf("K1ABC", "FN42", "N3XYZ", "N3XYZ SNR?", 0), 0, 1500.f, 1500, true, false, false},
+         qvtest::framesOf("K1ABC", "FN42", "N3XYZ", "N3XYZ SNR?", 0), 0, 1500.f, 1500, true, true, true},
     };
     for (auto const &c : cases) {
         ReceiveFixture r;
