@@ -134,10 +134,12 @@ public:
     void load_samples(DecodeState const &state, int start, int count)
     {
         samples.fill(0.0f);
+        sync.window_samples = 0;
         const int ring = static_cast<int>(state.samples.size());
         if (start < 0 || start >= ring || count <= 0)
             return;
         count = std::min(count, NMAX);
+        sync.window_samples = count;
         const int m = std::min(count, ring - start);
         for (int i = 0; i < m; ++i)
             samples[i] = static_cast<float>(state.samples[start + i]);

@@ -360,24 +360,34 @@ TEST(ChannelAPriori, GatesOfTheAPrioriPass)
         float frequency;
         int costas;
         bool decoded;
+        int measured = 79;     // symbols inside the decode window
+        int imposed_flips = 0; // imposed (sender callsign) bits whose metrics disagree
     };
     for (Case c :
          {Case{D::Round::search, 0, 2500.0f, 9, true}, Case{D::Round::search, 0, 2500.01f, 9, false},
           Case{D::Round::search, 0, 1000.0f, 8, false}, Case{D::Round::weak_search, 2, 1000.0f, 9, true},
           Case{D::Round::resubtract, 0, 1000.0f, 9, true}, Case{D::Round::search, 3, 1000.0f, 21, false},
           // The retry rounds use their own lists, both empty here.
-          Case{D::Round::answered_spots, 0, 1000.0f, 21, false}, Case{D::Round::answer_spots, 0, 1000.0f, 21, false}}) {
+          Case{D::Round::answered_spots, 0, 1000.0f, 21, false}, Case{D::Round::answer_spots, 0, 1000.0f, 21, false},
+          // At least 48 symbols inside the window.
+          Case{D::Round::search, 0, 1000.0f, 9, false, 47}, Case{D::Round::search, 0, 1000.0f, 9, true, 48},
+          // The metrics of the 63 imposed bits (summing to 31.5) may disagree by 0.3 of that:
+          // 18 flips (9.0) pass, 19 (9.5) do not, though all 174 disagree by less than 0.12.
+          Case{D::Round::search, 0, 1000.0f, 9, true, 79, 18}, Case{D::Round::search, 0, 1000.0f, 9, false, 79, 19}}) {
         D::AttemptOptions options{c.round, c.step, false, 0, 0.0f};
         zelcore::events::Callback cb = [](zelcore::events::Variant const &) {};
         int budget = 0;
         auto a = std::make_unique<D::Attempt>();
         a->reset(&options, false, &budget, &cb, c.frequency, 0.5f);
         a->costas_count = c.costas;
+        a->measured_symbols = c.measured;
         a->llr_scale = 2.83f;
         a->xbase = 1.0f;
-        // Weak metrics that agree with the frame in sign.
+        // Weak metrics that agree with the frame in sign, but on `imposed_flips` sender bits.
         for (int i = 0; i < 174; ++i)
             a->base_llr[i] = a->block3_llr[i] = 0.5f * cw[i];
+        for (int i = 0; i < c.imposed_flips; ++i)
+            a->base_llr[87 + 3 + i] = a->block3_llr[87 + 3 + i] = -0.5f * cw[87 + 3 + i];
         const bool decoded = d.hints.apriori_pass(*a, d.deep);
         EXPECT_EQ(decoded, c.decoded) << "round " << static_cast<int>(c.round) << " step " << c.step << " f "
                                       << c.frequency << " costas " << c.costas;
@@ -411,17 +421,19 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
         float frequency;
         int costas;
         bool decoded;
+        int measured = 79; // symbols inside the decode window
     };
     const std::vector<Case> cases = {
-        {16, {}, false, 1000.0f, 7, true},                                      // a single codeword at exactly 0.16
-        {17, {}, false, 1000.0f, 7, false},                                     // 0.17
-        {10, {4}, false, 1000.0f, 7, false},                                    // 0.10 and 0.14: 0.15 > 0.14
-        {10, {6}, false, 1000.0f, 7, true},                                     // 0.10 and 0.16
-        {10, {6}, true, 1000.0f, 7, true},                                      // the order does not matter
-        {10, {0}, false, 1000.0f, 7, false},                                    // two equally close codewords
-        {0, {0}, false, 1000.0f, 7, true},                                      // both at 0
-        {0, {}, false, 2500.0f, 7, true},                                       // the frequency limit is inclusive
-        {0, {}, false, 2500.01f, 7, false},  {0, {}, false, 1000.0f, 6, false}, // too few Costas hits
+        {16, {}, false, 1000.0f, 7, true},                                        // a single codeword at exactly 0.16
+        {17, {}, false, 1000.0f, 7, false},                                       // 0.17
+        {10, {4}, false, 1000.0f, 7, false},                                      // 0.10 and 0.14: 0.15 > 0.14
+        {10, {6}, false, 1000.0f, 7, true},                                       // 0.10 and 0.16
+        {10, {6}, true, 1000.0f, 7, true},                                        // the order does not matter
+        {10, {0}, false, 1000.0f, 7, false},                                      // two equally close codewords
+        {0, {0}, false, 1000.0f, 7, true},                                        // both at 0
+        {0, {}, false, 2500.0f, 7, true},                                         // the frequency limit is inclusive
+        {0, {}, false, 2500.01f, 7, false},    {0, {}, false, 1000.0f, 6, false}, // too few Costas hits
+        {0, {}, false, 1000.0f, 7, false, 47}, {0, {}, false, 1000.0f, 7, true, 48}, // 48 symbols in the window
     };
     for (std::size_t n = 0; n < cases.size(); ++n) {
         Case const &c = cases[n];
@@ -439,6 +451,7 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
         auto a = std::make_unique<D::Attempt>();
         a->reset(&options, false, &budget, &cb, c.frequency, 0.5f);
         a->costas_count = c.costas;
+        a->measured_symbols = c.measured;
         a->llr_scale = 2.83f;
         a->xbase = 1.0f;
         // base_llr: magnitude 1 on positions 74..173 (sum 100), 0 elsewhere; `base_flips` of them

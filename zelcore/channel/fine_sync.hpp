@@ -61,6 +61,9 @@ public:
     std::unique_ptr<fft::Complex> baseband_plan;
     std::unique_ptr<fft::Complex> symbol_plan;
 
+    // Samples of the decode window, from the period start; later samples are zeros.
+    int window_samples = NMAX;
+
     FineSync()
     {
         padded_samples.assign(NFFT1, 0.0f);
@@ -161,11 +164,15 @@ public:
         a.synced = true;
     }
 
-    // Symbol spectra and Costas count.
+    // Symbol spectra, Costas count and the number of symbols measured inside the window.
     void measure_symbols(Attempt &a)
     {
+        a.measured_symbols = 0;
         for (int n = 0; n < 79; ++n) {
             const int p = a.shift + n * P6;
+            if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6) &&
+                static_cast<long long>(p + P6) * Profile::NDOWN <= window_samples)
+                ++a.measured_symbols;
             symbol_fft.fill(cfloat(0.0f, 0.0f));
             if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
                 std::copy(baseband.begin() + p, baseband.begin() + p + P6, symbol_fft.begin());

@@ -27,6 +27,16 @@ class HintSet
 public:
     static constexpr std::uint32_t kHeardMask = Profile::kHeardMask;
 
+    // Known bits make a wrong frame easy to reach where few symbols were measured, so the hinted
+    // decodes take only a frame with at least three fifths of its symbols inside the decode
+    // window (a frame a second early keeps 50 of them in Ultra, more in the other submodes)...
+    static constexpr int kHintedSymbols = 48;
+    // ...and the a-priori pass only one whose metrics agree with the imposed bits: noise meets a
+    // pattern in about half of them, a frame near the threshold in about a tenth.
+    static constexpr float kImposedDisagreement = 0.3f;
+
+    static bool plausible(Attempt const &a) { return a.measured_symbols >= kHintedSymbols; }
+
     std::vector<std::array<float, 174>> heard_codewords; // +-1 per codeword bit
     std::vector<Pattern> hint_patterns;
     std::vector<std::uint32_t> hint_calls;
@@ -204,7 +214,7 @@ public:
     bool apriori_pass(Attempt &a, bool deep) const
     {
         const Round round = a.options->round;
-        if (a.options->step == 3 || a.frequency > 2500.0f)
+        if (a.options->step == 3 || a.frequency > 2500.0f || !plausible(a))
             return false;
         const auto &list = round == Round::answer_spots     ? answer_patterns
                            : round == Round::answered_spots ? answered_patterns
@@ -265,15 +275,23 @@ public:
         if (!decoder::crc_ok(a.bits) || !frame_readable(a.bits))
             return false;
         int errors = 0;
-        float D = 0.0f;
+        float D = 0.0f, imposed = 0.0f, imposed_disagreement = 0.0f;
         for (int i = 0; i < 174; ++i) {
-            if ((a.codeword[i] != 0) != (X[i] > 0.0f)) {
+            const bool differs = (a.codeword[i] != 0) != (X[i] > 0.0f);
+            if (differs) {
                 ++errors;
                 D += std::fabs(X[i]);
+            }
+            if (i >= 87 && p[i - 87] >= 0) {
+                imposed += std::fabs(X[i]);
+                if (differs)
+                    imposed_disagreement += std::fabs(X[i]);
             }
         }
         a.errors = errors;
         if (!(D <= 0.12f * S))
+            return false;
+        if (!(imposed > 0.0f) || !(imposed_disagreement <= kImposedDisagreement * imposed))
             return false;
         return sender_time_ok(a.bits, a.dt);
     }
@@ -283,7 +301,7 @@ public:
     // nearer than the second nearest.
     bool codeword_match(Attempt &a) const
     {
-        if (a.costas_count < 7 || heard_codewords.empty() || a.frequency > 2500.0f)
+        if (a.costas_count < 7 || heard_codewords.empty() || a.frequency > 2500.0f || !plausible(a))
             return false;
         Metrics<Profile>::build_block_llr(a, 3, a.block3_llr);
         float S1 = 0.0f, S3 = 0.0f;

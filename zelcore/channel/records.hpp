@@ -114,6 +114,7 @@ struct AttemptWork
     float below_power[79] = {};
     float above_power[79] = {};
     int costas_count = 0;
+    int measured_symbols = 0; // symbols wholly inside the decode window and the usable baseband
     // Metrics and soft bits.
     float data_mag[8][58] = {};
     float llr_scale = 0.0f;
