@@ -120,6 +120,7 @@ TEST(ApiRig, PttFrequencySumsAndDialRules)
 {
     ApiWindow a;
     auto &w = a.start();
+    w.m_guiTimer.stop(); // the test sets the transmit state itself: no tick may change it meanwhile
     auto ptt = a.ask("RIG.GET_PTT");
     EXPECT_EQ(ptt.value("type"), "RIG.PTT_STATUS");
     EXPECT_EQ(params(ptt).value("PTT"), false);
@@ -307,6 +308,7 @@ TEST(ApiStation, SwitchesActionsAndMonitorWhileSending)
 {
     ApiWindow a;
     auto &w = a.start();
+    w.m_guiTimer.stop(); // the test sets the transmit state itself: no tick may change it meanwhile
     struct Case
     {
         char const *type, *param;
@@ -360,6 +362,7 @@ TEST(ApiStation, HeartbeatIntervalTimerAndSending)
 {
     ApiWindow a;
     auto &w = a.start();
+    w.m_guiTimer.stop(); // the test sets the transmit state itself: no tick may change it meanwhile
     w.ui->extFreeTextMsgEdit->setPlainText("TYPING"); // heartbeats then wait in the queue
     auto const queued = [&] { return w.m_txQueue.size(); };
     // With no interval the button sends one heartbeat and is released.
@@ -411,6 +414,7 @@ TEST(ApiStation, ConfirmationAnsweredOnceByTheClient)
 {
     ApiWindow a;
     auto &w = a.start();
+    w.m_guiTimer.stop(); // the test sets the transmit state itself: no tick may change it meanwhile
     w.ui->extFreeTextMsgEdit->setPlainText("HOLD"); // the queue keeps what is accepted
     int runs = 0;
     // Two automatic replies wait for confirmation; each question is announced to the clients.
@@ -689,6 +693,7 @@ TEST(ApiTx, ComposeTextMessagesAndQueueDepth)
 {
     ApiWindow a;
     auto &w = a.start();
+    w.m_guiTimer.stop(); // the test sets the transmit state itself: no tick may change it meanwhile
     w.ui->actionModeAutoreply->setChecked(false); // served messages then wait in the box
     auto const set = a.ask("TX.SET_TEXT", "hello world");
     EXPECT_EQ(set.value("type"), "TX.TEXT");
