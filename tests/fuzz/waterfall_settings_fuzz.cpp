@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,6 +28,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static auto *app = new QApplication{*argc, *argv};
     Q_UNUSED(app);
     QLoggingCategory::setFilterRules("*.warning=false");
+    // a damaged palette is reported in a modal box (the window's "Read Palette" warning):
+    // it is answered at once, as a user would, so that it does not wait forever
+    static auto *answer = new QTimer;
+    QObject::connect(answer, &QTimer::timeout, [] {
+        if (auto *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    answer->start(0);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -562,6 +563,53 @@ TEST_F(WideGraphTest, UserPaletteAndMissingPalette)
     EXPECT_TRUE(shown.startsWith("Read Palette|Error opening waterfall palette file")) << shown.toStdString();
     EXPECT_EQ(child<QComboBox>(*wg, "paletteComboBox")->currentIndex(), 0);
     EXPECT_TRUE(plot(*wg)->colors().isEmpty()); // the plot keeps what it had
+}
+
+// Damaged stored palette settings (as the fuzzer made them): the window opens, the damage is
+// reported once in the "Read Palette" box, and answering it is all it takes.
+TEST_F(WideGraphTest, DamagedStoredPaletteIsReportedOnce)
+{
+    struct
+    {
+        char const *lines;
+        int boxes;
+    } const cases[] = {
+        {"WaterfallPalette=Default~\n", 1},
+        {"WaterfallPalette=DefaulMing(for ISO10646)m=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\tSpectrum\\0\\0\\0\\0\\0)\n", 1},
+        {"WaterfallPalette=../../Default\n", 1},
+        {"WaterfallPalette=\n", 1},
+        {"WaterfallPalette=User Defined\nUserPalette=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\bColours\\0\\0\\0\\0\\0)\n", 0},
+        {"WaterfallPalette=User Defined\nUserPalette=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\bCot\n", 0},
+        {"WaterfallPalette=Default\nUserPalette=@Variant("
+         "\\0\\0\\0\\x7f\\0\\0\\0\\bColoursQAbstractScrollArea\\0\\0\\4\\5\\0)\n",
+         0},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.lines);
+        settings.reset();
+        {
+            QFile file{dir.filePath("settings.ini")};
+            ASSERT_TRUE(file.open(QFile::WriteOnly | QFile::Truncate));
+            file.write(QByteArray{"[WideGraph]\n"} + c.lines);
+        }
+        settings = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+        QStringList shown;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown << box->text() + "|" + box->informativeText();
+                box->accept();
+            }
+        });
+        answer.start(5);
+        auto wg = make();
+        wg->show();
+        ASSERT_TRUE(qvtest::waitFor([&] { return wg->isVisible(); }));
+        EXPECT_FALSE(wg->grab().isNull());
+        EXPECT_EQ(shown.size(), c.boxes) << shown.join("\n").toStdString();
+        for (auto const &text : shown)
+            EXPECT_TRUE(text.startsWith("Read Palette|Error opening waterfall palette file")) << text.toStdString();
+    }
 }
 
 TEST_F(WideGraphTest, DriftSyncButtons)
