@@ -3,6 +3,7 @@
 // (the heard stations).
 #include "ActivityState.h"
 #include "DriftingDateTime.h"
+#include "LayoutState.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
@@ -26,11 +27,11 @@ int priorityFrom(QVariant const &value, int defaultValue)
     return stored % 8;
 }
 
-void restoreSplitter(QSplitter *splitter, QVariant const &state)
+// A stored state that fails its check keeps the default layout, with one warning.
+bool restoreSplitter(QSplitter *splitter, QVariant const &state, char const *key)
 {
-    auto const bytes = state.toByteArray();
-    if (!bytes.isEmpty())
-        splitter->restoreState(bytes);
+    return LayoutState::restoreSplitterState(splitter, state.toByteArray(), mainwindow_zel(),
+                                             QStringLiteral("UI_Constructor/") + QLatin1String(key));
 }
 } // namespace
 
@@ -43,20 +44,21 @@ void UI_Constructor::readSettings()
     s->beginGroup(QStringLiteral("UI_Constructor"));
     ensureMessageDock(); // the window state restores docks by name
     setMinimumSize(800, 400);
-    restoreGeometry(s->value(QStringLiteral("geometry"), saveGeometry()).toByteArray());
+    LayoutState::restoreGeometry(this, s->value(QStringLiteral("geometry")).toByteArray(), mainwindow_zel(),
+                                 QStringLiteral("UI_Constructor/geometry"));
     m_geometryNoControls = s->value(QStringLiteral("geometryNoControls"), saveGeometry()).toByteArray();
-    restoreState(s->value(QStringLiteral("state"), saveState()).toByteArray());
-    restoreSplitter(ui->mainSplitter, s->value(QStringLiteral("MainSplitter")));
-    auto const horizontal = s->value(QStringLiteral("TextHorizontalSplitter")).toByteArray();
-    if (!horizontal.isEmpty()) {
-        ui->textHorizontalSplitter->restoreState(horizontal);
+    LayoutState::restoreMainWindowState(this, s->value(QStringLiteral("state")).toByteArray(), 0, mainwindow_zel(),
+                                        QStringLiteral("UI_Constructor/state"));
+    restoreSplitter(ui->mainSplitter, s->value(QStringLiteral("MainSplitter")), "MainSplitter");
+    if (restoreSplitter(ui->textHorizontalSplitter, s->value(QStringLiteral("TextHorizontalSplitter")),
+                        "TextHorizontalSplitter")) {
         auto const sizes = ui->textHorizontalSplitter->sizes();
         ui->tableWidgetRXAll->setVisible(sizes.value(0) > 0);
         ui->tableWidgetCalls->setVisible(sizes.value(2) > 0);
     }
     m_bandActivityVisible = s->value(QStringLiteral("BandActivityVisible"), true).toBool();
     ui->tableWidgetRXAll->setVisible(m_bandActivityVisible);
-    restoreSplitter(ui->textVerticalSplitter, s->value(QStringLiteral("TextVerticalSplitter")));
+    restoreSplitter(ui->textVerticalSplitter, s->value(QStringLiteral("TextVerticalSplitter")), "TextVerticalSplitter");
     DriftingDateTimeSingleton::getSingleton()->setDrift(s->value(QStringLiteral("TimeDrift"), 0).toInt());
     ui->actionShow_Waterfall_Controls->setChecked(m_wideGraph->controlsVisible());
     ui->actionShow_Waterfall_Time_Drift_Controls->setChecked(m_wideGraph->timeControlsVisible());

@@ -1,5 +1,6 @@
 // The settings store's construction and teardown, and reading and writing every setting.
 #include "ConfigurationImpl.h"
+#include "LayoutState.h"
 #include "SettingsFile.h"
 #include "ZELMessageBox.h"
 #include "ui_Configuration.h"
@@ -174,7 +175,8 @@ void Configuration::impl::read_settings()
     };
 
     setMinimumSize(800, 400);
-    restoreGeometry(s.value(QStringLiteral("WindowGeometry")).toByteArray());
+    LayoutState::restoreGeometry(this, s.value(QStringLiteral("WindowGeometry")).toByteArray(), configuration_zel(),
+                                 QStringLiteral("Configuration/WindowGeometry"));
     setMinimumSize(800, 400);
 
     auto_switch_bands_ = flag("AutoSwitchBands", false);

@@ -9,4 +9,4 @@ add_library(qvconfig STATIC
   StationList.h StationList.cpp
 )
 target_include_directories(qvconfig PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qvconfig PUBLIC qvwidgets qvrig protocol qvcommon Qt6::Widgets)
+target_link_libraries(qvconfig PUBLIC qvwidgets qvlayoutstate qvrig protocol qvcommon Qt6::Widgets)

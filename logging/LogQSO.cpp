@@ -2,6 +2,7 @@
 
 #include "ADIF.h"
 #include "DriftingDateTime.h"
+#include "LayoutState.h"
 #include "Varicode.h"
 #include "ZELMessageBox.h"
 #include "ui_LogQSO.h"
@@ -47,7 +48,8 @@ QString LogQSO::frequencyText(Radio::Frequency dialFreq)
 void LogQSO::loadSettings()
 {
     settings_->beginGroup(kGroup);
-    restoreGeometry(settings_->value(QStringLiteral("geometry"), saveGeometry()).toByteArray());
+    LayoutState::restoreGeometry(this, settings_->value(QStringLiteral("geometry")).toByteArray(), logqso_zel(),
+                                 QStringLiteral("%1/geometry").arg(kGroup));
     ui_->cbComments->setChecked(settings_->value(QStringLiteral("SaveComments"), false).toBool());
     retainedComments_ = settings_->value(QStringLiteral("LogComments"), QString{}).toString();
     QStringList const keys = settings_->value(QStringLiteral("AdditionalFields"), QStringList{}).toStringList();

@@ -25,4 +25,4 @@ add_library(qvlogging STATIC
   ${CMAKE_CURRENT_LIST_DIR}/StationConfig.h
 )
 target_include_directories(qvlogging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(qvlogging PUBLIC qvwidgets qvrig protocol qvcommon qvctydat Qt6::Core Qt6::Network Qt6::Widgets)
+target_link_libraries(qvlogging PUBLIC qvwidgets qvlayoutstate qvrig protocol qvcommon qvctydat Qt6::Core Qt6::Network Qt6::Widgets)

@@ -14,6 +14,7 @@
 #include "SpotClient.h"
 #include "WideGraph.h"
 #include "audio_test_support.h"
+#include "layout_blobs.h"
 #include "log_capture.h"
 #include "rig_daemon.h"
 #include "support/window_fixture.h"
@@ -32,7 +33,9 @@
 #include <QTableWidget>
 
 #include <fftw3.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -221,6 +224,71 @@ TEST(MainWindow, SettingsReadRulesAndMendedValues)
         EXPECT_FALSE(w.ui->actionShow_Statusbar->isChecked());
         EXPECT_FALSE(w.statusBar()->isVisibleTo(&w));
     }
+}
+
+// Damaged stored layouts of the window (geometry, window state, its three splitters): each is
+// dropped with one warning and the window opens with its default layout; a good one comes back.
+TEST(MainWindow, DamagedStoredLayoutsKeepTheDefaultLayout)
+{
+    struct Layout
+    {
+        QSize size;
+        QList<int> handles;
+        QByteArray state;
+        bool operator==(Layout const &) const = default;
+    };
+    auto const layout = [](UI_Constructor &w) {
+        return Layout{w.size(),
+                      {w.ui->mainSplitter->handleWidth(), w.ui->textHorizontalSplitter->handleWidth(),
+                       w.ui->textVerticalSplitter->handleWidth()},
+                      w.saveState()};
+    };
+    Layout expected;
+    // a state in the shape of each splitter (its number of widgets and orientation)
+    std::map<QString, std::function<QByteArray(int each, int handle)>> shaped;
+    {
+        WindowFixture f;
+        auto &w = f.start();
+        expected = layout(w);
+        for (auto *splitter : {w.ui->mainSplitter, w.ui->textHorizontalSplitter, w.ui->textVerticalSplitter})
+            shaped[splitter->objectName()] = [count = splitter->count(), o = splitter->orientation()](int each,
+                                                                                                      int handle) {
+                return qvtest::splitterState(QList<qint32>(count, each), handle, o);
+            };
+    }
+    struct Case
+    {
+        char const *key;
+        QByteArray blob;
+        char const *reason;
+    };
+    Case const cases[]{
+        {"geometry", qvtest::geometryBlob({0, 0, 1'000'000, 500}), "frame of 1000000 x 500 px"},
+        {"state", expected.state.left(expected.state.size() / 2), "stored window state dropped"},
+        {"state", QByteArray(64, '\xff'), "no window state"},
+        {"MainSplitter", shaped["mainSplitter"](200, 5'326'959), "handle width is 5326959 px"},
+        {"TextHorizontalSplitter", shaped["textHorizontalSplitter"](2'000'000'000, -1), "add up to"},
+        {"TextVerticalSplitter", shaped["textVerticalSplitter"](100, 0), "handle width is 0 px"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.key);
+        WindowFixture f;
+        f.setKey(QStringLiteral("UI_Constructor/") + QLatin1String(c.key), c.blob);
+        qvtest::LogCapture log;
+        auto &w = f.start();
+        EXPECT_EQ(layout(w).size, expected.size);
+        EXPECT_EQ(layout(w).handles, expected.handles);
+        EXPECT_EQ(1, log.count("", "mainwindow.zel", QtWarningMsg)) << log.all().toStdString();
+        EXPECT_EQ(1, log.count(QStringLiteral("UI_Constructor/") + QLatin1String(c.key), "mainwindow.zel"))
+            << log.all().toStdString();
+        EXPECT_EQ(1, log.count(c.reason, "mainwindow.zel")) << log.all().toStdString();
+    }
+    WindowFixture f;
+    f.setKey("UI_Constructor/MainSplitter", shaped["mainSplitter"](200, 9));
+    qvtest::LogCapture log;
+    auto &w = f.start();
+    EXPECT_EQ(w.ui->mainSplitter->handleWidth(), 9);
+    EXPECT_EQ(0, log.count("", "mainwindow.zel", QtWarningMsg)) << log.all().toStdString();
 }
 
 TEST(MainWindow, CallActivityReadAndAgedOnWrite)

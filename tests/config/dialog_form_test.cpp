@@ -3,6 +3,7 @@
 // connections by name, translatable texts, and screenshots of every page and sub-page.
 #include "ConfigurationImpl.h"
 #include "artifacts.h"
+#include "layout_blobs.h"
 #include "log_capture.h"
 #include "support/settings_dialog.h"
 #include "ui_Configuration.h"
@@ -145,6 +146,27 @@ TEST(SettingsFormFrame, SizeTitlePagesAndTheirTexts)
     EXPECT_LT(metrics.horizontalAdvance("Networking & Autoreply"), bar->tabRect(2).width());
 }
 
+// A damaged stored "WindowGeometry" is dropped with one warning and the dialog keeps its default
+// size; a good one still comes back.
+TEST(SettingsFormFrame, DamagedStoredGeometryKeepsTheDefaultSize)
+{
+    for (auto const &c : qvtest::damagedGeometries()) {
+        SCOPED_TRACE(c.name);
+        SettingsDialog d;
+        write_configuration(d.dirs, {{"WindowGeometry", c.blob}});
+        qvtest::LogCapture log;
+        d.start();
+        EXPECT_EQ(d.store().size(), QSize(884, 600));
+        EXPECT_EQ(1, log.count("", "configuration.zel", QtWarningMsg)) << log.all().toStdString();
+        EXPECT_EQ(1, log.count(c.reason, "configuration.zel")) << log.all().toStdString();
+    }
+    SettingsDialog d;
+    write_configuration(d.dirs, {{"WindowGeometry", qvtest::geometryBlob({100, 120, 900, 640})}});
+    qvtest::LogCapture log;
+    d.start();
+    EXPECT_EQ(d.store().size(), QSize(900, 640));
+    EXPECT_EQ(0, log.count("", "configuration.zel", QtWarningMsg)) << log.all().toStdString();
+}
 TEST(SettingsFormFrame, RangesSteppingAndSpecialTexts)
 {
     SettingsDialog d;

@@ -9,6 +9,8 @@
 #include "LogQSO.h"
 #include "TCPClient.h"
 #include "artifacts.h"
+#include "layout_blobs.h"
+#include "log_capture.h"
 #include "logging_support.h"
 #include "modal_helper.h"
 #include "qt_print.h"
@@ -220,6 +222,33 @@ TEST_F(LogQSOTest, AdditionalFieldsAndTheirSettings)
     dialog.resetAdditionalFields();
     EXPECT_FALSE(child<QGroupBox>("additionalFields")->isVisible());
     EXPECT_TRUE(dialog.collectAdditionalFields().isEmpty());
+}
+
+// A damaged stored geometry is dropped with one warning: the dialog opens as it was; a good one
+// still comes back.
+TEST_F(LogQSOTest, DamagedStoredGeometryKeepsTheLayout)
+{
+    init();
+    ASSERT_TRUE(waitFor([&] { return dialog.isVisible(); }));
+    QSize const expected = dialog.size();
+    for (auto const &c : qvtest::damagedGeometries()) {
+        SCOPED_TRACE(c.name);
+        dialog.hide();
+        settings.setValue("LogQSO/geometry", c.blob);
+        qvtest::LogCapture log;
+        init();
+        EXPECT_EQ(expected, dialog.size());
+        EXPECT_EQ(1, log.count("", "logqso.zel", QtWarningMsg)) << log.all().toStdString();
+        EXPECT_EQ(1, log.count(c.reason, "logqso.zel")) << log.all().toStdString();
+    }
+    dialog.resize(expected + QSize(40, 30));
+    QByteArray const good = dialog.saveGeometry();
+    dialog.hide();
+    settings.setValue("LogQSO/geometry", good);
+    qvtest::LogCapture log;
+    init();
+    EXPECT_EQ(expected + QSize(40, 30), dialog.size());
+    EXPECT_EQ(0, log.count("", "logqso.zel", QtWarningMsg)) << log.all().toStdString();
 }
 
 TEST_F(LogQSOTest, OpeningRules)

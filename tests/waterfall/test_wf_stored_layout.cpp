@@ -5,6 +5,7 @@
 #include "DriftingDateTime.h"
 #include "WideGraph.h"
 #include "artifacts.h"
+#include "layout_blobs.h"
 #include "log_capture.h"
 #include "qt_wait.h"
 
@@ -26,39 +27,8 @@ QByteArray const kReportedFile = QByteArray::fromHex(
     "5b5769646547726170685d0a53706c697453746174653d40427974654172726179285c305c305c305c7866665c305c305c305c78315c30"
     "5c305c305c78325c7866665c5c78665c665c7866665c7866665c7866665c305c305c5144693f29");
 
-// A splitter state in the toolkit's layout, with every field chosen by the test.
-QByteArray splitterState(QList<qint32> const &sizes, qint32 handle = -1, qint32 orientation = Qt::Horizontal,
-                         qint32 version = 1, qint32 marker = 0xff)
-{
-    QByteArray out;
-    QDataStream s{&out, QIODevice::WriteOnly};
-    s.setVersion(QDataStream::Qt_5_0);
-    s << marker << version << quint32(sizes.size());
-    for (auto v : sizes)
-        s << v;
-    s << false << handle << true << orientation;
-    if (version >= 1)
-        s << false;
-    return out;
-}
-
-// A window geometry in the toolkit's layout (version 3): frame, normal geometry, screen, flags,
-// screen width, geometry; rectangles as left, top, right, bottom.
-QByteArray geometryBlob(QRect const &r, quint32 magic = 0x1D9D0CB, quint16 major = 3)
-{
-    QByteArray out;
-    QDataStream s{&out, QIODevice::WriteOnly};
-    s.setVersion(QDataStream::Qt_4_0);
-    auto const rect = [&s](QRect const &q) {
-        s << qint32(q.left()) << qint32(q.top()) << qint32(q.right()) << qint32(q.bottom());
-    };
-    s << magic << major << quint16(0);
-    rect(r);
-    rect(r);
-    s << qint32(0) << quint8(0) << quint8(0) << qint32(800);
-    rect(r);
-    return out;
-}
+using qvtest::geometryBlob;
+using qvtest::splitterState;
 
 struct Layout
 {
@@ -182,24 +152,9 @@ TEST_F(StoredLayout, DamagedSplitterStatesAreDroppedWithOneWarning)
 TEST_F(StoredLayout, DamagedGeometriesAreDroppedWithOneWarning)
 {
     auto const expected = defaults();
-    auto const good = geometryBlob({100, 120, 700, 500});
-    struct Case
-    {
-        char const *name;
-        QByteArray geometry;
-        char const *reason;
-    };
-    Case const cases[]{
-        {"a million pixels wide", geometryBlob({0, 0, 1'000'000, 500}), "frame of 1000000 x 500 px"},
-        {"no height", geometryBlob({0, 0, 700, 0}), "frame of 700 x 0 px"},
-        {"far away", geometryBlob({900'000'000, 0, 700, 500}), "frame at 900000000"},
-        {"wrong magic", geometryBlob({0, 0, 700, 500}, 0x1234), "no window geometry"},
-        {"wrong version", geometryBlob({0, 0, 700, 500}, 0x1D9D0CB, 9), "unknown version 9"},
-        {"cut short", good.left(40), "cut short"},
-    };
-    for (auto const &c : cases) {
+    for (auto const &c : qvtest::damagedGeometries()) {
         SCOPED_TRACE(c.name);
-        store("WideGraph/geometry", c.geometry);
+        store("WideGraph/geometry", c.blob);
         qvtest::LogCapture log;
         EXPECT_EQ(expected, open());
         EXPECT_EQ(1, log.count("", "widegraph.zel", QtWarningMsg)) << log.all().toStdString();
