@@ -9,8 +9,11 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,7 +81,8 @@ void UI_Constructor::ensureMessageDock()
     }
     // The check mark follows the dock without toggling it again. A docked panel that shows
     // narrower than it asks to be (a window state saved before the first layout leaves it a
-    // sliver) is widened to its size hint once the layout stands.
+    // sliver, or the form's own size at a first start) is widened to its size hint once the
+    // layout stands; the window grows by the difference as far as its screen allows.
     connect(m_messageDock, &QDockWidget::visibilityChanged, this, [this, toggle](bool visible) {
         {
             QSignalBlocker const quiet(toggle);
@@ -87,9 +91,15 @@ void UI_Constructor::ensureMessageDock()
         if (visible)
             QTimer::singleShot(0, this, [this] {
                 int const wanted = m_messagePanel->sizeHint().width();
-                if (isVisible() && m_messageDock->isVisible() && !m_messageDock->isFloating() &&
-                    m_messageDock->width() < wanted)
-                    resizeDocks({m_messageDock}, {wanted}, Qt::Horizontal);
+                if (!isVisible() || !m_messageDock->isVisible() || m_messageDock->isFloating() ||
+                    m_messageDock->width() >= wanted)
+                    return;
+                if (!isMaximized() && !isFullScreen() && screen()) {
+                    int const room = screen()->availableGeometry().width() - frameGeometry().width();
+                    if (room > 0)
+                        resize(width() + std::min(room, wanted - m_messageDock->width()), height());
+                }
+                resizeDocks({m_messageDock}, {wanted}, Qt::Horizontal);
             });
     });
     connect(m_messagePanel, &MessagePanel::replyMessage, this, [this](QString const &text) {

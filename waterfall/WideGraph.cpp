@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -45,6 +47,13 @@ WideGraph::WideGraph(QSettings *settings, QWidget *parent)
     setMaximumHeight(880);
     ui_->splitter->setChildrenCollapsible(false);
     ui_->splitter->setCollapsible(ui_->splitter->indexOf(ui_->controls_widget), false);
+    // The control pages scroll up and down only: each page is at least as wide as its contents,
+    // so no control is cut at the side whatever the splitter leaves the panel.
+    for (QScrollArea *area : {ui_->controlTabScrollArea, ui_->displayTabScrollArea, ui_->timingTabScrollArea}) {
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setMinimumWidth(area->widget()->minimumSizeHint().width() +
+                              area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
+    }
 
     ui_->filterCenterSpinBox->installEventFilter(new EventFilter::EscapeKeyPress{this, [this](QKeyEvent *) {
                                                                                      setFilterCenter(1500);
