@@ -54,6 +54,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class QAction;
@@ -634,6 +635,12 @@ public:
     void showSoundOutError(QString const &error);
     void tryBandHop();
     void manualBandHop(StationList::Station const &station);
+
+    // ---- Rig, timer and mode glue: helpers (mainwindowRig.cpp, mainwindowIdle.cpp, mainwindowMode.cpp) ----
+    void pushDialToRig();                              // the rig push shared by setRig, qsy and the hop
+    void setDialMembers(Radio::Frequency dial);        // both dial members; 0 (or a wrapped sum) changes nothing
+    void handleDialChange(Radio::Frequency frequency); // a new receive frequency: logs, spots, waterfall
+    std::optional<StationList::Station> bandHopCandidate() const; // the schedule row that applies now
 
     // ---- Minute timer, idle watchdog, window filter (mainwindowIdle.cpp) ----
     void on_the_minute();

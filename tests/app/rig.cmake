@@ -1,0 +1,5 @@
+# The rig glue, timers, submode set-up and band hopping of the real main window.
+qv_add_qt_test(rig_glue_test SOURCES rig_glue_test.cpp LIBS qvapp Qt6::Test)
+target_include_directories(rig_glue_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR})
+set_target_properties(rig_glue_test PROPERTIES AUTOUIC OFF) # the form's header comes with qvapp
+add_dependencies(rig_glue_test qvapp)

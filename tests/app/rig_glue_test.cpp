@@ -1,0 +1,299 @@
+// The rig glue of the real main window against a private rigctld (Hamlib's dummy rig) reached as
+// "Hamlib NET rigctl": outside dial changes, the dial buttons, split operation, the split
+// indicator and a rig that goes away. Dial arithmetic edge cases run without a rig.
+#include "TransmitTextEdit.h"
+#include "UI_Constructor.h"
+#include "WideGraph.h"
+#include "qt_wait.h"
+#include "rig_daemon.h"
+#include "support/window_fixture.h"
+#include "ui_mainwindow.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qvtest::WindowFixture;
+
+// A window on its own rigctld, polled every second with the rig cache off.
+struct RigWindow
+{
+    explicit RigWindow(QVariantMap const &keys = {})
+    {
+        QDir{}.mkpath(f.root() + "/config/qv-window-test");
+        QFile json{f.root() + "/config/qv-window-test/hamlib_settings.json"};
+        if (json.open(QIODevice::WriteOnly))
+            json.write(R"({"config": {"cache_timeout": 0}})");
+        json.close();
+        f.useRigDaemon(daemon.port());
+        f.setKey("Configuration/Polling", 1);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            f.setKey(it.key(), it.value());
+    }
+
+    bool online()
+    {
+        w = &f.start();
+        return qvtest::waitFor([&] { return w->m_rigState.online && w->m_monitoring; }, 60000);
+    }
+
+    // The rig is tuned from outside; waits until the window's band follows.
+    bool tuneFromOutside(qvtest::DaemonClient &c, QByteArray const &hz, QString const &band)
+    {
+        c.ask("F " + hz);
+        return qvtest::waitFor(
+            [&] { return w->m_rigState.rx_frequency == hz.toULongLong() && w->m_currentBand == band; }, 30000);
+    }
+
+    qvtest::RigDaemon daemon{1};
+    WindowFixture f;
+    UI_Constructor *w = nullptr;
+};
+
+#define NEED_RIGCTLD()                                                                                                 \
+    if (qvtest::RigDaemon::program().isEmpty())                                                                        \
+    GTEST_SKIP() << "rigctld is not installed"
+
+TEST(RigGlue, OutsideDialChangeMovesTopBarAndBandKeepingTheTypedText)
+{
+    NEED_RIGCTLD();
+    RigWindow r;
+    ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+    ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+    auto &w = *r.w;
+    qvtest::DaemonClient c{r.daemon.port()};
+    ASSERT_TRUE(c.connected);
+    ASSERT_TRUE(r.tuneFromOutside(c, "14078000", "20m"));
+    EXPECT_EQ(w.ui->currentFreq->text(), Radio::pretty_frequency_MHz_string(Radio::Frequency(14078000), QLocale{}));
+    EXPECT_EQ(w.m_freqNominal, 14078000u);
+    EXPECT_EQ(w.m_lastLoggedDialFrequency, 14078000u);
+
+    // Heard on 20m, and a message being typed.
+    UI_Constructor::ActivityDetail heard;
+    heard.offset = 1700;
+    heard.text = "K2XYZ: HELLO";
+    heard.utcTimestamp = QDateTime::currentDateTimeUtc();
+    w.m_bandActivity[1700].append(heard);
+    UI_Constructor::CallDetail call;
+    call.call = "K2XYZ";
+    call.offset = 1700;
+    w.m_callActivity.insert("K2XYZ", call);
+    w.ui->extFreeTextMsgEdit->setPlainText("TYPED SO FAR");
+
+    ASSERT_TRUE(r.tuneFromOutside(c, "7078000", "40m"));
+    EXPECT_EQ(w.ui->currentFreq->text(), Radio::pretty_frequency_MHz_string(Radio::Frequency(7078000), QLocale{}));
+    EXPECT_TRUE(w.m_bandActivity.isEmpty());
+    EXPECT_TRUE(w.m_callActivity.isEmpty());
+    ASSERT_TRUE(w.m_bandActivityByBand.contains("20m"));
+    EXPECT_EQ(w.m_bandActivityByBand["20m"].value(1700).size(), 1);
+    EXPECT_TRUE(w.m_callActivityByBand["20m"].contains("K2XYZ"));
+    EXPECT_EQ(w.ui->extFreeTextMsgEdit->toPlainText(), "TYPED SO FAR");
+    EXPECT_FALSE(w.ui->extFreeTextMsgEdit->isReadOnly());
+
+    // More reports on the same band swap nothing; going back restores the 20m activity.
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_rigState.rx_frequency == 7078000u; }));
+    c.ask("F 7080000");
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_rigState.rx_frequency == 7080000u; }, 30000));
+    EXPECT_EQ(w.m_currentBand, "40m");
+    ASSERT_TRUE(r.tuneFromOutside(c, "14078000", "20m"));
+    EXPECT_EQ(w.m_bandActivity.value(1700).size(), 1);
+    EXPECT_TRUE(w.m_callActivity.contains("K2XYZ"));
+    EXPECT_EQ(w.ui->extFreeTextMsgEdit->toPlainText(), "TYPED SO FAR");
+}
+
+TEST(RigGlue, DialButtonsReachTheRig)
+{
+    NEED_RIGCTLD();
+    RigWindow r;
+    ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+    ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+    auto &w = *r.w;
+    qvtest::DaemonClient c{r.daemon.port()};
+    ASSERT_TRUE(c.connected);
+    ASSERT_TRUE(r.tuneFromOutside(c, "14078000", "20m"));
+    QTest::mouseClick(w.ui->dialFreqUpButton, Qt::LeftButton);
+    EXPECT_EQ(w.m_freqNominal, 14078250u);
+    EXPECT_TRUE(qvtest::waitFor([&] { return c.one("f") == "14078250"; }, 30000));
+    QTest::mouseClick(w.ui->dialFreqDownButton, Qt::LeftButton);
+    QTest::mouseClick(w.ui->dialFreqDownButton, Qt::LeftButton);
+    EXPECT_TRUE(qvtest::waitFor([&] { return c.one("f") == "14077750"; }, 30000));
+    EXPECT_TRUE(qvtest::waitFor([&] { return w.dialFrequency() == 14077750u; }, 30000));
+}
+
+TEST(RigGlue, SplitOperationShiftsTheTransmitDial)
+{
+    NEED_RIGCTLD();
+    RigWindow r{{{"Configuration/SplitMode", "split_mode_rig"}}};
+    ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+    ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+    auto &w = *r.w;
+    ASSERT_TRUE(w.m_config->split_mode());
+    qvtest::DaemonClient c{r.daemon.port()};
+    ASSERT_TRUE(c.connected);
+    ASSERT_TRUE(r.tuneFromOutside(c, "14078000", "20m"));
+    QSignalSpy tx{&w, &UI_Constructor::transmitFrequency};
+    w.changeFreq(1234); // the waterfall feeds the offset back into setXIT
+    EXPECT_EQ(w.m_freq, 1234);
+    EXPECT_EQ(w.m_XIT, 500);
+    EXPECT_EQ(w.m_freqTxNominal, 14077500u);
+    ASSERT_FALSE(tx.isEmpty());
+    EXPECT_EQ(tx.last().at(0).toDouble(), 1734.0);
+    EXPECT_TRUE(qvtest::waitFor([&] { return c.one("i") == "14077500"; }, 30000));
+    EXPECT_EQ(c.one("f"), "14078000");
+}
+
+TEST(RigGlue, SplitStateFromTheRigRelabelsTheIndicator)
+{
+    NEED_RIGCTLD();
+    RigWindow r;
+    ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+    ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+    auto &w = *r.w;
+    qvtest::DaemonClient c{r.daemon.port()};
+    ASSERT_TRUE(c.connected);
+    EXPECT_TRUE(qvtest::waitFor([&] { return w.ui->readFreq->text() == "CAT"; }));
+    EXPECT_EQ(w.ui->readFreq->property("state").toString(), "ok");
+    c.ask("S 1 VFOB");
+    EXPECT_TRUE(qvtest::waitFor([&] { return w.ui->readFreq->text() == "CAT/S"; }, 30000));
+    EXPECT_TRUE(w.m_splitActive);
+    c.ask("S 0 VFOA");
+    EXPECT_TRUE(qvtest::waitFor([&] { return w.ui->readFreq->text() == "CAT"; }, 30000));
+    EXPECT_FALSE(w.m_splitActive);
+}
+
+TEST(RigGlue, ALostRigIsReopenedSilentlyThenAskedAbout)
+{
+    NEED_RIGCTLD();
+    struct Case
+    {
+        char const *answer;
+        bool closes;
+    };
+    for (auto const &c : {Case{"Retry", false}, Case{"Cancel", true}}) {
+        SCOPED_TRACE(c.answer);
+        RigWindow r;
+        ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+        ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+        auto &w = *r.w;
+        w.show();
+        // Other boxes (a sound device the machine lacks) are dismissed; the rig box gets the answer.
+        // Before Retry the rig comes back, so the reopen it schedules finds it.
+        QString const answer = c.answer;
+        bool restarted = false;
+        for (int i = 0; i < 4; ++i)
+            r.f.guard().answerWith([&, answer](QWidget *d) {
+                auto *box = qobject_cast<QMessageBox *>(d);
+                if (!box || box->text() != "Rig Control Error") {
+                    qvtest::ModalGuard::reject(d);
+                    return;
+                }
+                if (answer == "Retry")
+                    restarted = r.daemon.restart();
+                if (!qvtest::clickButton(d, answer))
+                    qvtest::ModalGuard::reject(d);
+            });
+        auto rigBoxes = [&] {
+            QList<qvtest::ModalRecord> out;
+            for (auto const &m : r.f.guard().seen())
+                if (m.text == "Rig Control Error")
+                    out << m;
+            return out;
+        };
+        r.daemon.stop();
+        // The first failure reopens silently; the reopen fails too and shows the box.
+        ASSERT_TRUE(qvtest::waitFor([&] { return !rigBoxes().isEmpty(); }, 90000));
+        auto const box = rigBoxes().first();
+        EXPECT_EQ(rigBoxes().size(), 1);
+        EXPECT_FALSE(box.detailedText.isEmpty());
+        EXPECT_TRUE(box.buttons.contains("Configurations...")) << box.buttons.join('|').toStdString();
+        EXPECT_EQ(w.ui->readFreq->property("state").toString().isEmpty(), false);
+        EXPECT_TRUE(w.m_retryRigSilently);
+        if (c.closes) {
+            EXPECT_TRUE(qvtest::waitFor([&] { return !w.isVisible(); }));
+        } else {
+            // Retry reopens: the indicator shows the attempt, and the rig coming back is used.
+            ASSERT_TRUE(restarted) << r.daemon.log().toStdString();
+            EXPECT_TRUE(qvtest::waitFor([&] { return w.ui->readFreq->property("state").toString() == "ok"; }, 90000));
+            EXPECT_TRUE(w.isVisible());
+        }
+    }
+}
+
+// Dial arithmetic without a rig: steps and moves that would end at 0 Hz or below change nothing.
+TEST(RigGlue, DialArithmeticNeverWraps)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    struct Case
+    {
+        char const *name;
+        Radio::Frequency dial;
+        int xit;
+        std::function<void(UI_Constructor &)> act;
+        Radio::Frequency dialAfter, txAfter;
+    };
+    Case const cases[] = {
+        {"down from 0", 0, 0, [](auto &w) { w.on_dialFreqDownButton_clicked(); }, 0, 0},
+        {"down from 100", 100, 0, [](auto &w) { w.on_dialFreqDownButton_clicked(); }, 100, 100},
+        {"down from 251", 251, 0, [](auto &w) { w.on_dialFreqDownButton_clicked(); }, 1, 1},
+        {"up from 0", 0, 0, [](auto &w) { w.on_dialFreqUpButton_clicked(); }, 250, 250},
+        {"qsy far below", 14078000, 0, [](auto &w) { w.qsy(-20000000); }, 14078000, 14078000},
+        {"qsy to 0", 1000, 0, [](auto &w) { w.qsy(-1000); }, 1000, 1000},
+        {"qsy down", 14078000, 0, [](auto &w) { w.qsy(-500); }, 14077500, 14077500},
+        {"xit above dial", 300, 500, [](auto &w) { w.setRig(400); }, 400, 300},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.m_freqNominal = c.dial;
+        w.m_freqTxNominal = c.dial;
+        w.m_XIT = c.xit;
+        c.act(w);
+        EXPECT_EQ(w.m_freqNominal, c.dialAfter);
+        EXPECT_EQ(w.m_freqTxNominal, c.txAfter);
+    }
+}
+
+// qsy keeps everything heard on its radio frequency: band activity, call activity and the
+// message buffers being received all move by the delta.
+TEST(RigGlue, QsyMovesActivityAndMessageBuffers)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    w.m_freqNominal = 14078000;
+    UI_Constructor::ActivityDetail a;
+    a.offset = 1700;
+    a.text = "HELLO";
+    w.m_bandActivity[1700] = {a};
+    w.m_bandActivity[900] = {}; // empty lists are dropped
+    UI_Constructor::CallDetail cd;
+    cd.call = "K2XYZ";
+    cd.offset = 1700;
+    w.m_callActivity.insert("K2XYZ", cd);
+    UI_Constructor::MessageBuffer first;
+    first.cmd.offset = 1700;
+    first.freq = 1700;
+    UI_Constructor::MessageBuffer second;
+    second.cmd.offset = 1710;
+    second.cmd.messageBufferKey = 101710;
+    second.freq = 1710;
+    w.m_messageBuffers.insert(1700, first);
+    w.m_messageBuffers.insert(101710, second);
+    w.qsy(200);
+    EXPECT_EQ(w.m_freqNominal, 14078200u);
+    EXPECT_EQ(w.m_bandActivity.keys(), QList<int>{1500});
+    EXPECT_EQ(w.m_bandActivity.value(1500).last().offset, 1500);
+    EXPECT_EQ(w.m_callActivity.value("K2XYZ").offset, 1500);
+    EXPECT_EQ(w.m_messageBuffers.keys(), (QList<int>{1500, 101510}));
+    EXPECT_FLOAT_EQ(w.m_messageBuffers.value(1500).freq, 1500.f);
+    EXPECT_EQ(w.m_messageBuffers.value(101510).cmd.messageBufferKey, 101510);
+    EXPECT_EQ(w.m_messageBuffers.value(101510).cmd.offset, 1510);
+    EXPECT_EQ(w.m_freq, std::max(w.m_wideGraph->centerFreq(), 0));
+}
+
+} // namespace
