@@ -17,6 +17,7 @@
 #include "QPriorityQueue.h"
 #include "Radio.h"
 #include "SoundOutput.h"
+#include "StationData.h"
 #include "StationList.h"
 #include "Transceiver.h"
 #include "TransmitDecisions.h"
@@ -545,6 +546,8 @@ public:
     void displayCallActivity();
     void createGroupCallsignTableRows(QTableWidget *table, QString const &selectedCall);
     QString generateCallDetail(QString const &call);
+    // Installs what the views ask of the log and the geodesy (null: the default, knowing nothing).
+    void setStationData(std::unique_ptr<StationData> data);
 
     // ---- Selection and table interaction (callsignSelection.cpp) ----
     QString callsignSelected(bool useInputText = false);
@@ -835,6 +838,8 @@ public:
     QDockWidget *m_messageDock = nullptr;
     MessagePanel *m_messagePanel = nullptr;
     OwnedBy<LogBook> m_logBook{nullptr, nullptr};
+    // What the views ask of the log and the geodesy; the logging side replaces the default.
+    std::unique_ptr<StationData> m_stationData = std::make_unique<NoStationData>();
     QActionGroup *m_submodeActions = nullptr;
     OwnedBy<SpectrumStep> m_spectrumStep{nullptr, nullptr};
     OwnedBy<TextLogs> m_textLogs{nullptr, nullptr}; // made by the first receive-log line
@@ -915,16 +920,21 @@ public:
     int m_syncStart = 0;          // start sample of the pass's last SyncStart event
     QList<int> m_driftQueue;      // auto-sync measurements (ms) until the pass ends
 
-    // What the receive road handed on (the commands to their handler, the redraws to the activity
-    // views, still stand-ins): the receive road's tests read it.
+    // What the receive road handed on to the command handler: the receive road's tests read it.
     struct StandInLog
     {
         QList<CommandDetail> commands; // handed to the command handler, in order (the last 1000)
-        QList<int> clearedDirectedOffsets;
-        int bandRedraws = 0;
-        int callRedraws = 0;
     };
     StandInLog m_standIns;
+
+    // ---- Activity views (displayBandActivity.cpp, displayCallActivity.cpp) ----
+    // Redraws of the two tables since the window was made; tests see a redraw that changes nothing.
+    struct RedrawCount
+    {
+        int band = 0;
+        int call = 0;
+    };
+    RedrawCount m_viewRedraws;
 
     // Receive bookkeeping.
     QList<ActivityDetail> m_rxActivityQueue;

@@ -11,6 +11,7 @@ QV_PACKAGES=(
   xvfb xauth xdotool pulseaudio pulseaudio-utils
   hamradio-files geographiclib-tools nodejs
   python3-pyqt6 tshark
+  fonts-dejavu-core
 )
 
 # What tools/fuzz.sh needs besides: clang 14 with its sanitizer and libFuzzer runtimes, and the

@@ -353,7 +353,7 @@ TEST(ActivityCache, TwoBands)
     EXPECT_TRUE(w.ui->textEditRX->toPlainText().isEmpty());
     hear("K2BBB", 1010.f);
     w.cacheActivity("40m");
-    const int bandRedraws = w.m_standIns.bandRedraws, callRedraws = w.m_standIns.callRedraws;
+    const int bandRedraws = w.m_viewRedraws.band, callRedraws = w.m_viewRedraws.call;
     w.restoreActivity("20m");
     EXPECT_EQ(w.m_callActivity.keys(), QStringList{"K1AAA"});
     EXPECT_EQ(w.m_bandActivity.keys(), QList<int>{1000});
@@ -367,8 +367,13 @@ TEST(ActivityCache, TwoBands)
     // A band never cached changes nothing but still redraws both tables.
     w.restoreActivity("80m");
     EXPECT_EQ(w.m_callActivity.keys(), QStringList{"K2BBB"});
-    EXPECT_EQ(w.m_standIns.bandRedraws, bandRedraws + 3);
-    EXPECT_EQ(w.m_standIns.callRedraws, callRedraws + 3);
+    EXPECT_EQ(w.m_viewRedraws.band, bandRedraws + 3);
+    EXPECT_EQ(w.m_viewRedraws.call, callRedraws + 3);
+    // The tables show what was restored last.
+    ASSERT_EQ(w.ui->tableWidgetRXAll->rowCount(), 1);
+    EXPECT_EQ(w.ui->tableWidgetRXAll->item(0, 0)->data(Qt::UserRole).toInt(), 1010);
+    ASSERT_GE(w.ui->tableWidgetCalls->rowCount(), 1);
+    EXPECT_TRUE(w.ui->tableWidgetCalls->findItems("K2BBB", Qt::MatchExactly).size() == 1);
 }
 
 // The menu's clear empties and unlocks the compose box; a band change's clear keeps what was
