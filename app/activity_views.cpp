@@ -25,8 +25,7 @@ SpeedCell speedCell(int submode, bool callTable)
     return {text, name, name};
 }
 
-void applyTableLook(QTableWidget *table, QColor const &background, QColor const &highlight,
-                    QColor const &foreground)
+void applyTableLook(QTableWidget *table, QColor const &background, QColor const &highlight, QColor const &foreground)
 {
     QString const sheet =
         QStringLiteral("QTableWidget { background:%1; selection-background-color:%2; alternate-background-color:%1; "

@@ -30,8 +30,7 @@ SpeedCell speedCell(int submode, bool callTable);
 
 // The tables' style sheet and selection palette from the three table colours; set only when they
 // change, since a new style sheet re-polishes every item.
-void applyTableLook(QTableWidget *table, QColor const &background, QColor const &highlight,
-                    QColor const &foreground);
+void applyTableLook(QTableWidget *table, QColor const &background, QColor const &highlight, QColor const &foreground);
 
 // Frames one rebuild of a table: repainting off, the scroll position noted and the selection
 // model's signals held, so that emptying and refilling the table is not taken for a change of

@@ -3,8 +3,8 @@
 #include "DriftingDateTime.h"
 #include "TransmitDecisions.h"
 #include "UI_Constructor.h"
-#include "activity_views.h"
 #include "ZELSubmode.h"
+#include "activity_views.h"
 #include "ui_mainwindow.h"
 
 #include <QHeaderView>
@@ -25,7 +25,7 @@ struct BandLine
 {
     int offset = 0;
     QStringList texts;
-    QString text;                             // the texts joined, trailing blanks stripped
+    QString text;                              // the texts joined, trailing blanks stripped
     ActivityDetail const *lastShown = nullptr; // Age, SNR, Time Delta and Speed come from it
     ActivityDetail const *sortDetail = nullptr;
     QDateTime firstTime;
@@ -103,7 +103,8 @@ void UI_Constructor::displayBandActivity()
             if (!showHeartbeats) {
                 if (d.text.contains(QLatin1String(" @HB ")) || d.text.contains(QLatin1String(" HEARTBEAT "))) {
                     hidden = true;
-                    if (!window.empty() && window.back().shown && window.back().record->text.endsWith(QLatin1String(": ")))
+                    if (!window.empty() && window.back().shown &&
+                        window.back().record->text.endsWith(QLatin1String(": ")))
                         window.back().shown = false;
                 } else if (d.text.contains(QLatin1String(" MSG ID ")) && (window.empty() || !window.back().shown)) {
                     hidden = true;

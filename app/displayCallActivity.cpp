@@ -166,7 +166,8 @@ void UI_Constructor::displayCallActivity()
         if (aging != 0 && !isSelected && s.unread <= 0 && wholeMinutes(d.utcTimestamp, now) >= aging)
             continue;
 
-        bool const isBold = s.unread > 0 && !(blocklist.contains(d.call) || blocklist.contains(Radio::base_callsign(d.call)));
+        bool const isBold =
+            s.unread > 0 && !(blocklist.contains(d.call) || blocklist.contains(Radio::base_callsign(d.call)));
         QFont const &rowFont = isBold ? bold : font;
         Row row;
         row.selected = isSelected;
@@ -228,8 +229,8 @@ void UI_Constructor::displayCallActivity()
         items[9] = make(m_stationData->azimuthText(vector, units), right);
         if (!std::isnan(vector.azimuth))
             items[9]->setToolTip(m_stationData->compassText(vector));
-        items[10] = make(m_stationData->hasWorkedBefore(d.call, QString()) ? QStringLiteral("✓") : QString(),
-                         Qt::AlignCenter);
+        items[10] =
+            make(m_stationData->hasWorkedBefore(d.call, QString()) ? QStringLiteral("✓") : QString(), Qt::AlignCenter);
 
         StationData::CallDetails logged;
         if ((grid.isEmpty() && askLogForGrid) || askLogAlways)
@@ -287,7 +288,7 @@ void UI_Constructor::displayCallActivity()
 
     table->horizontalHeader()->setVisible(labels);
     table->setColumnHidden(0, !showLabels);
-    static char const *const keys[] = {"callsign", "timestamp", "snr",      "offset", "tdrift",  "submode",
+    static char const *const keys[] = {"callsign", "timestamp", "snr",     "offset", "tdrift",  "submode",
                                        "grid",     "distance",  "azimuth", "log",    "logName", "logComment"};
     static bool const defaults[] = {true, true, true, true, false, false, false, false, false, true, true, true};
     for (int c = 1; c < 13 && c < columns; ++c)
@@ -332,10 +333,9 @@ void UI_Constructor::createGroupCallsignTableRows(QTableWidget *table, QString c
         table->setItem(row, 1, item);
         if (span > 1)
             table->setSpan(row, 1, 1, span);
-        if (call == selectedCall) {
-            icon->setSelected(true);
-            item->setSelected(true);
-        }
+        if (call == selectedCall) // the whole row, as a click selects it
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
 
     QString const allCall = QStringLiteral("@ALLCALL");
@@ -366,8 +366,7 @@ QString UI_Constructor::generateCallDetail(QString const &call)
     };
     QStringList lines{QStringLiteral("<h1>%1</h1>").arg(call.toHtmlEscaped())};
     QSet<QString> const hearing = m_hearingGraph.value(call);
-    lines << (hearing.isEmpty() ? QString()
-                                : QStringLiteral("<p><strong>HEARING</strong>: %1</p>").arg(list(hearing)));
+    lines << (hearing.isEmpty() ? QString() : QStringLiteral("<p><strong>HEARING</strong>: %1</p>").arg(list(hearing)));
     QSet<QString> const heardBy = m_heardByGraph.value(call);
     lines << (heardBy.isEmpty() ? QString()
                                 : QStringLiteral("<p><strong>HEARD BY</strong>: %1</p>").arg(list(heardBy)));

@@ -140,8 +140,8 @@ void UI_Constructor::initializeDummyData()
     }
 
     // 7: a heartbeat and its acknowledgement id at 750 Hz.
-    for (QString const &text : {QStringLiteral("%1: HB AUTO %2").arg(stations[6].call, stations[6].grid),
-                                QStringLiteral(" MSG ID 1")}) {
+    for (QString const &text :
+         {QStringLiteral("%1: HB AUTO %2").arg(stations[6].call, stations[6].grid), QStringLiteral(" MSG ID 1")}) {
         ActivityDetail d;
         d.dial = 7078000;
         d.offset = 750;
@@ -222,8 +222,8 @@ void UI_Constructor::initializeGroupMessage()
         m_rxCommandQueue.append(d);
         processCommandActivity();
     };
-    feed(command(first, kGroup, QStringLiteral(" MSG TO:"), QStringLiteral("%1 TEST MESSAGE TO GROUP").arg(kGroup),
-                 300, 500));
+    feed(command(first, kGroup, QStringLiteral(" MSG TO:"), QStringLiteral("%1 TEST MESSAGE TO GROUP").arg(kGroup), 300,
+                 500));
     feed(command(first, kGroup, QStringLiteral(" MSG TO:"),
                  QStringLiteral("%1 ANOTHER TEST MESSAGE TO GROUP").arg(kGroup), 150, 500));
     feed(command(second, kGroup, QStringLiteral(" QUERY MSGS"), QString(), 0, 600));
@@ -233,8 +233,8 @@ void UI_Constructor::initializeGroupMessage()
     qCDebug(mainwindow_zel) << "Text string: " << groupText;
     feed(command(second, kGroup, QStringLiteral(" QUERY"), groupText, 0, 600));
 
-    feed(command(first, third, QStringLiteral(" MSG TO:"), QStringLiteral("%1 TEST MESSAGE TO STATION").arg(third),
-                 300, 500));
+    feed(command(first, third, QStringLiteral(" MSG TO:"), QStringLiteral("%1 TEST MESSAGE TO STATION").arg(third), 300,
+                 500));
     feed(command(first, third, QStringLiteral(" MSG TO:"),
                  QStringLiteral("%1 ANOTHER TEST MESSAGE TO STATION").arg(third), 150, 500));
     feed(command(second, third, QStringLiteral(" QUERY MSGS"), QString(), 0, 600));

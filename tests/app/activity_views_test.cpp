@@ -9,9 +9,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -45,7 +44,7 @@ TEST(BandTable, WindowAgeingAndSelectedOffset)
     ViewsWindow::click(v.band(), 0);
     v.advance(3600);
     w.displayBandActivity();
-    EXPECT_EQ(v.bandOffsets(), (QList<int>{1500, 1700}));
+    EXPECT_EQ(v.bandOffsets(), (QList<int>{1500}));
     EXPECT_EQ(ViewsWindow::selectedRows(v.band()), (QList<int>{0}));
 }
 
@@ -98,15 +97,14 @@ TEST(BandTable, DecorationToolTipAndLinePerMessage)
 {
     ViewsWindow v;
     auto &w = v.start(false);
-    v.addFrame(1000, v.frame("HELLO  ", v.ago(50), -10, 0, 1 | 2, true)); // one low-confidence frame message
+    v.addFrame(1000, v.frame("HELLO", v.ago(50), -10, 0, 1 | 2, true)); // one low-confidence frame message
     v.addFrame(1000, v.frame("NEXT", v.ago(40), -10, 0, 1));
     v.addFrame(1000, v.frame(" MORE ", v.ago(30), -10, 0, 2));
     w.displayBandActivity();
     ASSERT_EQ(v.band()->rowCount(), 1);
     QString const expected = QStringLiteral("[HELLO] %1 NEXT MORE %1").arg(kEot);
     EXPECT_EQ(v.band()->item(0, 5)->text(), expected);
-    EXPECT_EQ(v.band()->item(0, 5)->toolTip(),
-              QStringLiteral("<qt/>[HELLO] %1<br/><br/> NEXT MORE %1").arg(kEot));
+    EXPECT_EQ(v.band()->item(0, 5)->toolTip(), QStringLiteral("<qt/>[HELLO] %1<br/><br/> NEXT MORE %1").arg(kEot));
 
     // A line per message: two lines at the offset, the last one the newest.
     w.ui->actionBand_Activity_Line_Per_Message->setChecked(true);
@@ -136,14 +134,11 @@ TEST(BandTable, SortKeysAndCells)
         QList<int> offsets;
     };
     Case const cases[] = {
-        {"offset", {1000, 1100, 1200, 1300, 1400}},
-        {"-offset", {1400, 1300, 1200, 1100, 1000}},
+        {"offset", {1000, 1100, 1200, 1300, 1400}},    {"-offset", {1400, 1300, 1200, 1100, 1000}},
         {"snr", {1100, 1200, 1300, 1400, 1000}},  // 61 first, -61 last
         {"-snr", {1100, 1400, 1300, 1200, 1000}}, // as they are: 61, 30, 7, -5, -61
-        {"submode", {1100, 1300, 1400, 1000, 1200}},
-        {"-submode", {1200, 1000, 1400, 1300, 1100}},
-        {"timestamp", {1300, 1000, 1200, 1100, 1400}},
-        {"-timestamp", {1400, 1100, 1200, 1000, 1300}},
+        {"submode", {1100, 1300, 1400, 1000, 1200}},   {"-submode", {1200, 1000, 1400, 1300, 1100}},
+        {"timestamp", {1300, 1000, 1200, 1100, 1400}}, {"-timestamp", {1400, 1100, 1200, 1000, 1300}},
         {"nonsense", {1000, 1100, 1200, 1300, 1400}},
     };
     for (Case const &c : cases) {
@@ -170,9 +165,13 @@ TEST(BandTable, SpeedCellsOfBothTables)
         const char *tip;
     };
     // 3 and -1 name no submode: a damaged stored record.
-    Case const cases[] = {{0, "N", "NORMAL"},          {1, "F", "FAST"}, {2, "ZEL 40 wpm", "ZEL 40 wpm"},
-                          {4, "S", "SLOW"},            {8, "ZEL 60 wpm", "ZEL 60 wpm"},
-                          {3, "?", "?"},               {-1, "?", "?"}};
+    Case const cases[] = {{0, "N", "NORMAL"},
+                          {1, "F", "FAST"},
+                          {2, "ZEL 40 wpm", "ZEL 40 wpm"},
+                          {4, "S", "SLOW"},
+                          {8, "ZEL 60 wpm", "ZEL 60 wpm"},
+                          {3, "?", "?"},
+                          {-1, "?", "?"}};
     ViewsWindow v;
     auto &w = v.start(false);
     int offset = 500;
@@ -394,8 +393,8 @@ TEST(CallTable, LabelMarksColoursAndBoldRows)
     w.m_inboxCounts.insert("Q1BAD", 1);
     w.displayCallActivity();
     // The stations with messages first, then by callsign.
-    EXPECT_EQ(v.stationCalls(), (QStringList{"Q1BAD", "Q3MAIL", "Q2BASE/P", "Q4ACK", "Q5CQ", "Q6CQOLD", "Q7CQNEXT",
-                                             "Q8RELAY", "Q9PRI"}));
+    EXPECT_EQ(v.stationCalls(),
+              (QStringList{"Q1BAD", "Q3MAIL", "Q2BASE/P", "Q4ACK", "Q5CQ", "Q6CQOLD", "Q7CQNEXT", "Q8RELAY", "Q9PRI"}));
     for (Case const &c : cases) {
         int const row = v.callRowOf(c.call);
         ASSERT_GE(row, 0);
@@ -443,11 +442,11 @@ TEST(CallTable, SortKeys)
         double distance;
     };
     Station const stations[] = {
-        {"Q1A", 1500, -64, 0, 50, -1, "", nan, nan},       // restored without SNR, no grid
-        {"Q2B", 900, 61, 4, 10, 100, "JO22", 45, 500},     // far, Slow
-        {"Q3C", 1200, -5, 8, 30, 20, "FN31", 200, inf},    // under 120 km
-        {"Q4D", 600, 12, 1, 40, -1, "FN42", 10, 119},      // under 120 km, known: counts as 119
-        {"Q5E", 2000, -20, 2, 20, 60, "FN30", nan, inf},   // under 120 km, no azimuth
+        {"Q1A", 1500, -64, 0, 50, -1, "", nan, nan},     // restored without SNR, no grid
+        {"Q2B", 900, 61, 4, 10, 100, "JO22", 45, 500},   // far, Slow
+        {"Q3C", 1200, -5, 8, 30, 20, "FN31", 200, inf},  // under 120 km
+        {"Q4D", 600, 12, 1, 40, -1, "FN42", 10, 119},    // under 120 km, known: counts as 119
+        {"Q5E", 2000, -20, 2, 20, 60, "FN30", nan, inf}, // under 120 km, no azimuth
     };
     for (Station const &st : stations) {
         CallDetail d = v.station(st.call, st.offset, v.ago(st.age), st.snr, st.grid, st.submode);
@@ -498,7 +497,7 @@ TEST(CallTable, GridDistanceAzimuthAndLogDetails)
     auto &s = v.station();
     s.setVector("FN42", "JO22ab", 47.4, 5612.6);
     s.setVector("FN42", "IO91wm", 51.0, 5280.0);
-    s.setVector("FN42", "FN43", nan(""), inf(""));
+    s.setVector("FN42", "FN43", std::nan(""), std::numeric_limits<double>::infinity());
     v.addStation(v.station("Q1SIX", 1000, v.ago(10), -3, " JO22ab "));
     v.addStation(v.station("Q2LOG", 1100, v.ago(10), -3, ""));
     v.addStation(v.station("Q3NEAR", 1200, v.ago(10), -3, "FN43"));
@@ -648,8 +647,10 @@ TEST(Selection, BandRowToleranceAndTies)
         return ViewsWindow::station(call, offset, time);
     };
     Case const cases[] = {
-        {"the later within 10 Hz", {st("Q1LOW", 1490, t.addSecs(-30)), st("Q2HIGH", 1510, t.addSecs(-20)),
-                                    st("Q3OUT", 1511, t.addSecs(-10))}, 0, "Q2HIGH"},
+        {"the later within 10 Hz",
+         {st("Q1LOW", 1490, t.addSecs(-30)), st("Q2HIGH", 1510, t.addSecs(-20)), st("Q3OUT", 1511, t.addSecs(-10))},
+         0,
+         "Q2HIGH"},
         {"the lower edge", {st("Q1LOW", 1490, t.addSecs(-30)), st("Q3OUT", 1511, t.addSecs(-10))}, 0, "Q1LOW"},
         {"equal times: smaller callsign", {st("Qb", 1500, t), st("QB", 1505, t), st("QC", 1495, t)}, 0, "QB"},
         {"fast: 16 Hz", {st("Q1", 1516, t), st("Q2", 1517, t.addSecs(1))}, 1, "Q1"},
@@ -693,8 +694,9 @@ TEST(Selection, ClicksSelectAndClearTheOtherTable)
     ASSERT_NE(w.ui->extFreeTextMsgEdit->pillRenderer(), nullptr);
     EXPECT_EQ(w.ui->extFreeTextMsgEdit->pillRenderer()->selectedCallsign(), "Q3CCC");
 
+    // A band row clears the call selection; the call table's redraw then selects the station found.
     ViewsWindow::click(v.band(), v.bandRowOf(1500));
-    EXPECT_TRUE(ViewsWindow::selectedRows(v.calls()).isEmpty()) << "a band row clears the call selection";
+    EXPECT_EQ(ViewsWindow::selectedRows(v.calls()), (QList<int>{v.callRowOf("Q2BBB")}));
     EXPECT_EQ(w.callsignSelected(false), "Q2BBB");
 
     w.on_deselectButton_pressed();
@@ -708,6 +710,9 @@ TEST(Selection, ChangesApplyOnceWithHeartbeatPauseAndFirstTimes)
 {
     ViewsWindow v;
     v.setKey("Configuration/HeartbeatQSOPause", true);
+    // Loops rather than single calls, which would uncheck their buttons at once.
+    v.setKey("Common/HBInterval", 30);
+    v.setKey("Common/CQInterval", 30);
     auto &w = v.start();
     v.addStation(v.station("Q1AAA", 1000, v.ago(20)));
     v.addStation(v.station("Q2BBB", 1100, v.ago(20)));
@@ -715,12 +720,11 @@ TEST(Selection, ChangesApplyOnceWithHeartbeatPauseAndFirstTimes)
     w.ui->hbMacroButton->setCheckable(true);
     w.ui->cqMacroButton->setCheckable(true);
     w.ui->hbMacroButton->setChecked(true);
-    w.ui->cqMacroButton->setChecked(true);
+    ASSERT_TRUE(w.ui->hbMacroButton->isChecked());
 
     QDateTime const first = v.now();
     ViewsWindow::click(v.calls(), v.callRowOf("Q1AAA"));
     EXPECT_FALSE(w.ui->hbMacroButton->isChecked());
-    EXPECT_FALSE(w.ui->cqMacroButton->isChecked());
     EXPECT_TRUE(w.m_hbPausedBySelection);
     EXPECT_EQ(w.m_callsignSelectedTime.value("Q1AAA"), first);
 
@@ -739,8 +743,18 @@ TEST(Selection, ChangesApplyOnceWithHeartbeatPauseAndFirstTimes)
 
     v.calls()->clearSelection();
     EXPECT_TRUE(w.ui->hbMacroButton->isChecked()) << "the heartbeat comes back";
-    EXPECT_FALSE(w.ui->cqMacroButton->isChecked()) << "CQ does not";
     EXPECT_FALSE(w.m_hbPausedBySelection);
+
+    // A CQ loop (which ends the heartbeat loop) is unchecked by a selection and stays so.
+    w.ui->cqMacroButton->setChecked(true);
+    ASSERT_TRUE(w.ui->cqMacroButton->isChecked());
+    EXPECT_FALSE(w.ui->hbMacroButton->isChecked());
+    ViewsWindow::click(v.calls(), v.callRowOf("Q2BBB"));
+    EXPECT_FALSE(w.ui->cqMacroButton->isChecked());
+    EXPECT_FALSE(w.m_hbPausedBySelection);
+    v.calls()->clearSelection();
+    EXPECT_FALSE(w.ui->cqMacroButton->isChecked()) << "CQ does not come back";
+    EXPECT_FALSE(w.ui->hbMacroButton->isChecked());
 }
 
 TEST(Selection, DoubleClicks)

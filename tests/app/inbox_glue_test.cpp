@@ -242,6 +242,11 @@ TEST(InboxActions, StoreAndShowActOnTheSelectedStation)
     EXPECT_EQ(f.guard().count(), boxes);
     EXPECT_EQ(added.count(), 0);
 
+    // A heard station, so that the call table's redraws (a stored message recounts) keep its row.
+    UI_Constructor::CallDetail heard;
+    heard.call = "W9HLD";
+    heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
+    w.m_callActivity.insert(heard.call, heard);
     if (!selectCallsign(w, "W9HLD"))
         GTEST_SKIP() << "the window does not report the call table's selection yet";
 

@@ -42,8 +42,10 @@ public:
         auto const it = log.constFind(call);
         if (call.isEmpty() || it == log.constEnd())
             return false;
-        for (auto [mine, theirs] : {std::pair{&details.grid, &it->details.grid}, {&details.date, &it->details.date},
-                                    {&details.name, &it->details.name}, {&details.comment, &it->details.comment}})
+        for (auto [mine, theirs] : {std::pair{&details.grid, &it->details.grid},
+                                    {&details.date, &it->details.date},
+                                    {&details.name, &it->details.name},
+                                    {&details.comment, &it->details.comment}})
             if (mine->isEmpty())
                 *mine = *theirs;
         return true;
@@ -62,7 +64,8 @@ public:
         double const km = under ? 120.0 : v.distance;
         long const value = std::lround(miles ? km / 1.609344 : km);
         QString const number = (under ? QStringLiteral("<") : QString()) + QString::number(value);
-        return units ? QStringLiteral("%1 %2").arg(number, miles ? QStringLiteral("mi") : QStringLiteral("km")) : number;
+        return units ? QStringLiteral("%1 %2").arg(number, miles ? QStringLiteral("mi") : QStringLiteral("km"))
+                     : number;
     }
 
     QString azimuthText(Vector const &v, bool units) override

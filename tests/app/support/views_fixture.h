@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace qvtest {
@@ -28,6 +29,9 @@ public:
         now_ = std::make_shared<qint64>(kViewsNow);
         auto now = now_;
         DriftingDateTime::setSystemClockForTesting([now] { return *now; });
+        // Heartbeats hidden and one line per offset unless a test turns them on.
+        setKey(QStringLiteral("UI_Constructor/BandHBActivityVisible"), false);
+        setKey(QStringLiteral("UI_Constructor/BandLinePerMessage"), false);
     }
 
     void setKey(QString const &key, QVariant const &value) { fixture_.setKey(key, value); }
@@ -148,10 +152,11 @@ public:
         ASSERT_NE(item, nullptr) << "row " << row;
         table->scrollToItem(item);
         QPoint const centre = table->visualItemRect(item).center();
+        // A double click as the window system delivers it: a click, then the second press as a
+        // double click and its release.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
         if (twice)
             QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
-        else
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
     }
 
 private:
