@@ -3,6 +3,7 @@
 #include "ActivityState.h"
 #include "ZELSubmode.h"
 
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QPalette>
 #include <QScrollBar>
@@ -43,6 +44,9 @@ void applyTableLook(QTableWidget *table, QColor const &background, QColor const 
 
 TableRebuild::TableRebuild(QTableWidget *table) : table_{table}
 {
+    // Sizing columns to their contents measured every one of 1,000 rows and dominated the
+    // redraw; the visible rows and 100 more give the same widths in practice.
+    table_->horizontalHeader()->setResizeContentsPrecision(100);
     updates_ = table_->updatesEnabled();
     table_->setUpdatesEnabled(false);
     scroll_ = table_->verticalScrollBar()->value();

@@ -3,8 +3,11 @@
 // marks, sorts, station data and group rows; clicks, double clicks and the selected callsign.
 #include "PillRenderer.h"
 #include "TransmitTextEdit.h"
+#include "artifacts.h"
 #include "views_fixture.h"
 
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -824,6 +827,79 @@ TEST(Selection, RedrawKeepsSelectionAndScrollPosition)
         EXPECT_EQ(bar->value(), scroll) << table->objectName().toStdString();
         EXPECT_EQ(ViewsWindow::selectedRows(table), (QList<int>{row})) << table->objectName().toStdString();
         EXPECT_EQ(w.callsignSelected(false), selected);
+    }
+}
+
+// ---------------------------------------------------------------- screenshots
+
+// Both tables filled as the operator sees them, in the normal and the high-contrast look, with a
+// line per offset and a line per message: filters, colours, a selected line, every label mark,
+// group rows and a bold row with a message. Looked at by eye at scale 1 and 2.
+TEST(ViewsScreenshot, BothTablesFilled)
+{
+    for (bool high : {false, true}) {
+        for (bool perMessage : {false, true}) {
+            ViewsWindow v;
+            v.setKey("Configuration/HighContrast", high);
+            v.setKey("Configuration/MyGrid", "FN42");
+            v.setKey("Configuration/MyGroups", QStringList{"@GROUP42"});
+            v.setKey("Configuration/RXCallsignBlocklist", QStringList{"Q1BAD"});
+            v.setKey("Configuration/PrimaryHighlightWords", QStringList{"PIZZA"});
+            v.setKey("Configuration/SecondaryHighlightWords", QStringList{"QRT"});
+            v.setKey("UI_Constructor/BandLinePerMessage", perMessage);
+            auto &w = v.start();
+            auto &s = v.station();
+            s.setVector("FN42", "JO22ab", 47.4, 5612.6);
+            s.setVector("FN42", "FN43", std::nan(""), std::numeric_limits<double>::infinity());
+            s.log.insert("Q3MAIL", {{"JO22ab", "20240101", "Anna", "<b>first</b> contact"}, {"40m"}});
+            for (char const *key : {"grid", "distance", "azimuth", "log", "logName", "logComment", "submode"})
+                w.setShowColumn("call", key, true);
+            w.setShowColumn("band", "submode", true);
+
+            v.addFrame(800, v.frame("Q5CQ: CQ CQ CQ FN42 ", v.ago(40), -3, 0, 1 | 2));
+            v.addFrame(1000, v.frame("Q4ACK: K1ABC SNR -10 ", v.ago(70), -10, 1, 1 | 2));
+            v.addFrame(1000, v.frame("Q4ACK: K1ABC ", v.ago(30), -8, 1, 1));
+            v.addFrame(1000, v.frame("HOW COPY?", v.ago(15), -8, 1, 2, true));
+            v.addFrame(1250, v.frame("Q3MAIL: @GROUP42 PIZZA ", v.ago(50), 4, 2, 1 | 2));
+            v.addFrame(1500, v.frame("Q8RELAY: Q9PLAIN QRT ", v.ago(60), -18, 4, 1 | 2));
+            v.addFrame(1700, v.frame("Q9PLAIN: HEARTBEAT FN43 ", v.ago(20), -61, 8, 1 | 2));
+            v.addFrame(1900, v.frame("<b>Q7ODD</b> \x01 & SO ON", v.ago(10), 61, 0));
+
+            CallDetail d = v.station("Q1BAD", 600, v.ago(20), -5, "FN43");
+            v.addStation(d);
+            d = v.station("Q3MAIL", 1250, v.ago(50), 4, "");
+            v.addStation(d);
+            d = v.station("Q4ACK", 1000, v.ago(15), -8, "JO22ab", 1);
+            d.ackTimestamp = v.ago(30);
+            v.addStation(d);
+            d = v.station("Q5CQ", 800, v.ago(40), -3, "FN43");
+            d.cqTimestamp = v.ago(40);
+            v.addStation(d);
+            d = v.station("Q8RELAY", 1500, v.ago(60), -18, "", 4);
+            d.through = "Q0AAA>Q1BBB";
+            v.addStation(d);
+            v.addStation(v.station("Q9PLAIN", 1700, v.ago(20), -64, "FN43", 8));
+            w.m_inboxCounts.insert("Q3MAIL", 1);
+            w.m_inboxCounts.insert("@GROUP42", 2);
+            w.markOffsetDirected(1000, false);
+            w.displayActivity(true);
+            ViewsWindow::click(v.calls(), v.callRowOf("Q4ACK"));
+            ViewsWindow::click(v.band(), v.bandRowOf(1500));
+            w.displayActivity(true);
+            QTest::qWait(50); // let the repaint happen before grabbing
+            ASSERT_TRUE(ViewsWindow::selectedRows(v.band()).size() == 1);
+
+            auto const scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+            QString const name =
+                QStringLiteral("activity_views_%1_%2_x%3")
+                    .arg(high ? "high_contrast" : "normal", perMessage ? "per_message" : "per_offset", scale);
+            QString const file = qvtest::saveScreenshot(&w, name);
+            EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+            // Every mark is drawn with a glyph of the table's font (no empty boxes): the font has it.
+            QFontMetrics const metrics{v.calls()->font()};
+            for (QChar mark : QStringLiteral("✕⚑★☎⚟✓"))
+                EXPECT_TRUE(metrics.inFontUcs4(mark.unicode())) << QString(mark).toStdString();
+        }
     }
 }
 
