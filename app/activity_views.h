@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
 
 class QTableWidget;
 
@@ -11,7 +14,17 @@ namespace qv::views {
 
 // SNR as an ascending sort compares it: values outside -60..60 negated, so a missing SNR (-64)
 // sorts last and one above 60 first.
-inline int snrSortKey(int snr) { return snr < -60 || snr > 60 ? -snr : snr; }
+inline qint64 snrSortKey(int snr) { return snr < -60 || snr > 60 ? -qint64(snr) : qint64(snr); }
+
+// Time Delta in whole milliseconds, truncated toward zero; a drift no int holds (a damaged record)
+// is clamped rather than converted out of range.
+inline qint64 driftMs(float seconds)
+{
+    double const ms = double(seconds) * 1000.0;
+    if (!(ms == ms))
+        return 0;
+    return qint64(std::clamp(ms, -2147483647.0, 2147483647.0));
+}
 
 // Submode as the sorts compare it: Slow (4) counts as -4, giving Slow, Normal, Fast, Turbo, Ultra.
 inline int submodeSortKey(int submode) { return submode == 4 ? -4 : submode; }

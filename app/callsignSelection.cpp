@@ -48,7 +48,7 @@ QString UI_Constructor::callsignSelected(bool)
     CallDetail const *best = nullptr;
     qint64 bestTime = 0;
     for (auto const &d : std::as_const(m_callActivity)) {
-        if (d.offset < offset - tolerance || d.offset > offset + tolerance)
+        if (qint64(d.offset) < qint64(offset) - tolerance || qint64(d.offset) > qint64(offset) + tolerance)
             continue;
         qint64 const t = timeKey(d.utcTimestamp);
         if (!best || t > bestTime || (t == bestTime && d.call < best->call)) {

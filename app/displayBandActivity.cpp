@@ -156,7 +156,7 @@ void UI_Constructor::displayBandActivity()
         });
     } else if (sort.by == QLatin1String("snr")) {
         bool const ascending = !sort.reverse;
-        auto key = [ascending](int snr) { return ascending ? qv::views::snrSortKey(snr) : snr; };
+        auto key = [ascending](int snr) { return ascending ? qv::views::snrSortKey(snr) : qint64(snr); };
         std::stable_sort(lines.begin(), lines.end(), [&key](BandLine const &a, BandLine const &b) {
             return key(a.sortDetail->snr) < key(b.sortDetail->snr);
         });
@@ -209,7 +209,7 @@ void UI_Constructor::displayBandActivity()
         items[1]->setToolTip(last.utcTimestamp.toString(Qt::TextDate));
         QString const snr = Varicode::formatSNR(last.snr);
         items[2] = make(snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
-        items[3] = make(msLabel.arg(static_cast<int>(last.tdrift * 1000)), right);
+        items[3] = make(msLabel.arg(qv::views::driftMs(last.tdrift)), right);
         items[3]->setData(Qt::UserRole, last.tdrift);
         auto const speed = qv::views::speedCell(last.submode, false);
         items[4] = make(speed.text, Qt::AlignCenter);

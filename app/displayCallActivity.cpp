@@ -118,7 +118,7 @@ void UI_Constructor::displayCallActivity()
             return ackKey(a.detail.ackTimestamp) > ackKey(b.detail.ackTimestamp);
         });
     } else if (sort.by == QLatin1String("snr")) {
-        auto k = [ascending](int snr) { return ascending ? qv::views::snrSortKey(snr) : snr; };
+        auto k = [ascending](int snr) { return ascending ? qv::views::snrSortKey(snr) : qint64(snr); };
         sortBy([&k](Station const &a, Station const &b) { return k(a.detail.snr) < k(b.detail.snr); });
     } else if (sort.by == QLatin1String("submode")) {
         sortBy([](Station const &a, Station const &b) {
@@ -216,7 +216,7 @@ void UI_Constructor::displayCallActivity()
         items[3] = make(snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
         items[4] = make(hzLabel.arg(d.offset), right);
         items[4]->setData(Qt::UserRole, d.offset);
-        items[5] = make(msLabel.arg(static_cast<int>(d.tdrift * 1000)), right);
+        items[5] = make(msLabel.arg(qv::views::driftMs(d.tdrift)), right);
         auto const speed = qv::views::speedCell(d.submode, true);
         items[6] = make(speed.text, Qt::AlignCenter);
         items[6]->setToolTip(speed.toolTip);

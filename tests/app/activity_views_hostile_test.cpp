@@ -90,7 +90,9 @@ TEST(ActivityViewsHostile, RandomMapsSortsAndColumns)
                 ActivityDetail d = ViewsWindow::frame(randomText(rng), randomTime(rng, now), randomSnr(rng),
                                                       randomSubmode(rng), std::uniform_int_distribution<int>(0, 7)(rng),
                                                       std::uniform_int_distribution<int>(0, 1)(rng) == 1);
-                d.tdrift = std::uniform_real_distribution<float>(-1e6f, 1e6f)(rng);
+                d.tdrift = std::uniform_int_distribution<int>(0, 9)(rng) == 0
+                               ? 3e38f
+                               : std::uniform_real_distribution<float>(-1e6f, 1e6f)(rng);
                 v.addFrame(offset, d);
             }
         }
