@@ -414,9 +414,26 @@ bool restoreSplitterState(QSplitter *splitter, QByteArray const &state, QLogging
     return splitter->restoreState(state);
 }
 
+namespace {
+// The geometry a widget saves that was never a window of its own (one shown only inside another
+// window): its normal rectangle is null. Nothing to restore, and nothing to warn about.
+bool isUnplacedGeometry(QByteArray const &geometry)
+{
+    Reader r{geometry, QDataStream::Qt_4_0};
+    if (r.get<quint32>() != kGeometryMagic)
+        return false;
+    r.get<quint16>();
+    r.get<quint16>();
+    for (int i = 0; i < 4; ++i)
+        r.integer(); // the frame
+    qint64 const x1 = r.integer(), y1 = r.integer(), x2 = r.integer(), y2 = r.integer();
+    return r.ok() && x2 - x1 + 1 == 0 && y2 - y1 + 1 == 0;
+}
+} // namespace
+
 bool restoreGeometry(QWidget *widget, QByteArray const &geometry, QLoggingCategory const &log, QString const &what)
 {
-    if (geometry.isEmpty())
+    if (geometry.isEmpty() || isUnplacedGeometry(geometry))
         return false;
     if (auto const why = checkGeometry(geometry); !why.isEmpty()) {
         warn(log, what, QStringLiteral("window geometry"), why);

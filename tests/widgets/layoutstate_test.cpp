@@ -262,6 +262,28 @@ TEST(LayoutState, RestoreWarnsOnceAndKeepsTheDefault)
     EXPECT_EQ(1, log.count("", "layoutowner.zel"));
 }
 
+// A widget that only ever lived inside another window saves a null normal geometry: restoring
+// that is nothing to do and nothing to warn about; the widget keeps its size.
+TEST(LayoutState, GeometryOfANeverPlacedWidgetRestoresNothingSilently)
+{
+    QWidget window;
+    auto *inside = new QWidget{&window};
+    inside->setGeometry(10, 10, 200, 100);
+    window.show();
+    auto const unplaced = inside->saveGeometry();
+    QWidget target;
+    target.resize(321, 123);
+    qvtest::LogCapture log;
+    EXPECT_FALSE(LayoutState::restoreGeometry(&target, unplaced, ownerLog(), "Owner/geometry"));
+    EXPECT_EQ(0, log.count("", "layoutowner.zel")) << log.all().toStdString();
+    EXPECT_EQ(target.size(), QSize(321, 123));
+    // A real geometry still restores.
+    QWidget placed;
+    placed.setGeometry(60, 80, 500, 300);
+    EXPECT_TRUE(LayoutState::restoreGeometry(&target, placed.saveGeometry(), ownerLog(), "Owner/geometry"));
+    EXPECT_EQ(target.size(), QSize(500, 300));
+}
+
 // Random damage to real blobs: the check never trips (the sanitizer build watches), and what
 // it lets through restores to a layout the screens can hold.
 TEST(LayoutState, RandomDamageIsRefusedOrHarmless)
