@@ -365,9 +365,11 @@ void APRSISClient::onSocketConnected()
     processQueue(!incomingRelayEnabled);
 }
 
-void APRSISClient::onSocketReadyRead()
+void APRSISClient::onSocketReadyRead() { takeReceived(readAll()); }
+
+void APRSISClient::takeReceived(QByteArray const &bytes)
 {
-    lineBuffer += readAll();
+    lineBuffer += bytes;
     for (;;) {
         qsizetype const end = lineBuffer.indexOf('\n');
         if (end < 0)

@@ -70,6 +70,9 @@ public:
     // (the process's global generator by default).
     void setTimingForTesting(int reportMs, int reconnectMs);
     void setRandomSourceForTesting(std::function<quint32()> source);
+    // The intake of bytes from the server (the socket's, or a fuzz test's): split into lines,
+    // overlong lines dropped, each message line parsed and emitted as messageReceived.
+    void takeReceived(QByteArray const &bytes);
 
 signals:
     void messageReceived(QString from, QString to, QString message, QString messageId);

@@ -64,7 +64,8 @@ for t in $chosen; do
   mkdir -p "$work/corpus" "$work/findings"
   cp -n "tests/fuzz/corpus/$t/"* "$work/corpus/" 2>/dev/null || true
   dict=()
-  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
+  # the fuzzer runs in its work folder: the dictionary by its full path
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="$PWD/tests/fuzz/$t.dict")
   echo "== $t: $seconds s on $jobs workers, findings in $work/findings"
   (cd "$work" && nice -n 15 "$OLDPWD/build-fuzz/tests/fuzz/fuzz_$t" -fork="$jobs" -ignore_crashes=1 \
       -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="$rss" -malloc_limit_mb="$rss" \

@@ -1,0 +1,56 @@
+// The ADIF log file, read at start for the worked-before look-ups: header, records, fields and
+// their counts, end markers. Input: the file's bytes.
+#include "ADIF.h"
+#include "fuzz_support.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+namespace {
+QString scratchFile()
+{
+    static QTemporaryDir dir;
+    return dir.filePath("log.adi");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size)
+{
+    if (size > 1 << 16)
+        return 0;
+    {
+        QFile file{scratchFile()};
+        if (!file.open(QFile::WriteOnly | QFile::Truncate))
+            return 0;
+        file.write(reinterpret_cast<char const *>(data), qint64(size));
+    }
+    ADIF log;
+    log.init(scratchFile());
+    log.load();
+    for (auto const &call : log.getUniqueCallList()) {
+        for (auto const &qso : log.find(call))
+            log.match(call, qso.band);
+        log.match(call.toLower(), {});
+    }
+    log.getCount();
+    return 0;
+}
+
+// Files as the program writes them: the header and records made by its own record writer.
+extern "C" void qv_fuzz_write_seeds(char const *folder)
+{
+    auto const on = QDateTime{QDate{2024, 3, 5}, QTime{9, 5, 7}, Qt::UTC};
+    auto const record = [&](char const *call, char const *band, char const *mode, char const *submode,
+                            QVariantMap const &extra) {
+        return ADIF::QSOToADIF(call, "FN42ab", mode, submode, "-10", "+03", on, on.addSecs(600), band, "NICE QSO",
+                               "JOE", "14.078000", "W9XY", "EN52", "W9XY", extra);
+    };
+    QList<QByteArray> const records{
+        record("K1ABC", "20m", "ZEL", "", {}),
+        record("DL1XYZ", "40m", "MFSK", "ZEL", {{"SRX", "008"}, {"PROP_MODE", ""}}),
+        record("JA1ZZZ/P", "20m", "ZEL", "", {{"NOTES", QString::fromUtf8("caf\xc3\xa9")}}),
+    };
+    qvfuzz::writeSeed(folder, "log1.adi", ADIF::fileBytes(records, true));
+    qvfuzz::writeSeed(folder, "log2.adi", ADIF::fileBytes(records.mid(1, 1), true));
+    qvfuzz::writeSeed(folder, "noheader.adi", ADIF::fileBytes(records.mid(0, 2), false));
+}
