@@ -19,7 +19,24 @@ QDataStream &operator<<(QDataStream &s, Palette::Colours const &c)
     return s << static_cast<QList<QColor> const &>(c);
 }
 
-QDataStream &operator>>(QDataStream &s, Palette::Colours &c) { return s >> static_cast<QList<QColor> &>(c); }
+// Colour by colour, in the list's own stream layout: the toolkit's list reader reserves room for
+// the stored count before a single colour is read, so a damaged settings file claiming a thousand
+// million colours asked for 17 GB at every start. Memory now grows only with colours present.
+QDataStream &operator>>(QDataStream &s, Palette::Colours &c)
+{
+    c.clear();
+    quint32 count = 0;
+    s >> count;
+    for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+        QColor colour;
+        s >> colour;
+        if (s.status() == QDataStream::Ok)
+            c.append(colour);
+    }
+    if (s.status() != QDataStream::Ok)
+        c.clear();
+    return s;
+}
 
 void registerMetaTypes()
 {

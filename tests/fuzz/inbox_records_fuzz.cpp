@@ -14,7 +14,8 @@
 namespace {
 QString dbFile()
 {
-    static QTemporaryDir dir;
+    // in memory-backed storage where there is one: the store syncs every write to disk
+    static QTemporaryDir dir{QDir{"/dev/shm"}.exists() ? "/dev/shm/qv-fuzz-inbox-XXXXXX" : QString{}};
     return dir.filePath("inbox.db3");
 }
 
@@ -23,7 +24,8 @@ void storeRows(QList<QByteArray> const &rows)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(dbFile().toUtf8().constData(), &db) == SQLITE_OK) {
-        sqlite3_exec(db, "DELETE FROM inbox_v1; DELETE FROM inbox_group_recip_v1;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF; DELETE FROM inbox_v1; DELETE FROM inbox_group_recip_v1;", nullptr,
+                     nullptr, nullptr);
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db, "INSERT INTO inbox_v1 (blob) VALUES (?);", -1, &st, nullptr) == SQLITE_OK) {
             for (auto const &row : rows) {

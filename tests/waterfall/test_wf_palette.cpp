@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -197,6 +198,53 @@ TEST(StoredTypes, SettingsKeepTheShortNamesAndReadBack)
     // A plain colour list converts too.
     QVariant const plain = QVariant::fromValue(QList<QColor>{QColor(9, 9, 9)});
     EXPECT_EQ(plain.value<WF::Palette::Colours>(), (WF::Palette::Colours{QColor(9, 9, 9)}));
+}
+
+// A stored colour list read back through the variant layer, as the settings file is read: the
+// list is read colour by colour, so a damaged count yields no colours (and reserves nothing), and
+// a list cut short reads as no colours.
+TEST(StoredTypes, DamagedColourCountsReadAsNoColours)
+{
+    WF::registerMetaTypes();
+    WF::Palette::Colours const colours{QColor(1, 2, 3), QColor(250, 251, 252)};
+    QByteArray good;
+    {
+        QDataStream out{&good, QIODevice::WriteOnly};
+        out << QVariant::fromValue(colours);
+    }
+    // the count (2) stands right before the first colour, whose spec is Rgb (1)
+    QByteArray const countAndSpec = QByteArray::fromHex("0000000201");
+    qsizetype const at = good.indexOf(countAndSpec);
+    ASSERT_GT(at, 0);
+    auto const withCount = [&](quint32 count) {
+        QByteArray bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(count >> (24 - 8 * i));
+        return bytes;
+    };
+    struct
+    {
+        char const *name;
+        QByteArray bytes;
+        qsizetype expected;
+    } const cases[] = {
+        {"as written", good, 2},
+        {"a thousand million colours", withCount(0x40566172), 0},
+        {"the largest count", withCount(0xffffffff), 0},
+        {"one colour more than stored", withCount(3), 0},
+        {"cut inside a colour", good.left(good.size() - 3), 0},
+        {"no colours", withCount(0).left(at + 4), 0},
+    };
+    auto const read = [](QByteArray const &bytes) {
+        QDataStream in{bytes};
+        QVariant v;
+        in >> v;
+        return v.value<WF::Palette::Colours>().size();
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.bytes), c.expected);
+    }
 }
 
 TEST(Designer, ExportNamesAndFileForm)
