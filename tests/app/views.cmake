@@ -7,3 +7,5 @@ target_include_directories(test_activity_views PRIVATE ${PROJECT_SOURCE_DIR}/tes
 add_test(NAME test_activity_views_scale2 COMMAND test_activity_views --gtest_filter=ViewsScreenshot.*)
 set_tests_properties(test_activity_views_scale2 PROPERTIES TIMEOUT 300
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+qv_receive_test(test_sample_mode SOURCES sample_mode_test.cpp)
+target_include_directories(test_sample_mode PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
