@@ -15,10 +15,14 @@
 //   --false-plain      the same noise-only periods without hints
 //   --weak-strong N    N Normal periods with a 0 dB and a -18 dB signal 10 to 20 Hz apart
 //   --capacity         Normal periods with 5, 10, 20 and 40 signals at -10 and -18 dB
+//   --minute N         N minutes of the application's decode schedule of all five submodes at
+//                      once (every window it hands over, hints on, --minute-signals frames per
+//                      period and submode): decoder CPU time as a share of one core
 //   --late             late and early frames: decode rate per start offset from -1.0 s to the
 //                      latest start whose frame lies wholly inside the application's decode
 //                      window, 6 dB above the 50 % point (--late-db DB above it instead;
 //                      --late-periods N periods per offset)
+// --snr-lo/--snr-hi DB set the sensitivity points relative to the expected 50 % point.
 // --app-window decodes, in every run, the window the application hands the decoder for a period
 // instead of the whole period (see app_window).
 // --dump prints every decode (`decode ...` lines) so that two builds can be compared line for line.
@@ -41,6 +45,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace zeltest;
@@ -403,10 +408,14 @@ struct Options
     bool false_plain = false; // the same periods without hints
     int weak_strong = 0;      // trials of a weak signal beside a strong one
     bool capacity = false;    // busy Normal periods
+    int minute = 0;           // minutes of the decode schedule of all five submodes
+    int minute_signals = 3;   // frames per period and submode in them
     int threads = 8;
     bool late = false;    // late and early frames
     int late_periods = 8; // periods per start offset
     double late_db = 6.0; // dB above the reference 50 % point
+    double snr_lo = NAN;  // sensitivity points from the expected 50 % point plus this...
+    double snr_hi = NAN;  // ...to plus this (default -6..+5, quick -3..+2)
 };
 
 std::uint32_t pack_call(QString const &c)
@@ -444,7 +453,8 @@ void bench_mode(Mode const &m, Options const &o)
     // Decode rate against SNR.
     std::vector<std::pair<double, double>> curve;
     Outcome all;
-    const double lo = m.target - (o.quick ? 3 : 6), hi = m.target + (o.quick ? 2 : 5);
+    const double lo = m.target + (std::isnan(o.snr_lo) ? (o.quick ? -3 : -6) : o.snr_lo);
+    const double hi = m.target + (std::isnan(o.snr_hi) ? (o.quick ? 2 : 5) : o.snr_hi);
     for (double snr = lo; snr <= hi + 1e-9; snr += 1.0) {
         Outcome out;
         while (out.sent < o.frames) {
@@ -696,6 +706,127 @@ void capacity_curve(Options const &o)
         }
 }
 
+// One decode window of the schedule.
+struct Window
+{
+    int mode; // index into kModes
+    int start, size;
+};
+
+// The windows the decode scheduler hands over while the ring position advances by 3096-sample
+// blocks through `minutes` minutes: all five submodes on, no auto-sync, every window decoded.
+std::vector<Window> schedule(int minutes)
+{
+    constexpr int kBlock = 3096;
+    std::vector<Window> out;
+    std::vector<long> last_enqueue(5, -1), last_full(5, -1);
+    for (long k = kBlock; k <= static_cast<long>(minutes) * kRing; k += kBlock) {
+        for (int i = 0; i < 5; ++i) {
+            Mode const &m = kModes[i];
+            const long frames = ZEL::Submode::samplesPerPeriod(m.submode);
+            const bool short_window = m.submode == 2 || m.submode == 8;
+            const long needed =
+                short_window ? ZEL::Submode::samplesNeeded(m.submode) : ZEL::Submode::samplesForSymbols(m.submode);
+            const long cycle_start = k / frames * frames;
+            const long ready = k - cycle_start;
+            if (last_enqueue[i] < 0)
+                last_enqueue[i] = cycle_start;
+            const long increment = k - last_enqueue[i];
+            const int start = static_cast<int>(cycle_start % kRing);
+            if (!short_window || ready < needed) {
+                if (increment >= 12000 && (ready < 18000 || ready >= needed - 18000)) {
+                    out.push_back(Window{i, start, static_cast<int>(ready)});
+                    last_enqueue[i] = k;
+                }
+            } else if (last_full[i] != cycle_start) {
+                out.push_back(Window{i, start, static_cast<int>(needed)});
+                last_full[i] = cycle_start;
+                last_enqueue[i] = k;
+            }
+        }
+    }
+    return out;
+}
+
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Decoder CPU time of the schedule over rings holding noise and, in every period of every
+// submode, a few frames at -12 dB; hints on.
+void minute_load(Options const &o)
+{
+    set_unrelated_hints(o.seed * 17);
+    const double sigma = 300.0;
+    std::vector<double> seconds(5, 0.0);
+    std::vector<int> windows(5, 0), decoded(5, 0);
+    for (int minute = 0; minute < o.minute; ++minute) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, sigma, o.seed * 7777 + static_cast<std::uint64_t>(minute));
+        std::mt19937_64 rng(o.seed * 31337 + static_cast<std::uint64_t>(minute));
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int i = 0; i < 5; ++i) {
+            Mode const &m = kModes[i];
+            FramePool pool(o.seed * 101 + static_cast<std::uint64_t>(minute * 5 + i));
+            const int frames = m.period * kRate;
+            for (int p = 0; p < kRing / frames; ++p)
+                for (int n = 0; n < o.minute_signals; ++n) {
+                    Fsk f;
+                    const Frame fr = pool.next();
+                    ZEL::encode(fr.type, ZEL::Costas::array[m.costas], fr.text.c_str(), f.tones.data());
+                    f.nsps = m.nsps;
+                    f.frequency = 300.0 + 2000.0 * u(rng) + 400.0 * i;
+                    f.amplitude = amplitude_for_snr(-12.0, sigma);
+                    f.start = static_cast<double>(p) * frames + (m.delay + 0.4 * u(rng) - 0.2) * kRate;
+                    f.phase = 6.28 * u(rng);
+                    add_fsk(ring, f);
+                }
+        }
+        zelcore::DecodeState st;
+        st.samples = to_int16(ring);
+        st.utc = 120000;
+        st.frequency = 1500;
+        st.low_frequency = 0;
+        st.high_frequency = 5000;
+        st.my_call = g_hints.own;
+        st.heard_calls = g_hints.calls;
+        st.heard_call_dts.assign(g_hints.calls.size(), NAN);
+        st.heard_call_masks.assign(g_hints.calls.size(), 0x117u);
+        st.heard_frames = g_hints.frames;
+        for (Window const &w : schedule(1)) {
+            Mode const &m = kModes[w.mode];
+            st.starts.fill(0);
+            st.sizes.fill(0);
+            st.starts[m.index] = w.start;
+            st.sizes[m.index] = w.size;
+            st.nsubmodes = 1 << m.index;
+            int n = 0;
+            const double t0 = thread_seconds();
+            zelcore::legacy_decode(st, [&](zelcore::events::Variant const &v) {
+                n += std::holds_alternative<zelcore::events::Decoded>(v) ? 1 : 0;
+            });
+            seconds[w.mode] += thread_seconds() - t0;
+            ++windows[w.mode];
+            decoded[w.mode] += n;
+        }
+    }
+    double total = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        total += seconds[i];
+        std::printf("minute submode=%s windows_per_minute=%.1f decodes_per_minute=%.1f cpu_s_per_minute=%.2f\n",
+                    kModes[i].name, windows[i] / double(o.minute), decoded[i] / double(o.minute),
+                    seconds[i] / o.minute);
+    }
+    std::printf(
+        "minute_result minutes=%d signals_per_period=%d hints=on cpu_s_per_minute=%.2f share_of_one_core=%.1f%%\n",
+        o.minute, o.minute_signals, total / o.minute, 100.0 * total / (60.0 * o.minute));
+    std::fflush(stdout);
+    g_hints = Hints{};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -732,6 +863,10 @@ int main(int argc, char **argv)
             o.weak_strong = std::stoi(value());
         else if (a == "--capacity")
             o.capacity = true;
+        else if (a == "--minute")
+            o.minute = std::stoi(value());
+        else if (a == "--minute-signals")
+            o.minute_signals = std::stoi(value());
         else if (a == "--dump")
             g_dump = true;
         else if (a == "--app-window")
@@ -742,6 +877,10 @@ int main(int argc, char **argv)
             o.late_periods = std::stoi(value());
         else if (a == "--late-db")
             o.late_db = std::stod(value());
+        else if (a == "--snr-lo")
+            o.snr_lo = std::stod(value());
+        else if (a == "--snr-hi")
+            o.snr_hi = std::stod(value());
         else if (a == "--threads")
             o.threads = std::clamp(std::stoi(value()), 1, 8);
         else {
@@ -749,7 +888,8 @@ int main(int argc, char **argv)
                 stderr,
                 "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
                 "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump] "
-                "[--app-window] [--late] [--late-periods N] [--late-db DB]\n",
+                "[--app-window] [--late] [--late-periods N] [--late-db DB] [--snr-lo DB] [--snr-hi DB] [--minute N] "
+                "[--minute-signals N]\n",
                 argv[0]);
             return 2;
         }
@@ -762,7 +902,9 @@ int main(int argc, char **argv)
         weak_under_strong(o);
     if (o.capacity)
         capacity_curve(o);
-    const bool extra_only = o.weak_strong > 0 || o.capacity;
+    if (o.minute > 0)
+        minute_load(o);
+    const bool extra_only = o.weak_strong > 0 || o.capacity || o.minute > 0;
     for (auto const &m : kModes) {
         if (extra_only && !o.false_hints && !o.false_plain)
             break;
