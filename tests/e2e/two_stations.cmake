@@ -1,0 +1,14 @@
+# Two instances of the real program talking through the channel program (tools/zel_channel.cpp):
+# private rig daemons, sound devices and API clients. Run in the normal build only (heavy).
+add_executable(zel_channel ${PROJECT_SOURCE_DIR}/tools/zel_channel.cpp)
+add_executable(two_stations_test two_stations_test.cpp)
+target_link_libraries(two_stations_test PRIVATE Qt6::Widgets Qt6::Network qvaudio Qt6::Multimedia GTest::gtest
+  SQLite::SQLite3 Threads::Threads)
+target_include_directories(two_stations_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+  ${PROJECT_SOURCE_DIR}/tests/network ${PROJECT_SOURCE_DIR}/tests/audio)
+target_compile_definitions(two_stations_test PRIVATE QV_PROGRAM_PATH="$<TARGET_FILE:quorvex-max>"
+  QV_CHANNEL_PATH="$<TARGET_FILE:zel_channel>"
+  QV_API_PEER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/network/api_peer.py")
+add_dependencies(two_stations_test quorvex-max zel_channel)
+add_test(NAME two_stations_test COMMAND two_stations_test)
+set_tests_properties(two_stations_test PROPERTIES TIMEOUT 600 LABELS heavy)

@@ -1,0 +1,589 @@
+// Two stations on the air: two instances of the real program on one X display, each with its own
+// rig name, settings file, data folder, rig daemon (Hamlib's dummy rig behind rigctld) and pair
+// of private sound devices. The air between them is tools/zel_channel: A's transmit sink monitor
+// through the channel (noise at a set SNR, an audio-frequency shift, a time offset) into B's
+// receive sink, and the same from B to A; each station hears the other, not itself. Both are
+// configured only through their settings files and the local API, as an operator or a logging
+// program would. Each step is written to a transcript in the test-artifacts folder.
+//
+// QV_E2E_SNR sets the channel SNR (default -10 dB); QV_E2E_SNR=-18 is the run near the Turbo
+// threshold.
+#include "api_peer.h"
+#include "audio_test_support.h"
+#include "free_port.h"
+#include "rig_daemon.h"
+#include "x_program.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
+#include <sqlite3.h>
+
+#ifndef QV_PROGRAM_PATH
+#error "QV_PROGRAM_PATH names the program under test"
+#endif
+#ifndef QV_CHANNEL_PATH
+#error "QV_CHANNEL_PATH names the channel program"
+#endif
+
+namespace {
+
+constexpr int kNormal = 0, kTurbo = 2, kUltra = 8;
+
+QJsonObject params(QJsonObject const &m) { return m.value("params").toObject(); }
+qint64 idOf(QJsonObject const &m) { return params(m).value("_ID").toVariant().toLongLong(); }
+QString typeOf(QJsonObject const &m) { return m.value("type").toString(); }
+
+// The transcript: each line with the seconds since the test began.
+class Transcript
+{
+public:
+    Transcript() : file_(qvtest::artifactPath("two_stations_transcript.txt")) { clock_.start(); }
+    void operator()(QString const &line)
+    {
+        auto const text = QStringLiteral("%1 s  %2").arg(clock_.elapsed() / 1000.0, 7, 'f', 1).arg(line);
+        std::cout << "[ e2e ] " << text.toStdString() << std::endl;
+        if (!file_.isOpen())
+            file_.open(QFile::WriteOnly | QFile::Truncate | QFile::Text);
+        file_.write(text.toUtf8() + "\n");
+        file_.flush();
+    }
+
+private:
+    QFile file_;
+    QElapsedTimer clock_;
+};
+
+// One API client of a station, the Python peer on TCP.
+struct Client
+{
+    qvtest::ApiPeer peer;
+    qint64 lastId = 700;
+
+    void tell(QString const &type, QJsonValue const &value, QJsonObject p = {})
+    {
+        peer.send(
+            "c",
+            QJsonDocument(QJsonObject{{"type", type}, {"value", value}, {"params", p}}).toJson(QJsonDocument::Compact) +
+                "\n");
+    }
+    QJsonObject ask(QString const &type, QJsonValue const &value = QString{}, QJsonObject p = {})
+    {
+        qint64 const id = ++lastId;
+        p.insert("_ID", id);
+        tell(type, value, p);
+        return waitFor([&](QJsonObject const &m) { return idOf(m) == id; });
+    }
+    // The newest message that satisfies pred, among all the client received; empty at the deadline.
+    QJsonObject waitFor(std::function<bool(QJsonObject const &)> const &pred, int timeoutMs = 60000)
+    {
+        QJsonObject found;
+        qvtest::waitFor(
+            [&] {
+                for (auto const &m : peer.lines("c"))
+                    if (pred(m))
+                        found = m;
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    QList<QJsonObject> all() { return peer.lines("c"); }
+};
+
+// One station: folders, settings, rig daemon, sound devices, the running program and its client.
+class Station
+{
+public:
+    Station(QString name, QString call, QString grid, int offset)
+        : name_(std::move(name)), call_(std::move(call)), grid_(std::move(grid)), offset_(offset),
+          app_("Quorvex Max - " + name_)
+    {
+        for (auto const *dir : {"home", "config", "data", "tmp"})
+            QDir{root_.path()}.mkpath(QString::fromLatin1(dir));
+        apiPort_ = qvtest::freeTcpPort();
+    }
+    ~Station()
+    {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(30000);
+        }
+        // The station's trace, for the transcript's reader.
+        QFile::remove(qvtest::artifactPath("two_stations_trace_" + name_ + ".txt"));
+        QFile::copy(trace(), qvtest::artifactPath("two_stations_trace_" + name_ + ".txt"));
+    }
+
+    QString const &name() const { return name_; }
+    QString const &call() const { return call_; }
+    QString const &grid() const { return grid_; }
+    int offset() const { return offset_; }
+    qvtest::RigDaemon &rig() { return rig_; }
+    audiotest::PrivateSoundDevices const &tx() const { return tx_; }
+    audiotest::PrivateSoundDevices const &rx() const { return rx_; }
+    Client &api() { return *client_; }
+    QProcess &program() { return program_; }
+    QString mainWindow() const { return main_; }
+    QString dataDir() const { return root_.filePath("data/" + app_); }
+    QString ini() const { return root_.filePath("config/" + app_ + ".ini"); }
+    QString trace() const { return root_.filePath("trace.txt"); }
+    QString tracedText() const
+    {
+        QFile file{trace()};
+        return file.open(QFile::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString{};
+    }
+
+    QString devicesError() const
+    {
+        if (!rig_.listening())
+            return "rigctld: " + rig_.log();
+        if (tx_.output().isNull() || rx_.input().isNull())
+            return tx_.error() + rx_.error();
+        return {};
+    }
+
+    void writeSettings(int submode) const
+    {
+        QSettings s{ini(), QSettings::IniFormat};
+        s.setValue("Configuration/MyCall", call_);
+        s.setValue("Configuration/MyGrid", grid_);
+        s.setValue("Configuration/CheckForUpdates", false);
+        s.setValue("Configuration/Rig", "Hamlib NET rigctl");
+        s.setValue("Configuration/CATNetworkPort", QStringLiteral("127.0.0.1:%1").arg(rig_.port()));
+        s.setValue("Configuration/Polling", 1);
+        s.setValue("Configuration/TCPEnabled", true);
+        s.setValue("Configuration/AcceptTCPRequests", true);
+        s.setValue("Configuration/TCPServerPort", apiPort_);
+        s.setValue("Configuration/AutoreplyOnAtStartup", true);
+        s.setValue("Configuration/AutoreplyConfirmation", false);
+        s.setValue("Configuration/SoundInId", QString::fromUtf8(rx_.input().id()));
+        s.setValue("Configuration/SoundInName", rx_.input().description());
+        s.setValue("Configuration/SoundOutId", QString::fromUtf8(tx_.output().id()));
+        s.setValue("Configuration/SoundOutName", tx_.output().description());
+        s.setValue("Common/SubMode", submode);
+    }
+
+    // Starts the program and connects the client; false (with the reason) when it does not come up.
+    bool start(std::string &why)
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", root_.filePath("home"));
+        env.insert("XDG_CONFIG_HOME", root_.filePath("config"));
+        env.insert("XDG_DATA_HOME", root_.filePath("data"));
+        env.insert("TMPDIR", root_.filePath("tmp"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", qvtest::xDisplay());
+        env.insert("QT_LOGGING_RULES", "*.zel.debug=true");
+        env.insert("QUORVEX_SPOT_SERVER", "127.0.0.1:9");
+        env.insert("QUORVEX_PSKREPORTER_SERVER", "127.0.0.1:9");
+        program_.setProcessEnvironment(env);
+        program_.setProcessChannelMode(QProcess::SeparateChannels);
+        program_.start(QV_PROGRAM_PATH, {"-r", name_, "-o", trace()});
+        if (!program_.waitForStarted(60000)) {
+            why = "the program did not start";
+            return false;
+        }
+        main_ = qvtest::waitForWindow(program_.processId(), "^" + QRegularExpression::escape(app_) + " .");
+        if (main_.isEmpty()) {
+            why = "no main window: " + program_.readAllStandardError().toStdString();
+            return false;
+        }
+        qvtest::answerStartBoxes(program_.processId(), "^" + QRegularExpression::escape(app_) + "$",
+                                 "two_stations_start_box_" + name_);
+        client_ = std::make_unique<Client>();
+        if (!client_->peer.started()) {
+            why = "the API client did not start";
+            return false;
+        }
+        if (!qvtest::waitFor([&] { return client_->peer.connectTo("c", apiPort_); }, 60000)) {
+            why = "the API server does not listen";
+            return false;
+        }
+        return true;
+    }
+
+    // File, Exit on the main window; true when the process ended normally.
+    bool exitByMenu()
+    {
+        qvtest::keys(main_, {"alt+f"});
+        qvtest::runFor(300);
+        qvtest::xdotool({"key", "x"});
+        return program_.waitForFinished(120000) && program_.exitStatus() == QProcess::NormalExit &&
+               program_.exitCode() == 0;
+    }
+
+private:
+    QString name_, call_, grid_;
+    int offset_;
+    QString app_;
+    QTemporaryDir root_;
+    quint16 apiPort_ = 0;
+    qvtest::RigDaemon rig_{1};
+    audiotest::PrivateSoundDevices const tx_, rx_;
+    QProcess program_;
+    QString main_;
+    std::unique_ptr<Client> client_;
+};
+
+// One direction of the air: parec of the sender's transmit monitor, the channel, pacat into the
+// hearer's receive sink.
+class Path
+{
+public:
+    Path(Station const &from, Station const &to, double snr, double shift, double delay, int seed)
+    {
+        // The pipes are set before any of the three starts.
+        record_.setStandardOutputProcess(&channel_);
+        channel_.setStandardOutputProcess(&play_);
+        channel_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        play_.start("pacat", {"-d", QString::fromUtf8(to.rx().output().id()), "--raw", "--format=float32le",
+                              "--rate=48000", "--channels=1", "--latency-msec=60"});
+        channel_.start(QV_CHANNEL_PATH, {"--snr", QString::number(snr), "--shift", QString::number(shift), "--delay",
+                                         QString::number(delay), "--seed", QString::number(seed)});
+        record_.start("parec", {"-d", QString::fromUtf8(from.tx().output().id()) + ".monitor", "--raw",
+                                "--format=float32le", "--rate=48000", "--channels=1", "--latency-msec=20"});
+    }
+    ~Path()
+    {
+        for (auto *p : {&record_, &channel_, &play_}) {
+            p->kill();
+            p->waitForFinished(30000);
+        }
+    }
+    bool running() const
+    {
+        return record_.state() == QProcess::Running && channel_.state() == QProcess::Running &&
+               play_.state() == QProcess::Running;
+    }
+    bool started()
+    {
+        return record_.waitForStarted(30000) && channel_.waitForStarted(30000) && play_.waitForStarted(30000);
+    }
+    // The fade: the signal goes for the channel's drop time, the noise stays.
+    void drop() const { ::kill(pid_t(channel_.processId()), SIGUSR1); }
+
+private:
+    QProcess record_, channel_, play_;
+};
+
+// The inbox rows of a station's SQLite file whose blob holds the text.
+int inboxRowsWith(QString const &path, QString const &text)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_stmt *st = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM inbox_v1 WHERE instr(blob, ?1) > 0", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        auto const bytes = text.toUtf8();
+        sqlite3_bind_text(st, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            count = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return count;
+}
+
+// A check that asks the programs at most once per interval (each ask is an API round trip and a
+// line in the traces); between asks it answers false.
+std::function<bool()> everyMs(int intervalMs, std::function<bool()> check)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    return [=] {
+        if (clock->isValid() && clock->elapsed() < intervalMs)
+            return false;
+        clock->start();
+        return check();
+    };
+}
+
+QString const kLongText = QStringLiteral(
+    "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS "
+    "HOW VEXINGLY QUICK DAFT ZEBRAS JUMP SPHINX OF BLACK QUARTZ JUDGE MY VOW THE FIVE BOXING WIZARDS JUMP 73 K");
+
+double envSnr()
+{
+    bool ok = false;
+    double const v = qEnvironmentVariable("QV_E2E_SNR").toDouble(&ok);
+    return ok ? v : -10.0;
+}
+
+class TwoStations : public ::testing::Test
+{
+protected:
+    // Sends until check holds, giving each send `periods` periods of the submode (plus decoding
+    // time) to show; the Parts' own resends are what a station would do, so a missed decode on a
+    // loaded machine is met by sending again. Returns the number of sends, 0 when it never held.
+    int sendUntil(int submode, int attempts, std::function<void()> const &send, std::function<bool()> const &check,
+                  int periods = 4)
+    {
+        int const periodMs = submode == kNormal ? 15000 : submode == kTurbo ? 6000 : 4000;
+        for (int n = 1; n <= attempts; ++n) {
+            send();
+            if (qvtest::waitFor(everyMs(500, check), periods * periodMs + 30000))
+                return n;
+        }
+        return 0;
+    }
+
+    void setSubmode(Station &s, int submode)
+    {
+        auto const reply = s.api().ask("MODE.SET_SPEED", QString{}, {{"SPEED", submode}});
+        EXPECT_EQ(params(reply).value("SPEED").toInt(-1), submode) << s.name().toStdString();
+    }
+
+    Transcript log;
+};
+
+TEST_F(TwoStations, Conversation)
+{
+    if (!qvtest::canDriveX())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    if (qEnvironmentVariableIsEmpty("QV_PULSE_SINK"))
+        GTEST_SKIP() << "no PulseAudio test server (QV_PULSE_SINK unset; test.sh starts one)";
+    if (qvtest::RigDaemon::program().isEmpty())
+        GTEST_SKIP() << "rigctld is not installed";
+    double const snr = envSnr();
+    // Shifts and time offsets of the two directions.
+    constexpr double kShiftAB = 7, kShiftBA = -5, kDelayAB = 0.2, kDelayBA = 0.1;
+
+    Station a{"a", "K1ABC", "FN42", 1000};
+    Station b{"b", "W2XYZ", "EM10", 1500};
+    for (auto *s : {&a, &b})
+        ASSERT_TRUE(s->devicesError().isEmpty()) << s->devicesError().toStdString();
+    Path ab{a, b, snr, kShiftAB, kDelayAB, 11};
+    Path ba{b, a, snr, kShiftBA, kDelayBA, 12};
+    ASSERT_TRUE(ab.started() && ba.started()) << "parec, the channel or pacat did not start";
+    log(QStringLiteral("channel: SNR %1 dB in 2500 Hz; A->B %2 Hz, %3 s; B->A %4 Hz, %5 s")
+            .arg(snr)
+            .arg(kShiftAB)
+            .arg(kDelayAB)
+            .arg(kShiftBA)
+            .arg(kDelayBA));
+
+    // 1. Both start, show the main window, take the rig online and report their status.
+    for (auto *s : {&a, &b}) {
+        s->writeSettings(kTurbo);
+        std::string why;
+        ASSERT_TRUE(s->start(why)) << s->name().toStdString() << ": " << why;
+    }
+    quint64 const dial = 14078000;
+    for (auto *s : {&a, &b}) {
+        auto &api = s->api();
+        EXPECT_EQ(api.ask("STATION.GET_CALLSIGN").value("value").toString(), s->call());
+        // The operator enables transmitting.
+        EXPECT_TRUE(params(api.ask("STATION.SET_TX_ENABLED", "true")).value("TX_ENABLED").toBool());
+        ASSERT_TRUE(qvtest::waitFor(
+            everyMs(500, [&] { return params(api.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }), 120000))
+            << s->name().toStdString() << ": the rig never came online";
+        api.tell("RIG.SET_FREQ", QString{}, {{"DIAL", qint64(dial)}, {"OFFSET", s->offset()}});
+        auto const status = api.waitFor([&](QJsonObject const &m) {
+            return typeOf(m) == "STATION.STATUS" && params(m).value("OFFSET").toInt() == s->offset() &&
+                   quint64(params(m).value("DIAL").toInteger()) == dial;
+        });
+        ASSERT_FALSE(status.isEmpty()) << s->name().toStdString() << ": no status with the new dial and offset";
+        EXPECT_EQ(params(status).value("SPEED").toInt(-1), kTurbo);
+        qvtest::DaemonClient rig{s->rig().port()};
+        EXPECT_TRUE(qvtest::waitFor(everyMs(500, [&] { return rig.one("f") == QString::number(dial); }), 60000));
+        log(QStringLiteral("1. %1 (%2) online: dial %3, offset %4, speed %5")
+                .arg(s->name(), s->call())
+                .arg(dial)
+                .arg(s->offset())
+                .arg(params(status).value("SPEED").toInt()));
+    }
+
+    // 2. A heartbeat from A: B's call activity lists A with the channel's SNR, and B's band
+    // activity shows it at A's offset moved by the channel's shift.
+    QJsonObject heard;
+    int const hbSends = sendUntil(
+        kTurbo, 3, [&] { a.api().ask("STATION.SEND_HB"); },
+        [&] {
+            heard = params(b.api().ask("RX.GET_CALL_ACTIVITY")).value(a.call()).toObject();
+            return !heard.isEmpty();
+        });
+    ASSERT_GT(hbSends, 0) << "B never heard A's heartbeat\n" << b.tracedText().right(4000).toStdString();
+    qint64 const heardAt = heard.value("UTC").toInteger();
+    log(QStringLiteral("2. B heard A's heartbeat (sent %1 time(s)): SNR %2 dB, grid %3, at %4")
+            .arg(hbSends)
+            .arg(heard.value("SNR").toInt())
+            .arg(heard.value("GRID").toString(),
+                 QDateTime::fromMSecsSinceEpoch(heardAt, Qt::UTC).toString("hh:mm:ss.zzz")));
+    EXPECT_NEAR(heard.value("SNR").toDouble(), snr, 2.0);
+    EXPECT_LE(std::abs(QDateTime::currentMSecsSinceEpoch() - heardAt), 120000);
+    {
+        auto const band = params(b.api().ask("RX.GET_BAND_ACTIVITY"));
+        int best = -1;
+        for (auto it = band.begin(); it != band.end(); ++it) {
+            int const offset = it.value().toObject().value("OFFSET").toInt();
+            if (it.value().toObject().value("TEXT").toString().contains(a.call()))
+                best = offset;
+        }
+        log(QStringLiteral("2. B's band activity: A at offset %1 Hz (sent at %2 Hz, shifted %3 Hz)")
+                .arg(best)
+                .arg(a.offset())
+                .arg(kShiftAB));
+        EXPECT_NEAR(best, a.offset() + kShiftAB, 6.0);
+    }
+
+    // 3. B asks A for its SNR report; A, answering automatically, replies on its own; B gets the
+    // answer as a directed message from A, in its receive text and on its API.
+    auto const directedFrom = [](Client &api, QString const &from, QString const &cmdPart) {
+        for (auto const &m : api.all())
+            if (typeOf(m) == "RX.DIRECTED" && params(m).value("FROM").toString() == from &&
+                params(m).value("CMD").toString().contains(cmdPart))
+                return m;
+        return QJsonObject{};
+    };
+    int const queries = sendUntil(
+        kTurbo, 3, [&] { b.api().tell("TX.SEND_MESSAGE", a.call() + " SNR?"); },
+        [&] { return !directedFrom(b.api(), a.call(), "SNR").isEmpty(); }, 8);
+    ASSERT_GT(queries, 0) << "B never received A's SNR answer\nA:\n"
+                          << a.tracedText().right(3000).toStdString() << "\nB:\n"
+                          << b.tracedText().right(3000).toStdString();
+    {
+        auto const answer = params(directedFrom(b.api(), a.call(), "SNR"));
+        log(QStringLiteral("3. B asked \"%1 SNR?\" (%2 time(s)); A answered \"%3\" (B heard it at SNR %4 dB)")
+                .arg(a.call())
+                .arg(queries)
+                .arg(answer.value("TEXT").toString())
+                .arg(answer.value("SNR").toInt()));
+        EXPECT_EQ(answer.value("TO").toString(), b.call());
+        // A's report is the SNR at which it heard B through the channel.
+        bool ok = false;
+        double const reported = answer.value("EXTRA").toString().toDouble(&ok);
+        EXPECT_TRUE(ok) << answer.value("EXTRA").toString().toStdString();
+        EXPECT_NEAR(reported, snr, 3.0);
+        auto const rxText = b.api().ask("RX.GET_TEXT").value("value").toString();
+        EXPECT_TRUE(rxText.contains(a.call() + ": " + b.call() + " SNR")) << rxText.toStdString();
+    }
+
+    // 4. B sends A a message to store: A's inbox file holds it exactly, A's API lists it.
+    QString const stored = QStringLiteral("HELLO FROM %1 TNX FOR THE SNR 73").arg(b.call());
+    QString const inboxFile = a.dataDir() + "/inbox.db3";
+    int const msgSends = sendUntil(
+        kTurbo, 3, [&] { b.api().tell("TX.SEND_MESSAGE", a.call() + " MSG " + stored); },
+        [&] { return inboxRowsWith(inboxFile, stored) > 0; }, 10);
+    ASSERT_GT(msgSends, 0) << "A never stored B's message\n" << a.tracedText().right(3000).toStdString();
+    EXPECT_EQ(inboxRowsWith(inboxFile, stored), 1);
+    {
+        auto const listed = params(a.api().ask("INBOX.GET_MESSAGES")).value("MESSAGES").toArray();
+        QJsonObject found;
+        for (auto const &m : listed)
+            if (m.toObject().value("params").toObject().value("TEXT").toString() == stored)
+                found = m.toObject().value("params").toObject();
+        ASSERT_FALSE(found.isEmpty()) << QJsonDocument(listed).toJson().toStdString();
+        EXPECT_EQ(found.value("FROM").toString(), b.call());
+        log(QStringLiteral("4. B stored \"%1\" at A (sent %2 time(s)); A's inbox lists it from %3")
+                .arg(stored)
+                .arg(msgSends)
+                .arg(found.value("FROM").toString()));
+    }
+
+    // 5. A long free-text message from A to B in Ultra, many frames, arrives complete and in order.
+    for (auto *s : {&a, &b})
+        setSubmode(*s, kUltra);
+    QElapsedTimer longTimer;
+    longTimer.start();
+    int const longSends = sendUntil(
+        kUltra, 2, [&] { a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText); },
+        [&] {
+            for (auto const &m : b.api().all())
+                if (typeOf(m) == "RX.DIRECTED" && params(m).value("FROM").toString() == a.call() &&
+                    params(m).value("TEXT").toString().contains(kLongText))
+                    return true;
+            return false;
+        },
+        40);
+    ASSERT_GT(longSends, 0) << "B never received A's long message\nB:\n" << b.tracedText().right(3000).toStdString();
+    log(QStringLiteral("5. A sent %1 characters in Ultra to B (%2 time(s), %3 s); B received them complete: \"%4\"")
+            .arg(kLongText.size())
+            .arg(longSends)
+            .arg(longTimer.elapsed() / 1000)
+            .arg(kLongText));
+
+    // Normal, the default submode: a heartbeat from B heard by A.
+    for (auto *s : {&a, &b})
+        setSubmode(*s, kNormal);
+    qint64 const before = QDateTime::currentMSecsSinceEpoch();
+    QJsonObject heardB;
+    int const normalSends = sendUntil(
+        kNormal, 2, [&] { b.api().ask("STATION.SEND_HB"); },
+        [&] {
+            heardB = params(a.api().ask("RX.GET_CALL_ACTIVITY")).value(b.call()).toObject();
+            return heardB.value("UTC").toInteger() >= before;
+        },
+        3);
+    ASSERT_GT(normalSends, 0) << "A never heard B's heartbeat in Normal";
+    log(QStringLiteral("Normal: A heard B's heartbeat (sent %1 time(s)) at SNR %2 dB")
+            .arg(normalSends)
+            .arg(heardB.value("SNR").toInt()));
+    EXPECT_NEAR(heardB.value("SNR").toDouble(), snr, 2.0);
+
+    // Both main windows, raised in turn (there is no window manager: a raise, then grabs until two
+    // in a row agree, so the exposed parts are painted).
+    for (auto *s : {&a, &b}) {
+        auto const offset = params(s->api().ask("RIG.GET_FREQ")).value("OFFSET").toInt();
+        log(QStringLiteral("%1's offset at the end: %2 Hz").arg(s->name()).arg(offset));
+        qvtest::xdotool({"windowraise", s->mainWindow()});
+        auto *screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        QImage last, shot;
+        qvtest::waitFor(
+            [&] {
+                last = shot;
+                qvtest::runFor(200);
+                shot = screen->grabWindow(s->mainWindow().toULongLong()).toImage();
+                return !shot.isNull() && shot == last;
+            },
+            20000);
+        shot.save(qvtest::artifactPath("two_stations_main_" + s->name() + ".png"));
+    }
+
+    // 8. Both close with File, Exit: their clients hear it, activity and settings are saved.
+    for (auto *s : {&a, &b}) {
+        ASSERT_TRUE(s->exitByMenu()) << s->name().toStdString() << " did not end normally";
+        auto const closing =
+            s->api().waitFor([](QJsonObject const &m) { return typeOf(m) == "STATION.CLOSING"; }, 10000);
+        EXPECT_FALSE(closing.isEmpty()) << s->name().toStdString();
+        EXPECT_TRUE(QFile::exists(s->dataDir() + "/activity-state.json"));
+        EXPECT_TRUE(QSettings(s->ini(), QSettings::IniFormat).contains("UI_Constructor/geometry"));
+    }
+    log("8. both closed; their clients heard STATION.CLOSING");
+
+    // A starts again: the same inbox and call activity.
+    {
+        std::string why;
+        ASSERT_TRUE(a.start(why)) << why;
+        auto const listed = params(a.api().ask("INBOX.GET_MESSAGES")).value("MESSAGES").toArray();
+        bool found = false;
+        for (auto const &m : listed)
+            found = found || m.toObject().value("params").toObject().value("TEXT").toString() == stored;
+        EXPECT_TRUE(found) << QJsonDocument(listed).toJson().toStdString();
+        auto calls = params(a.api().ask("RX.GET_CALL_ACTIVITY"));
+        calls.remove("_ID");
+        EXPECT_TRUE(calls.contains(b.call())) << QJsonDocument(calls).toJson().toStdString();
+        log(QStringLiteral("8. A restarted: its inbox still holds B's message, its call activity lists %1")
+                .arg(QStringList(calls.keys()).join(' ')));
+        EXPECT_TRUE(a.exitByMenu());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) { return qvtest::XProgramMain(argc, argv); }

@@ -1,0 +1,163 @@
+// The air between two test stations: mono 32-bit float samples in on standard input (one
+// station's transmit audio), the same out on standard output (the other station's receive
+// audio), with
+//   - the signal brought to the level that gives the set SNR against the noise, SNR meaning
+//     signal power over the noise power in 2500 Hz (the benchmarks' definition),
+//   - seeded white Gaussian noise always present, also while nothing is sent,
+//   - a fixed audio-frequency shift (Hilbert transform and complex mixing),
+//   - a fixed time offset (the signal is delayed; the noise is not).
+// SIGUSR1 drops the signal (the noise stays) for --drop seconds of audio from then on, a fade
+// on the path. Typical use: parec ... | zel_channel --snr -10 | pacat ...
+//
+// Usage: zel_channel [--rate HZ] [--snr DB] [--shift HZ] [--delay S] [--seed N]
+//                    [--noise-rms R] [--drop S]
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<int> dropRequests{0};
+
+void onDrop(int) { dropRequests.fetch_add(1); }
+
+struct Options
+{
+    double rate = 48000;
+    double snr = -10;
+    double shift = 0;
+    double delay = 0;
+    unsigned long long seed = 1;
+    double noiseRms = 0.08;
+    double drop = 4;
+};
+
+bool parse(int argc, char **argv, Options &o)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string const a = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        char *end = nullptr;
+        double const v = std::strtod(argv[++i], &end);
+        if (end == argv[i] || *end != '\0')
+            return false;
+        if (a == "--rate")
+            o.rate = v;
+        else if (a == "--snr")
+            o.snr = v;
+        else if (a == "--shift")
+            o.shift = v;
+        else if (a == "--delay")
+            o.delay = v;
+        else if (a == "--seed")
+            o.seed = static_cast<unsigned long long>(v);
+        else if (a == "--noise-rms")
+            o.noiseRms = v;
+        else if (a == "--drop")
+            o.drop = v;
+        else
+            return false;
+    }
+    return o.rate >= 8000 && o.noiseRms > 0 && o.delay >= 0 && o.drop >= 0;
+}
+
+// A windowed FIR Hilbert transformer of odd length: its output is the quadrature of the input
+// delayed by (taps - 1) / 2 samples.
+std::vector<double> hilbertTaps(int taps)
+{
+    std::vector<double> h(std::size_t(taps), 0.0);
+    int const mid = taps / 2;
+    for (int n = 0; n < taps; ++n) {
+        int const k = n - mid;
+        if (k % 2 == 0)
+            continue;
+        double const window = 0.54 - 0.46 * std::cos(2 * M_PI * n / (taps - 1));
+        h[std::size_t(n)] = 2.0 / (M_PI * k) * window;
+    }
+    return h;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: zel_channel [--rate HZ] [--snr DB] [--shift HZ] [--delay S] [--seed N] "
+                             "[--noise-rms R] [--drop S]\n");
+        return 2;
+    }
+    std::signal(SIGUSR1, onDrop);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Sine amplitude whose power over the noise power in 2500 Hz is the SNR.
+    double const noiseIn2500 = o.noiseRms * o.noiseRms * 2500.0 / (o.rate / 2);
+    double const amplitude = std::sqrt(2.0 * noiseIn2500 * std::pow(10.0, o.snr / 10));
+    // Below this block level the input counts as silence (a null sink gives exact zeros).
+    constexpr double kSilence = 1e-5;
+
+    constexpr int kTaps = 255;
+    auto const h = hilbertTaps(kTaps);
+    std::vector<double> history(kTaps, 0.0); // the last kTaps normalised input samples, circular
+    std::size_t head = 0;
+    double phase = 0;
+    double const step = 2 * M_PI * o.shift / o.rate;
+
+    std::deque<float> delayed(std::size_t(std::llround(o.delay * o.rate)), 0.0f);
+    std::mt19937_64 rng{o.seed};
+    std::normal_distribution<double> noise{0.0, o.noiseRms};
+
+    int const block = int(o.rate / 100); // 10 ms
+    std::vector<float> in(static_cast<std::size_t>(block)), out(static_cast<std::size_t>(block));
+    long long written = 0, dropUntil = -1;
+    int dropsSeen = 0;
+    for (;;) {
+        std::size_t got = 0;
+        while (got < in.size()) {
+            std::size_t const n = std::fread(in.data() + got, sizeof(float), in.size() - got, stdin);
+            if (n == 0)
+                return 0; // the transmit side ended
+            got += n;
+        }
+        if (int const asked = dropRequests.load(); asked != dropsSeen) {
+            dropsSeen = asked;
+            dropUntil = written + std::llround(o.drop * o.rate);
+            std::fprintf(stderr, "zel_channel: signal dropped for %.1f s\n", o.drop);
+        }
+        double energy = 0;
+        for (float v : in)
+            energy += double(v) * v;
+        double const rms = std::sqrt(energy / block);
+        // A constant-envelope tone of amplitude a has an RMS of a / sqrt(2).
+        double const gain = rms > kSilence ? amplitude / (rms * std::sqrt(2.0)) : 0.0;
+        for (int i = 0; i < block; ++i) {
+            history[head] = in[std::size_t(i)] * gain;
+            // quadrature of the sample (kTaps - 1) / 2 back, and that sample itself
+            double q = 0;
+            for (int k = 0; k < kTaps; ++k)
+                q += h[std::size_t(k)] * history[(head + kTaps - std::size_t(k)) % kTaps];
+            double const re = history[(head + kTaps - kTaps / 2) % kTaps];
+            head = (head + 1) % kTaps;
+            double const shifted = re * std::cos(phase) - q * std::sin(phase);
+            phase = std::fmod(phase + step, 2 * M_PI);
+            delayed.push_back(float(shifted));
+            double signal = delayed.front();
+            delayed.pop_front();
+            if (written + i < dropUntil)
+                signal = 0;
+            out[std::size_t(i)] = float(signal + noise(rng));
+        }
+        written += block;
+        if (std::fwrite(out.data(), sizeof(float), out.size(), stdout) != out.size())
+            return 0; // the receive side ended
+        std::fflush(stdout);
+    }
+}
