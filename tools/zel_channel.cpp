@@ -30,13 +30,13 @@ void onDrop(int) { dropRequests.fetch_add(1); }
 
 struct Options
 {
-    double rate = 48000;
+    double rate = 12000;
     double snr = -10;
     double shift = 0;
     double delay = 0;
     unsigned long long seed = 1;
     double noiseRms = 0.08;
-    double drop = 4;
+    double drop = 5;
 };
 
 bool parse(int argc, char **argv, Options &o)
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     // Below this block level the input counts as silence (a null sink gives exact zeros).
     constexpr double kSilence = 1e-5;
 
-    constexpr int kTaps = 255;
+    constexpr int kTaps = 511;
     auto const h = hilbertTaps(kTaps);
     std::vector<double> history(kTaps, 0.0); // the last kTaps normalised input samples, circular
     std::size_t head = 0;

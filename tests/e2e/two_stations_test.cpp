@@ -249,11 +249,11 @@ public:
         channel_.setStandardOutputProcess(&play_);
         channel_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         play_.start("pacat", {"-d", QString::fromUtf8(to.rx().output().id()), "--raw", "--format=float32le",
-                              "--rate=48000", "--channels=1", "--latency-msec=60"});
+                              "--rate=12000", "--channels=1", "--latency-msec=60"});
         channel_.start(QV_CHANNEL_PATH, {"--snr", QString::number(snr), "--shift", QString::number(shift), "--delay",
                                          QString::number(delay), "--seed", QString::number(seed)});
         record_.start("parec", {"-d", QString::fromUtf8(from.tx().output().id()) + ".monitor", "--raw",
-                                "--format=float32le", "--rate=48000", "--channels=1", "--latency-msec=20"});
+                                "--format=float32le", "--rate=12000", "--channels=1", "--latency-msec=20"});
     }
     ~Path()
     {
@@ -277,6 +277,33 @@ public:
 private:
     QProcess record_, channel_, play_;
 };
+
+// The rig keyings (RIG.PTT on) a client heard that happened at or after the time (ms since the
+// epoch; the messages carry their own time, lines may reach the client late).
+int pttOnSince(Client &api, qint64 sinceMs)
+{
+    int n = 0;
+    for (auto const &m : api.all())
+        n += typeOf(m) == "RIG.PTT" && params(m).value("PTT").toBool() && params(m).value("UTC").toInteger() >= sinceMs;
+    return n;
+}
+
+// The state of the last RIG.PTT a client heard: 1 on, 0 off, -1 none yet.
+int lastPtt(Client &api)
+{
+    auto const all = api.all();
+    for (auto i = all.size(); i > 0; --i)
+        if (typeOf(all[i - 1]) == "RIG.PTT")
+            return params(all[i - 1]).value("PTT").toBool() ? 1 : 0;
+    return -1;
+}
+
+// No message queued, waiting for its period in the compose box, or on the air.
+bool idle(Client &api)
+{
+    return lastPtt(api) != 1 && params(api.ask("TX.GET_QUEUE_DEPTH")).value("DEPTH").toInt(-1) == 0 &&
+           api.ask("TX.GET_TEXT").value("value").toString().isEmpty();
+}
 
 // The inbox rows of a station's SQLite file whose blob holds the text.
 int inboxRowsWith(QString const &path, QString const &text)
@@ -495,23 +522,84 @@ TEST_F(TwoStations, Conversation)
                 .arg(found.value("FROM").toString()));
     }
 
-    // 5. A long free-text message from A to B in Ultra, many frames, arrives complete and in order.
-    for (auto *s : {&a, &b})
-        setSubmode(*s, kUltra);
-    QElapsedTimer longTimer;
-    longTimer.start();
-    int const longSends = sendUntil(
-        kUltra, 2, [&] { a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText); },
-        [&] {
-            for (auto const &m : b.api().all())
-                if (typeOf(m) == "RX.DIRECTED" && params(m).value("FROM").toString() == a.call() &&
-                    params(m).value("TEXT").toString().contains(kLongText))
+    // 7. A query A is not set to answer (its automatic answers switched off): A hears it and never
+    // keys its rig for it.
+    {
+        // A's acknowledgement of the stored message goes out first.
+        ASSERT_TRUE(qvtest::waitFor(everyMs(1000, [&] { return idle(a.api()); }), 120000));
+        EXPECT_FALSE(params(a.api().ask("STATION.SET_AUTO_REPLY", "false")).value("AUTO_REPLY").toBool(true));
+        qint64 const quietFrom = QDateTime::currentMSecsSinceEpoch();
+        auto const heardQuery = [&] {
+            for (auto const &m : a.api().all())
+                if (typeOf(m) == "RX.DIRECTED" && params(m).value("FROM").toString() == b.call() &&
+                    params(m).value("CMD").toString().contains("SNR") &&
+                    params(m).value("UTC").toInteger() >= quietFrom)
                     return true;
             return false;
-        },
-        40);
+        };
+        int const sends = sendUntil(
+            kTurbo, 3, [&] { b.api().tell("TX.SEND_MESSAGE", a.call() + " SNR?"); }, heardQuery, 4);
+        ASSERT_GT(sends, 0) << "A never heard B's second query";
+        // Two periods in which an answer would go out.
+        bool const keyed = qvtest::waitFor([&] { return pttOnSince(a.api(), quietFrom) > 0; }, 2 * 6000 + 3000);
+        EXPECT_FALSE(keyed) << "A answered with its automatic answers off";
+        log(QStringLiteral("7. A heard B's query with automatic answers off (sent %1 time(s)) and did not key: %2")
+                .arg(sends)
+                .arg(keyed ? "keyed" : "quiet"));
+        EXPECT_TRUE(params(a.api().ask("STATION.SET_AUTO_REPLY", "true")).value("AUTO_REPLY").toBool());
+        // Without automatic answers the answer waits in the compose box for the operator, who
+        // clears it here.
+        log(QStringLiteral("7. A's compose box holds \"%1\"; the operator clears it")
+                .arg(a.api().ask("TX.GET_TEXT").value("value").toString()));
+        EXPECT_EQ(a.api().ask("TX.SET_TEXT", "").value("value").toString(), "");
+    }
+
+    // 5. A long free-text message from A to B in Ultra, many frames. The channel drops B's audio
+    // for a period while the first send is on the air: B holds a partial message and carries on;
+    // after the next full send the message is complete and in order.
+    for (auto *s : {&a, &b})
+        setSubmode(*s, kUltra);
+    auto const completeAtB = [&] {
+        for (auto const &m : b.api().all())
+            if (typeOf(m) == "RX.DIRECTED" && params(m).value("FROM").toString() == a.call() &&
+                params(m).value("TEXT").toString().contains(kLongText))
+                return true;
+        return false;
+    };
+    QElapsedTimer longTimer;
+    longTimer.start();
+    {
+        qint64 const sentAt = QDateTime::currentMSecsSinceEpoch();
+        a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText);
+        ASSERT_TRUE(qvtest::waitFor([&] { return pttOnSince(a.api(), sentAt) >= 3; }, 120000))
+            << "A did not key its rig for the long message";
+        ab.drop();
+        log("5. the channel drops B's audio for 5 s while A sends its third frame");
+        // The send ends: A's queue is empty and its rig unkeyed.
+        ASSERT_TRUE(
+            qvtest::waitFor(everyMs(1000,
+                                    [&] {
+                                        return lastPtt(a.api()) == 0 &&
+                                               params(a.api().ask("TX.GET_QUEUE_DEPTH")).value("DEPTH").toInt(-1) == 0;
+                                    }),
+                            240000));
+        // B decodes the last frame of the send (no assertion: on a loaded machine it may miss it).
+        qvtest::waitFor(
+            everyMs(1000, [&] { return b.api().ask("RX.GET_TEXT").value("value").toString().contains("73 K"); }),
+            30000);
+        auto const partial = b.api().ask("RX.GET_TEXT").value("value").toString();
+        log(QStringLiteral("5. after the faded send B's receive text ends: \"%1\"").arg(partial.right(260)));
+        EXPECT_FALSE(completeAtB()) << "the fade lost nothing";
+        // What came before the fade is shown, the gap marked.
+        EXPECT_TRUE(partial.contains(a.call() + ": " + b.call() + "  THE QUICK")) << partial.toStdString();
+        EXPECT_TRUE(partial.contains(QStringLiteral("\u2026"))) << partial.toStdString();
+        EXPECT_EQ(b.program().state(), QProcess::Running);
+    }
+    int const longSends = sendUntil(
+        kUltra, 2, [&] { a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText); }, completeAtB, 40);
     ASSERT_GT(longSends, 0) << "B never received A's long message\nB:\n" << b.tracedText().right(3000).toStdString();
-    log(QStringLiteral("5. A sent %1 characters in Ultra to B (%2 time(s), %3 s); B received them complete: \"%4\"")
+    log(QStringLiteral("5. A sent %1 characters in Ultra to B again (%2 more time(s), %3 s in all); B received them "
+                       "complete: \"%4\"")
             .arg(kLongText.size())
             .arg(longSends)
             .arg(longTimer.elapsed() / 1000)
@@ -540,6 +628,8 @@ TEST_F(TwoStations, Conversation)
     for (auto *s : {&a, &b}) {
         auto const offset = params(s->api().ask("RIG.GET_FREQ")).value("OFFSET").toInt();
         log(QStringLiteral("%1's offset at the end: %2 Hz").arg(s->name()).arg(offset));
+        // A heartbeat sent outside the heartbeat stretch moved the offset for its send only.
+        EXPECT_EQ(offset, s->offset()) << s->name().toStdString();
         qvtest::xdotool({"windowraise", s->mainWindow()});
         auto *screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
