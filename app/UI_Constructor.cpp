@@ -5,6 +5,7 @@
 #include "Detector.h"
 #include "DriftingDateTime.h"
 #include "EventFilter.h"
+#include "LogQSO.h"
 #include "Modulator.h"
 #include "MultiSettings.h"
 #include "NetworkAccessManager.h"
@@ -300,6 +301,8 @@ void UI_Constructor::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // Contacts kept after a failed log write get their last chance, or are listed for the operator.
+    m_logQSO->writeKeptContacts();
     if (m_config->udpEnabled() || m_config->tcpEnabled())
         sendNetworkMessage(QStringLiteral("STATION.CLOSING"), QString{},
                            QVariantMap{{QStringLiteral("_ID"), -1},

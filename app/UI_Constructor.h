@@ -73,6 +73,7 @@ class APRSISClient;
 class Detector;
 class KIVORMessageClient;
 class KIVORMessageMapper;
+class ContactFanOut;
 class LogBook;
 class LogQSO;
 class MessageClient;
@@ -791,8 +792,9 @@ public:
     void createKivorObjects(); // only when the protocol is on at start
 
     // ---- Contact logging and text logs (contactLogging.cpp) ----
-    void createLogObjects(); // the log-contact dialog and the log book
+    void createLogObjects(); // the log-contact dialog, the log book, the fan-out, the text logs
     void connectLogDialog();
+    void reloadLogBook(); // at start, at each mode set-up and after the settings dialog
     void acceptQSO(QDateTime const &QSO_date_off, QString const &call, QString const &grid, Radio::Frequency dial_freq,
                    QString const &mode, QString const &submode, QString const &rpt_sent, QString const &rpt_received,
                    QString const &comments, QString const &name, QDateTime const &QSO_date_on,
@@ -842,7 +844,7 @@ public:
     std::unique_ptr<StationData> m_stationData = std::make_unique<NoStationData>();
     QActionGroup *m_submodeActions = nullptr;
     OwnedBy<SpectrumStep> m_spectrumStep{nullptr, nullptr};
-    OwnedBy<TextLogs> m_textLogs{nullptr, nullptr}; // made by the first receive-log line
+    OwnedBy<TextLogs> m_textLogs{nullptr, nullptr}; // its header-due flag heads the receive log
 
     // Timers (no parent, single-shot).
     QTimer m_guiTimer;
@@ -907,7 +909,6 @@ public:
     QDateTime m_lastDecodeStart;
     Radio::Frequency m_decodeDialFrequency = 0;
     int m_lastDecodePeriod = 999999;
-    bool m_allTxtHeaderDue = true;
     QList<DecodeParams> m_decodeQueue;
     QMap<int, int> m_lastEnqueuePosition;
     QMap<int, int> m_lastFullCycleStart;
@@ -1027,6 +1028,10 @@ public:
     QDateTime m_qsoStartTime;
     QString m_rptSent;
     QString m_rptRcvd;
+
+    // ---- Contact logging (contactLogging.cpp) ----
+    // Spreads each logged contact; made after the log book, which it refers to, and gone before it.
+    OwnedBy<ContactFanOut> m_contactFanOut{nullptr, nullptr};
 
     // Settings-backed.
     QVariantMap m_showColumns;

@@ -3,6 +3,7 @@
 // the start and end of one pass. The rules themselves are in decode_rules.
 #include "Detector.h"
 #include "DriftingDateTime.h"
+#include "TextLogs.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
 #include "ZELSubmode.h"
@@ -144,7 +145,7 @@ bool UI_Constructor::decodeProcessQueue(int *submode)
 
     // The receive log's header goes before the first line of a new UTC day of the passes.
     if (qv::rx::newLogDay(m_lastDecodePeriodDate, start.date))
-        m_allTxtHeaderDue = true;
+        m_textLogs->setHeaderDue(true);
     m_lastDecodePeriod = start.hhmmss;
     m_lastDecodePeriodDate = start.date;
     if (submode)

@@ -16,7 +16,15 @@ bool UI_Constructor::eventFilter(QObject *object, QEvent *event) { return QMainW
 
 void UI_Constructor::childEvent(QChildEvent *event) { QMainWindow::childEvent(event); }
 
-void UI_Constructor::keyPressEvent(QKeyEvent *event) { QMainWindow::keyPressEvent(event); }
+void UI_Constructor::keyPressEvent(QKeyEvent *event)
+{
+    // F5 also reaches here when the window is not the active one (its menu shortcut then sleeps).
+    if (event->key() == Qt::Key_F5) {
+        on_logQSOButton_clicked();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
 
 void UI_Constructor::add_child_to_event_filter(QObject *target)
 {

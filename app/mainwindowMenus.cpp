@@ -30,5 +30,3 @@ void UI_Constructor::restoreMessage()
         return;
     addMessageText(Varicode::rstrip(m_previousMessage), true, false);
 }
-
-void UI_Constructor::on_textEditRX_mouseDoubleClickEvent() {}

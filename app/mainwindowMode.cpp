@@ -48,9 +48,15 @@ void UI_Constructor::setupZEL()
         m_wideGraph->setPeriod(m_TRperiod);
     }
     m_modeLabel.setText(submodeStatusName());
+    reloadLogBook();
+    updateGeometry();
 }
 
-void UI_Constructor::enable_DXCC_entity(bool) {}
+void UI_Constructor::enable_DXCC_entity(bool)
+{
+    reloadLogBook();
+    updateGeometry();
+}
 
 void UI_Constructor::band_changed() {}
 

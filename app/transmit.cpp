@@ -616,6 +616,3 @@ QDateTime UI_Constructor::nextTransmitCycle() const
 }
 
 void UI_Constructor::transmitDisplay(bool) {}
-
-// The "ALL.TXT" line of each frame: left to the text logs.
-void UI_Constructor::write_transmit_entry(QString const &) {}

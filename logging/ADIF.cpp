@@ -3,6 +3,7 @@
 #include "CheckedAppend.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
@@ -296,6 +297,10 @@ void ADIF::init(QString const &filename)
 void ADIF::load()
 {
     data_.clear();
+    // Only a plain file: a device or pipe in the log's place (a symlink to /dev/full) would be
+    // read without end.
+    if (!QFileInfo(filename_).isFile())
+        return;
     QFile file(filename_);
     if (!file.open(QIODevice::ReadOnly))
         return;

@@ -110,6 +110,11 @@ public:
     void answerWith(Action action) { actions_.push_back(std::move(action)); }
     // Leaves dialogs open (for tests that look at a dialog while it runs) until resumed.
     void hold(bool on) { hold_ = on; }
+    // Dialogs that match are rejected without taking a scripted answer and are kept apart from
+    // seen(): boxes that come at their own time (a sound device's error from its thread) then
+    // leave a test's answers to the boxes it is after.
+    void passOver(std::function<bool(ModalRecord const &)> match) { passOver_ = std::move(match); }
+    QList<ModalRecord> const &passedOver() const { return passedOver_; }
 
     QList<ModalRecord> const &seen() const { return seen_; }
     int count() const { return int(seen_.size()); }
@@ -149,11 +154,16 @@ private:
         if (!w || !w->isVisible() || active_.contains(w))
             return;
         active_.append(w);
-        seen_.append(describeModal(w));
+        ModalRecord record = describeModal(w);
         Action action;
-        if (!actions_.empty()) {
-            action = std::move(actions_.front());
-            actions_.pop_front();
+        if (passOver_ && passOver_(record)) {
+            passedOver_.append(std::move(record));
+        } else {
+            seen_.append(std::move(record));
+            if (!actions_.empty()) {
+                action = std::move(actions_.front());
+                actions_.pop_front();
+            }
         }
         // Answer from a fresh event so the dialog's own exec loop is running.
         QPointer<QWidget> guarded(w);
@@ -174,6 +184,8 @@ private:
     QTimer timer_;
     std::deque<Action> actions_;
     QList<ModalRecord> seen_;
+    std::function<bool(ModalRecord const &)> passOver_;
+    QList<ModalRecord> passedOver_;
     QList<QPointer<QWidget>> active_; // being answered, outermost first
     bool hold_ = false;
 };
