@@ -794,7 +794,8 @@ public:
     // ---- Contact logging and text logs (contactLogging.cpp) ----
     void createLogObjects(); // the log-contact dialog, the log book, the fan-out, the text logs
     void connectLogDialog();
-    void reloadLogBook(); // at start, at each mode set-up and after the settings dialog
+    void reloadLogBook();      // at start, at each mode set-up and after the settings dialog
+    void installStationData(); // the views' worked-before, call details and geodesy (stationData.cpp)
     void acceptQSO(QDateTime const &QSO_date_off, QString const &call, QString const &grid, Radio::Frequency dial_freq,
                    QString const &mode, QString const &submode, QString const &rpt_sent, QString const &rpt_received,
                    QString const &comments, QString const &name, QDateTime const &QSO_date_on,

@@ -31,6 +31,7 @@ void UI_Constructor::createLogObjects()
     m_contactFanOut = OwnedBy<ContactFanOut>{new ContactFanOut(*m_logBook, n3fjpSender),
                                              [](ContactFanOut *fanOut) { delete fanOut; }};
     m_contactFanOut->setLogDialog(m_logQSO.get());
+    installStationData();
     m_textLogs = OwnedBy<TextLogs>{
         new TextLogs(StationConfig::dataDirectory(m_config.get()), StationConfig::writeLogs(m_config.get())),
         [](TextLogs *logs) { delete logs; }};

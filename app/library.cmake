@@ -19,7 +19,7 @@ add_library(qvapp STATIC
   processCommandActivity.cpp commandStorage.cpp inboxDock.cpp confirmThenEnqueueMessage.cpp buildQueryMenu.cpp
   networkRequests.h networkOutput.cpp networkMessage.cpp networkStation.cpp networkRxTx.cpp networkInbox.cpp
   networkSpotting.cpp networkKivor.cpp
-  contactLogging.cpp
+  contactLogging.cpp stationData.cpp
 )
 # The generated form header (ui_mainwindow.h) is public too: tests reach the form through it
 # (a test target that includes it sets AUTOUIC off).

@@ -13,6 +13,7 @@
 #include "udp_listener.h"
 #include "ui_mainwindow.h"
 
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
@@ -154,8 +155,22 @@ TEST(ContactLogging, F5AndAddToLogReachEveryOutlet)
     w.m_rigState.rx_frequency = kDial;
     QDateTime const selectedAt = DriftingDateTime::currentDateTimeUtc().addSecs(-120);
     hearStation(w, "K2XYZ", "FN31", -7, selectedAt);
+    w.displayCallActivity();
+    int row = -1;
+    for (int r = 0; r < w.ui->tableWidgetCalls->rowCount(); ++r)
+        if (auto const *item = w.ui->tableWidgetCalls->item(r, 1); item && item->text() == "K2XYZ")
+            row = r;
+    ASSERT_GE(row, 0);
+    w.ui->tableWidgetCalls->selectRow(row);
+    ASSERT_EQ("K2XYZ", w.callsignSelected());
     ASSERT_TRUE(pressF5(w));
-    fillContact(w, "K2XYZ");
+    // Prefilled from the selected station: call, grid, the report from its SNR, its start time.
+    EXPECT_EQ("K2XYZ", field<QLineEdit>(w, "call")->text());
+    EXPECT_EQ("FN31", field<QLineEdit>(w, "grid")->text());
+    EXPECT_EQ("-07", field<QLineEdit>(w, "sent")->text());
+    EXPECT_EQ(selectedAt.toSecsSinceEpoch(), field<QDateTimeEdit>(w, "start_date_time")->dateTime().toSecsSinceEpoch());
+    field<QLineEdit>(w, "rcvd")->setText(QStringLiteral("-12"));
+    field<QLineEdit>(w, "name")->setText(QStringLiteral("Bob"));
     EXPECT_EQ("ZEL", field<QLineEdit>(w, "mode")->text());
     EXPECT_EQ("20m", field<QLineEdit>(w, "band")->text());
     EXPECT_EQ("K1ABC", field<QLineEdit>(w, "loggedOperator")->text());
@@ -212,6 +227,7 @@ TEST(ContactLogging, F5AndAddToLogReachEveryOutlet)
     EXPECT_EQ(2, w.m_logBook->contactCount());
     EXPECT_FALSE(w.m_qsoStartTime.isValid());
     EXPECT_FALSE(w.m_callsignSelectedTime.contains("K2XYZ"));
+    EXPECT_TRUE(w.callsignSelected().isEmpty()) << "both selections are cleared";
     EXPECT_EQ(0, a.f.guard().count()) << a.f.guard().last().text.toStdString();
 }
 
