@@ -785,11 +785,21 @@ public:
     void spotCmd(CommandDetail const &cmd);
     void spotAprsGrid(int dial, int offset, int snr, QString callsign, QString grid);
     void spotAprsCmd(CommandDetail const &cmd);
-    void pskLogReport(QString const &mode, int dial, int offset, int snr, QString const &callsign, QString const &grid);
+    void pskLogReport(QString const &mode, int dial, int offset, int snr, QString const &callsign, QString const &grid,
+                      QDateTime const &time);
     void pskReporterError(QString const &message);
+    bool spotBlocked(QString const &callsign) const; // the block list: the callsign or its base callsign
+    void spotDialChanged(); // the rig glue, on a new dial while PTT is off: the wait restarts, local station resent
 
     // ---- KIVORA protocol (networkKivor.cpp) ----
     void createKivorObjects(); // only when the protocol is on at start
+    // The logged-contact fan-out's KIVORA step: QSOLogged, then the ADIF record; nothing unless
+    // the client exists and the protocol is on.
+    void kivorContactLogged(QDateTime const &time_off, QString const &call, QString const &grid,
+                            Radio::Frequency dial_freq, QString const &mode, QString const &rpt_sent,
+                            QString const &rpt_received, QString const &my_call, QString const &my_grid,
+                            QByteArray const &ADIF);
+    void kivorBandChanged(); // the rig glue, on a band change: a Status straight to the mapper
 
     // ---- Contact logging and text logs (contactLogging.cpp) ----
     void createLogObjects(); // the log-contact dialog, the log book, the fan-out, the text logs

@@ -3,6 +3,7 @@
 #include "KIVORMessageMapper.h"
 #include "MessageClient.h"
 #include "UI_Constructor.h"
+#include "networkRequests.h"
 
 #include <QCoreApplication>
 
@@ -20,3 +21,17 @@ void UI_Constructor::createKivorObjects()
         m_config->kivor_server_name() == m_config->udp_server_name())
         setUdpApiPort(0);
 }
+
+void UI_Constructor::kivorContactLogged(QDateTime const &time_off, QString const &call, QString const &grid,
+                                        Radio::Frequency dial_freq, QString const &mode, QString const &rpt_sent,
+                                        QString const &rpt_received, QString const &my_call, QString const &my_grid,
+                                        QByteArray const &ADIF)
+{
+    if (!m_kivorMapper || !m_config->kivor_protocol_enabled())
+        return;
+    m_kivorMapper->sendQSOLogged(time_off, call, grid, dial_freq, mode, rpt_sent, rpt_received, my_call, my_grid);
+    if (m_kivorClient)
+        m_kivorClient->logged_ADIF(ADIF);
+}
+
+void UI_Constructor::kivorBandChanged() { qv::api::sendKivorStatus(*this); }
