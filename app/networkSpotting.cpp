@@ -73,8 +73,11 @@ void UI_Constructor::processSpots()
         if (d.call.isEmpty() || blocked(blockList, d.call))
             continue;
         qCDebug(mainwindow_zel) << "spotting call to reporting networks" << d.call << d.snr << d.dial << d.offset;
-        spotReport(d.submode, d.dial, d.offset, d.snr, d.call, d.grid);
-        pskLogReport(QStringLiteral("ZEL"), d.dial, d.offset, d.snr, d.call, d.grid, d.utcTimestamp);
+        // What spotReport and pskLogReport do, their checks made once above for the whole queue
+        // (the block list is a set built from the settings' list on each read).
+        emit spotClientEnqueueSpot(d.call, d.grid, d.submode, d.dial, d.offset, d.snr);
+        emit pskReporterAddRemoteStation(d.call, d.grid, Radio::Frequency(qint64(d.dial) + d.offset),
+                                         QStringLiteral("ZEL"), d.snr, d.utcTimestamp);
         if (api)
             sendNetworkMessage(QStringLiteral("RX.SPOT"), QString{},
                                {{QStringLiteral("_ID"), -1},

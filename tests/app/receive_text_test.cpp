@@ -117,6 +117,8 @@ TEST(ReceivedActivity, WhatTheReceiveTextShows)
         w.m_freq = c.ownOffset;
         w.m_cqLoop->onTxLoopPeriodChangeStart(600000);
         ASSERT_TRUE(w.m_cqLoop->isActive());
+        int spotsSent = 0; // drained by the chain's last step once past the dial-change wait
+        QObject::connect(&w, &UI_Constructor::spotClientEnqueueSpot, &w, [&] { ++spotsSent; });
         for (auto const &h : heard(c.frames, c.submode, c.frequency)) {
             ASSERT_TRUE(r.receive({h}));
             r.chain();
@@ -125,8 +127,9 @@ TEST(ReceivedActivity, WhatTheReceiveTextShows)
         EXPECT_EQ(!lines(w).isEmpty(), c.shown) << c.name << ": " << lines(w).join('|').toStdString();
         EXPECT_EQ(!w.m_cqLoop->isActive(), c.shown) << c.name << " (incoming text cancels the CQ loop)";
         EXPECT_EQ(w.m_callActivity.size(), c.callLogged ? 1 : 0) << c.name;
-        // Spots wait only while spotting is on (it needs an active rig).
-        EXPECT_EQ(w.m_spotQueue.size(), c.spotted && w.m_config->spot_to_reporting_networks() ? 1 : 0) << c.name;
+        // Spots wait, or have gone out, only while spotting is on (it needs an active rig).
+        EXPECT_EQ(w.m_spotQueue.size() + spotsSent, c.spotted && w.m_config->spot_to_reporting_networks() ? 1 : 0)
+            << c.name;
     }
 }
 
