@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 
 // Readable lists in failure messages.
 inline void PrintTo(QStringList const &list, std::ostream *os) { *os << list.join(" | ").toStdString(); }
@@ -411,6 +412,68 @@ TEST(AprsGlue, RelayAndPositionThroughTheFakeServer)
     ASSERT_TRUE(qvtest::waitFor([&] { return !w.m_txQueue.isEmpty(); }));
     EXPECT_EQ(w.m_txQueue.size(), 1u);
     EXPECT_EQ(w.m_txQueue.top().messageText, "@APRSIS MSG to:K2XYZ AGAIN DE K1ABC");
+}
+
+// Seeded random commands from the air (control characters, line feeds, odd callsigns and grids)
+// through the three hand-overs: no crash, and every line reaching the fake APRS-IS server is one
+// frame of this station's making, none forged by a line feed in the text.
+TEST(AprsGlue, RandomAirTextForgesNoAprsLine)
+{
+    qvtest::FakeAprsServer server;
+    SpotWindow s;
+    auto &w = s.start({{"Configuration/SpotToAPRS", true},
+                       {"Configuration/aprsServer", "127.0.0.1"},
+                       {"Configuration/aprsServerPort", server.port()}});
+    QMetaObject::invokeMethod(
+        w.m_aprsClient, [c = w.m_aprsClient] { c->setTimingForTesting(100, 100); }, Qt::BlockingQueuedConnection);
+    std::mt19937 rng{20261226};
+    auto text = [&](int maxLen) {
+        static QString const alphabet = QStringLiteral("ABCXYZ0123456789/ -+?@<>{}\n\r\t\x01\x7f:;,.");
+        QString t;
+        for (int n = int(rng() % unsigned(maxLen + 1)); n > 0; --n)
+            t += alphabet.at(int(rng() % unsigned(alphabet.size())));
+        return t;
+    };
+    int const rounds = 300;
+    for (int i = 0; i < rounds; ++i) {
+        UI_Constructor::CommandDetail d;
+        d.from = text(12);
+        d.to = "@APRSIS";
+        d.cmd = rng() % 2 ? QStringLiteral(" CMD") : text(8);
+        d.text = text(80);
+        d.grid = text(8);
+        d.relayPath = text(20);
+        d.dial = int(rng() % 30000000u);
+        d.offset = int(rng() % 5000u);
+        d.snr = int(rng() % 200u) - 100;
+        w.spotCmd(d);
+        w.spotAprsCmd(d);
+        w.spotAprsGrid(d.dial, d.offset, d.snr, d.from, rng() % 2 ? QStringLiteral("FN42") : d.grid);
+        w.m_spotQueue.append(heard(d.from, d.grid, d.offset, d.snr, s.r.utc()));
+    }
+    s.r.advance(60000);
+    w.processSpots();
+    EXPECT_TRUE(w.m_spotQueue.isEmpty());
+    // One well-formed " CMD" marks the end: once it is on the server, the rest went before it.
+    UI_Constructor::CommandDetail last;
+    last.from = "K9END";
+    last.cmd = " CMD";
+    last.text = "THE END";
+    w.spotAprsCmd(last);
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        for (auto const &l : server.allLines())
+            if (l.startsWith("K9END>"))
+                return true;
+        return false;
+    }));
+    for (auto const &l : server.allLines()) {
+        if (l.startsWith("user "))
+            continue;
+        // Every frame names this station as the one that heard it; nothing forged a line of its own.
+        EXPECT_TRUE(l.contains(">APQVRX,qAS,W2DEF:")) << l.toStdString();
+        for (char ch : l)
+            EXPECT_FALSE((unsigned char)ch < 0x20 && ch != '\r') << l.toStdString();
+    }
 }
 
 } // namespace
