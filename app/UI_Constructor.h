@@ -789,7 +789,6 @@ public:
                       QDateTime const &time);
     void pskReporterError(QString const &message);
     bool spotBlocked(QString const &callsign) const; // the block list: the callsign or its base callsign
-    void spotDialChanged(); // the rig glue, on a new dial while PTT is off: the wait restarts, local station resent
 
     // ---- KIVORA protocol (networkKivor.cpp) ----
     void createKivorObjects(); // only when the protocol is on at start
@@ -799,7 +798,6 @@ public:
                             Radio::Frequency dial_freq, QString const &mode, QString const &rpt_sent,
                             QString const &rpt_received, QString const &my_call, QString const &my_grid,
                             QByteArray const &ADIF);
-    void kivorBandChanged(); // the rig glue, on a band change: a Status straight to the mapper
 
     // ---- Contact logging and text logs (contactLogging.cpp) ----
     void createLogObjects(); // the log-contact dialog, the log book, the fan-out, the text logs

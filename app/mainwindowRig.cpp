@@ -199,13 +199,7 @@ void UI_Constructor::handle_transceiver_update(Transceiver::TransceiverState con
     bool const wasOnline = m_rigState.online;
     Radio::Frequency const previousRx = m_rigState.rx_frequency;
     confirmPtt(m_rigState.ptt, state.ptt);
-    // Spotting waits for the dial to settle; a change is counted while PTT is off only.
-    bool const dialChanged = !state.ptt && state.rx_frequency != m_rigState.rx_frequency;
     m_rigState = state;
-    if (dialChanged) {
-        spotDialChanged();
-        statusUpdate();
-    }
     if (m_freqNominal == 0)
         m_freqNominal = state.rx_frequency;
     if (!wasOnline && state.online) {

@@ -3,7 +3,6 @@
 #include "KIVORMessageMapper.h"
 #include "MessageClient.h"
 #include "UI_Constructor.h"
-#include "networkRequests.h"
 
 #include <QCoreApplication>
 
@@ -33,5 +32,3 @@ void UI_Constructor::kivorContactLogged(QDateTime const &time_off, QString const
     if (m_kivorClient)
         m_kivorClient->logged_ADIF(ADIF);
 }
-
-void UI_Constructor::kivorBandChanged() { qv::api::sendKivorStatus(*this); }

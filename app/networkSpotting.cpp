@@ -169,14 +169,3 @@ void UI_Constructor::pskReporterError(QString const &message)
     qCDebug(mainwindow_zel) << "PSK Reporter Error:" << message;
     statusBar()->showMessage(tr("Spotting to PSK Reporter unavailable"), 5000);
 }
-
-void UI_Constructor::spotDialChanged()
-{
-    m_lastDialChange = DriftingDateTime::currentMSecsSinceEpoch() / 1000;
-    if (!m_config->spot_to_reporting_networks())
-        return;
-    spotSetLocal();
-    pskSetLocal();
-    if (m_config->spot_to_aprs() || m_config->spot_to_aprs_relay())
-        aprsSetLocal();
-}
