@@ -573,6 +573,24 @@ public:
     void buildFrequencyMenu(QMenu *menu);
     void restoreMessage();
     void on_textEditRX_mouseDoubleClickEvent();
+    // The right-click menus (positions in the clicked widget's coordinates) and the handlers of
+    // their fixed actions.
+    void showReceiveTextMenu(QPoint const &position);
+    void showComposeMenu(QPoint const &position);
+    void showBandActivityMenu(QPoint const &position);
+    void showCallActivityMenu(QPoint const &position);
+    void showHeaderMenu(QTableWidget *table, QPoint const &position);
+    // The jump entries for an offset; with a record, also its speed and drift.
+    void addJumpEntries(QMenu *menu, int offset, bool hasRecord, int submode, float tdrift);
+    void confirmClearAll();
+    void saveReceiveText();
+    void removeSelectedActivity();
+    void addStationOrGroup();
+    void removeSelectedStation();
+    void blockSelectedStation();
+    void deselectCallsign();
+    void setCustomFrequency();
+    void chooseRepeatInterval(QAction *entry, QPushButton *button, int *interval);
 
     // ---- Column visibility and sort (mainwindowColumns.cpp) ----
     void buildColumnLabelMap();
@@ -600,6 +618,9 @@ public:
     void prepareHeartbeatMode(bool enabled);
     void prepareMonitorControls();
     void checkStartupWarnings();
+    void applyMenuSubmode(); // the Mode menu's submode actions
+    void fillPaneSizes();    // remembered pane sizes still 0 from the current geometry
+    void rememberTextPanes(QList<int> const &sizes);
 
     // ---- Buttons and mode display (mainwindowMode.cpp) ----
     void updateButtonDisplay();

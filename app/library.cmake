@@ -1,6 +1,7 @@
 # The main window and every part of it, with the start-up rules and the trace file, as one
 # library that the program and the tests link.
 set(QV_PROJECT_URL "https://quorvex.invalid/" CACHE STRING "Address of the project pages shown in the about box")
+set(QV_USER_GUIDE_URL "https://quorvex.invalid/guide/" CACHE STRING "Address of the online user guide (Help menu)")
 string(TIMESTAMP QV_BUILD_DATE "%Y-%m-%d" UTC) # honours SOURCE_DATE_EPOCH
 add_library(qvapp STATIC
   UI_Constructor.h UI_Constructor.cpp mainwindow.ui
@@ -13,7 +14,7 @@ add_library(qvapp STATIC
   dataSink.cpp decodeSchedule.cpp processDecodeEvent.cpp processBufferedActivity.cpp processRxActivity.cpp
   processHeartbeatRateLimit.cpp activityCache.cpp displayBandActivity.cpp displayCallActivity.cpp
   callsignSelection.cpp sampleActivity.cpp
-  mainwindowMenus.cpp mainwindowColumns.cpp mainwindowSettingsDialog.cpp mainwindowActions.cpp
+  mainwindowMenus.cpp mainwindowDialMenus.cpp mainwindowColumns.cpp mainwindowSettingsDialog.cpp mainwindowActions.cpp
   mainwindowMode.cpp mainwindowRig.cpp mainwindowIdle.cpp mainwindowCompose.cpp checkVersion.cpp
   transmit.cpp txQueue.cpp repeatLoops.cpp macroButtons.cpp
   processCommandActivity.cpp commandStorage.cpp inboxDock.cpp confirmThenEnqueueMessage.cpp buildQueryMenu.cpp
@@ -24,7 +25,8 @@ add_library(qvapp STATIC
 # The generated form header (ui_mainwindow.h) is public too: tests reach the form through it
 # (a test target that includes it sets AUTOUIC off).
 target_include_directories(qvapp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/qvapp_autogen/include)
-target_compile_definitions(qvapp PRIVATE QV_BUILD_DATE="${QV_BUILD_DATE}" QV_PROJECT_URL="${QV_PROJECT_URL}")
-target_link_libraries(qvapp PUBLIC qvappsupport qvcommands qvtxdecisions qvreceive qvinbox_ui qvlogging qvinbox qvnetwork qvtxloop qvcompose qvconfig
+target_compile_definitions(qvapp PRIVATE QV_BUILD_DATE="${QV_BUILD_DATE}" QV_PROJECT_URL="${QV_PROJECT_URL}"
+  QV_USER_GUIDE_URL="${QV_USER_GUIDE_URL}")
+target_link_libraries(qvapp PUBLIC qvappsupport protocol_ui qvcommands qvtxdecisions qvreceive qvinbox_ui qvlogging qvinbox qvnetwork qvtxloop qvcompose qvconfig
   qvwaterfall qvaudio qvrig qvwidgets protocol zelcore qvcommon PkgConfig::FFTW3F
   Qt6::Widgets Qt6::Network Qt6::Multimedia)

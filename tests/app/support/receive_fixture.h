@@ -184,6 +184,9 @@ public:
         window.setKey(QStringLiteral("Configuration/MyCall"), QString::fromLatin1(kMe));
         window.setKey(QStringLiteral("Configuration/MyGrid"), QStringLiteral("FN20"));
         window.setKey(QStringLiteral("Configuration/Rig"), QStringLiteral("None"));
+        // A receiving station: its automatic answers are queued but never keyed, so no decode
+        // window is lost to sending.
+        window.setKey(QStringLiteral("Configuration/TransmitOFF"), true);
     }
 
     // Builds the window. With `audio` the detector still feeds the audio sink (the test writes the
