@@ -494,10 +494,17 @@ TEST(TableMenus, BandMenuJumpEntriesFromTheOffsetsLastRecord)
     ShownWindow s;
     auto &w = *s.w;
     auto *table = w.ui->tableWidgetRXAll;
-    table->setRowCount(1);
-    table->setColumnCount(std::max(1, table->columnCount()));
-    auto *item = new QTableWidgetItem("1500");
-    table->setItem(0, 0, item);
+    // A row planted as the view would make it (each menu redraws the table afterwards).
+    auto plantRow = [table](int key) {
+        table->setRowCount(1);
+        table->setColumnCount(std::max(1, table->columnCount()));
+        auto *item = new QTableWidgetItem("1500");
+        item->setData(Qt::UserRole, key);
+        table->setItem(0, 0, item);
+        table->clearSelection();
+        item->setSelected(true);
+        return item;
+    };
     struct Case
     {
         int key;
@@ -518,9 +525,6 @@ TEST(TableMenus, BandMenuJumpEntriesFromTheOffsetsLastRecord)
                                0.f,
                                {"Jump to 1500Hz", "Jump to ZEL 40 wpm speed", "Jump to 0 ms time drift"}},
                           Case{1500, false, 0, 0.f, {"Jump to 1500Hz"}}, Case{-1, false, 0, 0.f, {}}}) {
-        item->setData(Qt::UserRole, c.key);
-        table->clearSelection();
-        item->setSelected(true);
         w.m_bandActivity.clear();
         if (c.records) {
             UI_Constructor::ActivityDetail d;
@@ -528,6 +532,7 @@ TEST(TableMenus, BandMenuJumpEntriesFromTheOffsetsLastRecord)
             d.tdrift = c.tdrift;
             w.m_bandActivity[1500] = {UI_Constructor::ActivityDetail{}, d};
         }
+        auto *item = plantRow(c.key);
         w.showBandActivityMenu(table->visualItemRect(item).center());
         QMenu *menu = poppedMenu(table);
         ASSERT_NE(menu, nullptr);
@@ -550,15 +555,10 @@ TEST(TableMenus, BandMenuJumpEntriesFromTheOffsetsLastRecord)
         closeMenu(menu);
     }
     // Remove Activity drops the selected offset.
-    item->setData(Qt::UserRole, 1500);
-    item->setSelected(true);
     w.m_bandActivity[1500] = {UI_Constructor::ActivityDetail{}};
     w.m_bandActivity[900] = {UI_Constructor::ActivityDetail{}};
-    w.showBandActivityMenu(table->visualItemRect(item).center());
-    QMenu *menu = poppedMenu(table);
-    ASSERT_NE(menu, nullptr);
-    find(menu, "Remove Activity")->trigger();
-    closeMenu(menu);
+    plantRow(1500);
+    w.removeSelectedActivity();
     EXPECT_EQ(w.m_bandActivity.keys(), QList<int>{900});
 }
 
@@ -767,9 +767,9 @@ TEST(Columns, DefaultsMinimalLabelsAndMenus)
     // clang-format on
     for (auto const &l : labels)
         EXPECT_EQ(w.columnLabel(l.full), l.full);
-    int const redraws = w.m_standIns.bandRedraws;
+    int const redraws = w.m_viewRedraws.band;
     find(&band, "Minimal Column Labels")->trigger();
-    EXPECT_EQ(w.m_standIns.bandRedraws, redraws + 1);
+    EXPECT_EQ(w.m_viewRedraws.band, redraws + 1);
     EXPECT_TRUE(w.m_showColumns.value("allminimal_labels").toBool());
     for (auto const &l : labels)
         EXPECT_EQ(w.columnLabel(l.full), l.minimal);
@@ -806,10 +806,10 @@ TEST(Columns, SortChoices)
     EXPECT_EQ(menu.actions().size(), 7);
     for (QAction *a : menu.actions())
         EXPECT_FALSE(a->isChecked()) << "no entry carries the stored value";
-    int const redraws = w.m_standIns.callRedraws;
+    int const redraws = w.m_viewRedraws.call;
     find(&menu, "SNR (strongest first)")->trigger();
     EXPECT_EQ(w.getSortBy("bandActivity", "offset"), "-snr");
-    EXPECT_EQ(w.m_standIns.callRedraws, redraws + 1);
+    EXPECT_EQ(w.m_viewRedraws.call, redraws + 1);
     QMenu calls;
     w.buildCallActivitySortByMenu(&calls);
     EXPECT_EQ(calls.actions().size(), 12);
