@@ -211,7 +211,10 @@ TEST(ApiFuzz, RandomRequestsIntoTheWindow)
         }
         ASSERT_LE(replies, 1);
 
-        if (w.m_freqNominal != dialBefore) {
+        if (w.m_freqNominal != dialBefore && request.type() == "STATION.SET_MONITOR") {
+            // Monitoring switched on returns to the last monitored dial frequency.
+            EXPECT_EQ(w.m_freqNominal, w.m_dialFrequencySetting);
+        } else if (w.m_freqNominal != dialBefore) {
             EXPECT_EQ(request.type(), "RIG.SET_FREQ");
             EXPECT_GE(w.m_freqNominal, 1u);
             EXPECT_LE(w.m_freqNominal, 2147483647u);
