@@ -91,7 +91,8 @@ void UI_Constructor::on_textEditRX_mouseDoubleClickEvent()
         text = longer;
         ui->textEditRX->setTextCursor(cursor);
     }
-    m_logQSO->acceptText(text);
+    if (m_logQSO)
+        m_logQSO->acceptText(text);
 }
 
 void UI_Constructor::acceptQSO(QDateTime const &QSO_date_off, QString const &call, QString const &grid,

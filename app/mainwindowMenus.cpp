@@ -176,27 +176,6 @@ void UI_Constructor::saveReceiveText()
                                        tr("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
-void UI_Constructor::on_textEditRX_mouseDoubleClickEvent()
-{
-    QTextCursor c = ui->textEditRX->textCursor();
-    QString text = c.selectedText();
-    if (text.isEmpty())
-        return;
-    int const start = c.selectionStart();
-    int const end = c.selectionEnd();
-    c.clearSelection();
-    c.setPosition(start);
-    c.movePosition(QTextCursor::PreviousCharacter);
-    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, end - start + 1);
-    QString const longer = c.selectedText();
-    if (longer.startsWith(QLatin1Char('-')) || longer.startsWith(QLatin1Char('+'))) {
-        text = longer; // a report keeps its sign
-        ui->textEditRX->setTextCursor(c);
-    }
-    if (m_logQSO)
-        m_logQSO->acceptText(text);
-}
-
 // ---- Activity tables ----------------------------------------------------------------------------
 
 void UI_Constructor::showHeaderMenu(QTableWidget *table, QPoint const &position)
