@@ -142,6 +142,12 @@ public:
     {
         return dedupe_clock_ ? dedupe_clock_() : QDateTime::currentSecsSinceEpoch(); // system clock, no drift
     }
+    ~impl() override
+    {
+        destroying_ = true;
+        socket_.reset();
+    }
+
     bool connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
 
     void check_connection()
@@ -152,7 +158,14 @@ public:
 
     void reconnect()
     {
-        socket_.reset(new QUdpSocket, &QObject::deleteLater);
+        // Later while running (this may be inside one of the old socket's signals); at once when
+        // the reporter goes, as its thread's event loop may already have ended.
+        socket_.reset(new QUdpSocket, [this](QUdpSocket *socket) {
+            if (destroying_)
+                delete socket;
+            else
+                socket->deleteLater();
+        });
         descriptor_count_ = 3;
         QObject::connect(socket_.data(), &QAbstractSocket::errorOccurred, this,
                          [this](QAbstractSocket::SocketError e) { handle_socket_error(e); });
@@ -345,6 +358,7 @@ public:
     QTimer descriptor_timer_;
     QList<qint64> eclipses_; // seconds since 1970, UTC
     QSharedPointer<QUdpSocket> socket_;
+    bool destroying_ = false;
     QString rx_call_;
     QString rx_grid_;
     QString rx_ant_;
