@@ -68,7 +68,8 @@ void UI_Constructor::openSettings(int tab)
 
 void UI_Constructor::initialize_fonts()
 {
-    set_application_font(m_config->text_font());
+    // The stored GUI font reaches the application through set_application_font only when the
+    // dialog changes it: an application-wide style rule at every start upsets the receive views.
     setTextEditFont(ui->textEditRX, m_config->rx_text_font());
     setTextEditFont(ui->extFreeTextMsgEdit, m_config->tx_text_font());
     displayActivity(true);
