@@ -662,7 +662,8 @@ TEST(DialMenus, FrequencyMenuCaptionsAndCustomFrequency)
          {Case{" 10.136 ", 10136000}, Case{"abc", 10136000}, Case{"-7.078", 10136000}, Case{QString{}, 10136000}}) {
         answerText(s.f, c.answer);
         menu.actions().at(0)->trigger();
-        EXPECT_EQ(w.m_freqNominal, c.dial) << c.answer.toStdString();
+        // A report of the fixture's rig may land meanwhile; the dial settles where the menu put it.
+        EXPECT_TRUE(qvtest::waitFor([&] { return w.m_freqNominal == c.dial; }, 10000)) << c.answer.toStdString();
         EXPECT_EQ(s.f.guard().last().title, "Set a Custom Frequency");
     }
     w.m_config->frequencies()->frequency_list({});
