@@ -11,6 +11,19 @@
 
 namespace qv::rx {
 
+// The earlier of two times; an invalid one never wins.
+inline QDateTime earlier(QDateTime const &a, QDateTime const &b)
+{
+    if (!a.isValid())
+        return b;
+    if (!b.isValid())
+        return a;
+    return b < a ? b : a;
+}
+
+// The later of two times; an invalid b never wins.
+inline QDateTime later(QDateTime const &a, QDateTime const &b) { return b.isValid() && b > a ? b : a; }
+
 // Key offset of a second message buffer opened where another station's buffer is open.
 inline constexpr int kSecondBufferKey = 100000;
 

@@ -92,8 +92,9 @@ int UI_Constructor::addCommandToStorage(QString type, CommandDetail command)
 int UI_Constructor::addCommandToMyInbox(CommandDetail command)
 {
     int const id = addCommandToStorage(QStringLiteral("UNREAD"), std::move(command));
-    // Counted from the store itself: the message panel's reload may have recounted already.
-    if (id > 0)
+    // Counted from the store itself; the message panel's reload on messageAdded recounts when
+    // the panel exists, so only a window without one counts here.
+    if (id > 0 && !m_messagePanel)
         refreshInboxCounts();
     return id;
 }

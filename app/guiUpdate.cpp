@@ -100,15 +100,8 @@ void UI_Constructor::guiUpdate()
         updateHBButtonDisplay();
         updateCQButtonDisplay();
 
-        if (plan.runChain) {
-            processRxActivity();
-            processIdleActivity();
-            processCompoundActivity();
-            processBufferedActivity();
-            processCommandActivity();
-            processSpots();
-            m_activityProcessingRequested = false;
-        }
+        if (plan.runChain)
+            processActivity(true);
         if (plan.processTxQueue)
             processTxQueue();
         if (plan.redrawTables) {

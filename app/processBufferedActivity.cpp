@@ -10,18 +10,6 @@
 
 namespace {
 const QString kPlaceholder = QStringLiteral("<....>");
-
-// The earlier of two times; an invalid one never wins.
-QDateTime earlier(QDateTime const &a, QDateTime const &b)
-{
-    if (!a.isValid())
-        return b;
-    if (!b.isValid())
-        return a;
-    return b < a ? b : a;
-}
-
-QDateTime later(QDateTime const &a, QDateTime const &b) { return b.isValid() && b > a ? b : a; }
 } // namespace
 
 bool UI_Constructor::hasExistingMessageBuffer(int submode, int offset, bool drift, int *pPrevOffset)
@@ -119,7 +107,7 @@ void UI_Constructor::processCompoundActivity()
             if (sender)
                 cmd.grid = record.grid;
             cmd.isCompound = true;
-            cmd.utcTimestamp = earlier(cmd.utcTimestamp, record.utcTimestamp);
+            cmd.utcTimestamp = qv::rx::earlier(cmd.utcTimestamp, record.utcTimestamp);
             if (record.bits & 2)
                 cmd.bits = record.bits;
         };
@@ -129,9 +117,9 @@ void UI_Constructor::processCompoundActivity()
             fill(cmd.to, false);
         if (cmd.bits & 2) {
             for (auto const &c : std::as_const(buffer.compound))
-                cmd.utcTimestamp = earlier(cmd.utcTimestamp, c.utcTimestamp);
+                cmd.utcTimestamp = qv::rx::earlier(cmd.utcTimestamp, c.utcTimestamp);
             for (auto const &m : std::as_const(buffer.msgs))
-                cmd.utcTimestamp = earlier(cmd.utcTimestamp, m.utcTimestamp);
+                cmd.utcTimestamp = qv::rx::earlier(cmd.utcTimestamp, m.utcTimestamp);
             qCDebug(mainwindow_zel) << "buffered compound command ready" << cmd.from << cmd.to << cmd.cmd;
             m_rxCommandQueue.append(cmd);
             it = m_messageBuffers.erase(it);
@@ -147,11 +135,11 @@ void UI_Constructor::processBufferedActivity()
     const QDateTime now = DriftingDateTime::currentDateTimeUtc();
     for (auto it = m_messageBuffers.begin(); it != m_messageBuffers.end();) {
         MessageBuffer buffer = it.value();
-        QDateTime last = later(now.addDays(-1), buffer.cmd.utcTimestamp);
+        QDateTime last = qv::rx::later(now.addDays(-1), buffer.cmd.utcTimestamp);
         if (!buffer.compound.isEmpty())
-            last = later(last, buffer.compound.last().utcTimestamp);
+            last = qv::rx::later(last, buffer.compound.last().utcTimestamp);
         if (!buffer.msgs.isEmpty())
-            last = later(last, buffer.msgs.last().utcTimestamp);
+            last = qv::rx::later(last, buffer.msgs.last().utcTimestamp);
         switch (qv::rx::bufferFate(last.secsTo(now))) {
         case qv::rx::BufferFate::Drop:
             it = m_messageBuffers.erase(it);

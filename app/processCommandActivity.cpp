@@ -30,6 +30,22 @@ qint64 const kAprsSeenSeconds = 60;
 // Text compared with what the transmit road reports as sent: blanks collapsed, upper case.
 QString sentForm(QString const &text) { return text.simplified().toUpper(); }
 
+// The sender of a command as a call-activity record: where, when and how it was heard.
+UI_Constructor::CallDetail senderRecord(UI_Constructor::CommandDetail const &d)
+{
+    UI_Constructor::CallDetail cd;
+    cd.call = d.from;
+    cd.grid = d.grid;
+    cd.dial = d.dial;
+    cd.offset = d.offset;
+    cd.utcTimestamp = d.utcTimestamp;
+    cd.snr = d.snr;
+    cd.bits = d.bits;
+    cd.tdrift = d.tdrift;
+    cd.submode = d.submode;
+    return cd;
+}
+
 // The handling of one pass: the time it judges by and the working values of the record at hand.
 class CommandPass
 {
@@ -110,16 +126,7 @@ void CommandPass::handle(CommandDetail d)
 
 void CommandPass::logCommand(CommandDetail const &d, QString const &directedText, QString const &directedLine)
 {
-    CallDetail cd;
-    cd.call = d.from;
-    cd.grid = d.grid;
-    cd.dial = d.dial;
-    cd.offset = d.offset;
-    cd.utcTimestamp = d.utcTimestamp;
-    cd.snr = d.snr;
-    cd.bits = d.bits;
-    cd.tdrift = d.tdrift;
-    cd.submode = d.submode;
+    CallDetail cd = senderRecord(d);
     if (isToMe_ || d.text.contains(QLatin1String(": ACK")))
         cd.ackTimestamp = d.utcTimestamp;
     w_.logCallActivity(cd, true);
@@ -131,16 +138,8 @@ void CommandPass::logCommand(CommandDetail const &d, QString const &directedText
     }
     if (d.cmd == QLatin1String(" GRID")) {
         for (auto const &grid : Varicode::parseGrids(d.text)) {
-            CallDetail g;
-            g.call = d.from;
+            CallDetail g = senderRecord(d);
             g.grid = grid;
-            g.dial = d.dial;
-            g.offset = d.offset;
-            g.utcTimestamp = d.utcTimestamp;
-            g.snr = d.snr;
-            g.bits = d.bits;
-            g.tdrift = d.tdrift;
-            g.submode = d.submode;
             if (d.to == kAprsIs)
                 w_.spotAprsGrid(d.dial, d.offset, d.snr, d.from, grid);
             w_.logCallActivity(g, true);
@@ -501,16 +500,7 @@ void CommandPass::heartbeat(CommandDetail const &d)
 
 void CommandPass::callingCq(CommandDetail const &d)
 {
-    CallDetail cd;
-    cd.call = d.from;
-    cd.grid = d.grid;
-    cd.dial = d.dial;
-    cd.offset = d.offset;
-    cd.snr = d.snr;
-    cd.bits = d.bits;
-    cd.tdrift = d.tdrift;
-    cd.submode = d.submode;
-    cd.utcTimestamp = d.utcTimestamp;
+    CallDetail cd = senderRecord(d);
     cd.cqTimestamp = d.utcTimestamp.isValid() ? d.utcTimestamp : DriftingDateTime::currentDateTimeUtc();
     w_.logCallActivity(cd, true);
     w_.logHeardGraph(d.from, d.to);

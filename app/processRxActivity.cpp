@@ -19,17 +19,6 @@
 
 #include <cstdlib>
 
-namespace {
-QDateTime earlier(QDateTime const &a, QDateTime const &b)
-{
-    if (!a.isValid())
-        return b;
-    if (!b.isValid())
-        return a;
-    return b < a ? b : a;
-}
-} // namespace
-
 void UI_Constructor::processRxActivity()
 {
     if (m_rxActivityQueue.isEmpty())
@@ -76,7 +65,7 @@ void UI_Constructor::processRxActivity()
             if (!buffer->compound.isEmpty()) {
                 auto const &c = buffer->compound.last();
                 d.text = QStringLiteral("%1: %2").arg(c.call, d.text);
-                d.utcTimestamp = earlier(d.utcTimestamp, c.utcTimestamp);
+                d.utcTimestamp = qv::rx::earlier(d.utcTimestamp, c.utcTimestamp);
             }
         } else {
             show = hasClosedExistingMessageBuffer(d.offset) || near;

@@ -97,16 +97,7 @@ TEST(ApiProgram, ScriptDrivesTheRunningStation)
         s.setValue("Configuration/TCPServerPort", apiPort);
     }
     QProcess program;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", root.filePath("home"));
-    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    env.insert("XDG_DATA_HOME", root.filePath("data"));
-    env.insert("TMPDIR", root.filePath("tmp"));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", qvtest::xDisplay());
-    env.insert("QUORVEX_SPOT_SERVER", "127.0.0.1:9");
-    env.insert("QUORVEX_PSKREPORTER_SERVER", "127.0.0.1:9");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(qvtest::programEnvironment(root.path()));
     program.start(QV_PROGRAM_PATH, {"-r", "api"});
     ASSERT_TRUE(program.waitForStarted());
     auto const main = qvtest::waitForWindow(program.processId(), "^Quorvex Max - api .");

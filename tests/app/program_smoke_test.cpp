@@ -1,5 +1,5 @@
-// The real program as an operator meets it: its command line, and on an X display (the test
-// services' Xvfb, else a private one) a start with a rig name and a trace file, a second start
+// The real program as an operator meets it: its command line, and on an X display of its own
+// (tests/support/x_program.h) a start with a rig name and a trace file, a second start
 // with the same rig name that asks about the lock and ends, and File, Exit. Windows are found and
 // driven with xdotool; screenshots of the display go to the test-artifacts folder.
 #include "Modulator.h"
@@ -12,6 +12,7 @@
 #include "itone.h"
 #include "qt_wait.h"
 #include "rig_daemon.h"
+#include "x_program.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -22,13 +23,10 @@
 #include <QMediaDevices>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <memory>
 
 #ifndef QV_PROGRAM_PATH
 #error "QV_PROGRAM_PATH names the program under test"
@@ -37,7 +35,6 @@
 namespace {
 
 QString const kProgram = QStringLiteral(QV_PROGRAM_PATH);
-QString display; // the X display of the test, empty without one
 
 // Private folders and a settings file for one instance name.
 struct Station
@@ -53,17 +50,7 @@ struct Station
     QString ini(QString const &app) const { return root.filePath("config/" + app + ".ini"); }
     QProcessEnvironment environment(QString const &platform) const
     {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", root.filePath("home"));
-        env.insert("XDG_CONFIG_HOME", root.filePath("config"));
-        env.insert("XDG_DATA_HOME", data());
-        env.insert("TMPDIR", tmp());
-        env.insert("QT_QPA_PLATFORM", platform);
-        env.insert("QUORVEX_SPOT_SERVER", "127.0.0.1:9");
-        env.insert("QUORVEX_PSKREPORTER_SERVER", "127.0.0.1:9");
-        if (!display.isEmpty())
-            env.insert("DISPLAY", display);
-        return env;
+        return qvtest::programEnvironment(root.path(), platform);
     }
     // The station's settings: Turbo, and when given the rig daemon's port and the sound devices.
     void writeSettings(QString const &app, quint16 rigPort = 0, QAudioDevice const &input = {},
@@ -139,62 +126,15 @@ TEST(Program, CommandLine)
     EXPECT_EQ(QDir{station.tmp()}.entryList({"Quorvex*"}, QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 
-QString xdotool(QStringList const &args)
-{
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start("xdotool", args);
-    p.waitForFinished(30000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-// The window ids of a process whose title matches the pattern.
-QStringList windowsOf(qint64 pid, QString const &titlePattern)
-{
-    auto const out =
-        xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", titlePattern});
-    return out.isEmpty() ? QStringList{} : out.split('\n');
-}
-
-// The newest window of the process with a matching title, other than `not`.
-QString waitForWindow(qint64 pid, QString const &titlePattern, QString const &not_ = {})
-{
-    QString id;
-    qvtest::waitFor(
-        [&] {
-            auto ids = windowsOf(pid, titlePattern);
-            ids.removeAll(not_);
-            if (!ids.isEmpty())
-                id = ids.last();
-            return !id.isEmpty();
-        },
-        120000);
-    return id;
-}
-
-void keys(QString const &window, QStringList const &sequence)
-{
-    xdotool({"windowfocus", "--sync", window});
-    qvtest::waitFor([&] { return xdotool({"getwindowfocus"}) == window; }, 10000);
-    xdotool(QStringList{"key", "--clearmodifiers"} + sequence);
-}
-
-void screenshot(QString const &name)
-{
-    if (auto *screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(qvtest::artifactPath(name + ".png"));
-}
-
-bool sanitizerSpoke(QString const &err)
-{
-    return err.contains("AddressSanitizer") || err.contains("LeakSanitizer") || err.contains("runtime error:");
-}
+using qvtest::keys;
+using qvtest::sanitizerSpoke;
+using qvtest::screenshot;
+using qvtest::waitForWindow;
+using qvtest::xdotool;
 
 TEST(Program, SingleInstanceLockAndExit)
 {
-    if (display.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+    if (!qvtest::canDriveX())
         GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
     Station station;
     QString const app = "Quorvex Max - smoke";
@@ -214,19 +154,7 @@ TEST(Program, SingleInstanceLockAndExit)
     ASSERT_TRUE(qvtest::waitFor([&] { return QFile::exists(station.tmp() + "/" + app + ".lock"); }));
     // Boxes of the first start (a sound device that cannot open) are answered, the topmost first,
     // until none has come for a while.
-    for (int quiet = 0; quiet < 4;) {
-        auto const boxes = windowsOf(first.processId(), "^Quorvex Max - smoke$");
-        if (boxes.isEmpty()) {
-            ++quiet;
-            qvtest::runFor(500);
-            continue;
-        }
-        quiet = 0;
-        screenshot("program_first_start_box");
-        keys(boxes.last(), {"Return"});
-        qvtest::waitFor([&] { return !windowsOf(first.processId(), "^Quorvex Max - smoke$").contains(boxes.last()); },
-                        10000);
-    }
+    qvtest::answerStartBoxes(first.processId(), "^Quorvex Max - smoke$", "program_first_start_box");
     screenshot("program_main_window");
 
     // A second start with the same rig name: the lock question, No, then "Fatal error".
@@ -293,7 +221,7 @@ TEST(Program, SingleInstanceLockAndExit)
 // trace.
 TEST(Program, DecodesAFramePlayedIntoItsInput)
 {
-    if (display.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+    if (!qvtest::canDriveX())
         GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
     if (qEnvironmentVariableIsEmpty("QV_PULSE_SINK"))
         GTEST_SKIP() << "no PulseAudio test server (QV_PULSE_SINK unset; test.sh starts one)";
@@ -375,33 +303,4 @@ TEST(Program, DecodesAFramePlayedIntoItsInput)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    // The test's own connection to the display, for screenshots; the private Xvfb when the test
-    // services run none.
-    std::unique_ptr<QProcess> xvfb;
-    display = qEnvironmentVariable("QV_XVFB_DISPLAY");
-    if (display.isEmpty() && !QStandardPaths::findExecutable("Xvfb").isEmpty()) {
-        xvfb = std::make_unique<QProcess>();
-        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
-            display = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
-    }
-    if (!display.isEmpty()) {
-        qputenv("DISPLAY", display.toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int result = 0;
-    {
-        QApplication app{argc, argv};
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    if (xvfb) {
-        xvfb->kill();
-        xvfb->waitForFinished();
-    }
-    return result;
-}
+int main(int argc, char **argv) { return qvtest::XProgramMain(argc, argv); }

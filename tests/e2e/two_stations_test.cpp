@@ -178,16 +178,8 @@ public:
     // Starts the program and connects the client; false (with the reason) when it does not come up.
     bool start(std::string &why)
     {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", root_.filePath("home"));
-        env.insert("XDG_CONFIG_HOME", root_.filePath("config"));
-        env.insert("XDG_DATA_HOME", root_.filePath("data"));
-        env.insert("TMPDIR", root_.filePath("tmp"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", qvtest::xDisplay());
+        auto env = qvtest::programEnvironment(root_.path());
         env.insert("QT_LOGGING_RULES", "*.zel.debug=true");
-        env.insert("QUORVEX_SPOT_SERVER", "127.0.0.1:9");
-        env.insert("QUORVEX_PSKREPORTER_SERVER", "127.0.0.1:9");
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::SeparateChannels);
         program_.start(QV_PROGRAM_PATH, {"-r", name_, "-o", trace()});

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -91,6 +92,24 @@ inline void answerStartBoxes(qint64 pid, QString const &boxTitlePattern, QString
         keys(boxes.last(), {"Return"});
         waitFor([&] { return !windowsOf(pid, boxTitlePattern).contains(boxes.last()); }, 10000);
     }
+}
+
+// The environment of one instance of the program: private home, settings, data and temporary
+// folders below `root` (home, config, data, tmp), the platform, the display, and the spot
+// servers aimed at a closed loopback port.
+inline QProcessEnvironment programEnvironment(QString const &root, QString const &platform = QStringLiteral("xcb"))
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", root + "/home");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("TMPDIR", root + "/tmp");
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.insert("QUORVEX_SPOT_SERVER", "127.0.0.1:9");
+    env.insert("QUORVEX_PSKREPORTER_SERVER", "127.0.0.1:9");
+    if (!xDisplay().isEmpty())
+        env.insert("DISPLAY", xDisplay());
+    return env;
 }
 
 inline bool sanitizerSpoke(QString const &err)
