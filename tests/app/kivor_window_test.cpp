@@ -60,7 +60,9 @@ TEST(KivorWindow, DecodedFrameIsSpottedAndReportedAndFreeTextReachesTheComposeBo
     QMetaObject::invokeMethod(
         w.m_spotClient, [c = w.m_spotClient] { c->setTickIntervalForTesting(100); }, Qt::BlockingQueuedConnection);
 
-    // A heartbeat from K1ABC, decoded past the dial-change wait.
+    // A heartbeat from K1ABC, decoded past the dial-change wait: the rig's first report (the dial
+    // change the wait counts from) is in first, as a slow machine may bring it late.
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_lastDialChange != 0; }));
     k.r.advance(60000);
     auto const hb = qvtest::framesOf("K1ABC", "FN42", "", "@HB HEARTBEAT FN42", 0).first();
     ASSERT_TRUE(k.r.receive({{hb.first, hb.second, 0, 1500.f, 0.1f, -8}}));

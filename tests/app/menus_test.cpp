@@ -634,6 +634,9 @@ TEST(DialMenus, FrequencyMenuCaptionsAndCustomFrequency)
 {
     ShownWindow s;
     auto &w = *s.w;
+    // The menus' dial, not the rig's: the fixture's rig, never told while not monitoring, would
+    // report its own dial back in between (the rig glue's tests cover that road).
+    QObject::disconnect(w.m_config.get(), &Configuration::transceiver_update, &w, nullptr);
     using Item = FrequencyList_v3::Item;
     w.m_config->frequencies()->frequency_list(
         {Item{14078000, Modes::ALL, IARURegions::ALL, "Calling"}, Item{7078000, Modes::ALL, IARURegions::ALL, ""},

@@ -114,6 +114,9 @@ struct SpotWindow
         for (auto const &[k, v] : keys)
             r.window.setKey(QString::fromLatin1(k), v);
         auto &w = r.start();
+        // The rig's first report is a dial change that starts the spot wait: in before the tests
+        // move the clock, as a slow machine may bring it late.
+        EXPECT_TRUE(qvtest::waitFor([&] { return w.m_lastDialChange != 0; }));
         rec = std::make_unique<Recorder>(w);
         return w;
     }
