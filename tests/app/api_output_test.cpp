@@ -136,7 +136,11 @@ TEST(ApiOutput, StatusBroadcastOnChangesAndItsRepeats)
     ApiWindow a{{.tcp = true, .acceptTcp = true, .udp = true}};
     auto &w = a.start();
     w.m_messageClient->set_ping_interval(3600000); // no keep-alive in between
-    w.m_rigState.rx_frequency = 7078000;
+    // The rig's first report is a dial change with a status of its own: it is in before the test's
+    // statuses, as a slow machine may bring it late.
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_lastDialChange != 0; }));
+    qint64 const dial = w.m_rigState.rx_frequency;
+    ASSERT_GT(dial, 0);
     // Statuses of this offset: start-up may still broadcast others meanwhile.
     auto const mine = [](QList<QJsonObject> const &all) {
         QList<QJsonObject> out;
@@ -152,8 +156,8 @@ TEST(ApiOutput, StatusBroadcastOnChangesAndItsRepeats)
     auto const s = mine(a.peer.lines("c")).first();
     EXPECT_EQ(s.value("value"), "");
     EXPECT_EQ(params(s), (QJsonObject{{"_ID", -1},
-                                      {"FREQ", 7079234},
-                                      {"DIAL", 7078000},
+                                      {"FREQ", dial + 1234},
+                                      {"DIAL", dial},
                                       {"OFFSET", 1234},
                                       {"SPEED", w.m_nSubMode},
                                       {"SELECTED", w.callsignSelected(false)}}));
@@ -205,10 +209,10 @@ TEST(ApiOutput, KivoraOnTheUdpApiServerWithholdsOnlyTheUdpCopy)
     w.m_messageClient->set_ping_interval(3600000);
     ASSERT_NE(w.m_kivorMapper, nullptr);
     w.m_rigState.rx_frequency = 7078000;
+    int const kivorBefore = kivorStatusDatagrams(a);
     w.changeFreq(1500);
     // TCP clients still get the status and the frequency; the KIVORA status still goes out.
     ASSERT_TRUE(qvtest::waitFor([&] { return !a.linesOfType("STATION.STATUS").isEmpty(); }));
-    int const kivorBefore = kivorStatusDatagrams(a);
     auto const f = a.ask("RIG.GET_FREQ");
     EXPECT_EQ(params(f).value("FREQ").toInteger(), 7079500);
     EXPECT_TRUE(qvtest::waitFor([&] { return kivorStatusDatagrams(a) > kivorBefore; }));

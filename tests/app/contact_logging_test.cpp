@@ -358,6 +358,7 @@ TEST(ContactLogging, TextLogWritersUseTheWindowsState)
     auto &w = f.start();
     w.m_rigState.rx_frequency = 7078500;
     QDir const data{f.dataDir()};
+    QFile::remove(data.absoluteFilePath("ALL.TXT")); // the frequency entry of the rig's first report
     w.m_textLogs->setHeaderDue(true);
     w.writeAllTxt(u"2024-03-01 120000 -10 0.2 1500 ~ K1ABC: HELLO");
     w.writeAllTxt(u"second line");

@@ -364,7 +364,7 @@ TEST(MainWindow, ActivityStateSavedOnChangeOnlyAndRestored)
         file.write(R"({"configurations":{"Other":{"outgoingText":"THEIRS"},"Default":{"outgoingText":"RESTORED",)"
                    R"("savedAt":)" +
                    QByteArray::number(kNow - 600000) +
-                   R"(,"bands":{"":{"bandActivity":[{"key":1500,"offset":1500,"text":"HI","time":)" +
+                   R"(,"bands":{"20m":{"bandActivity":[{"key":1500,"offset":1500,"text":"HI","time":)" +
                    QByteArray::number(kNow - 700000) + R"(}],"rxText":"<p>old text</p>"}}}}})");
     }
     auto &w = f.start();
@@ -391,7 +391,7 @@ TEST(MainWindow, ActivityStateSavedOnChangeOnlyAndRestored)
     w.saveScreenState();
     EXPECT_FALSE(w.m_screenStateSaveRequested);
     auto const second = readJson(path);
-    EXPECT_EQ(second["configurations"]["Default"]["bands"][""]["bandActivity"].toArray().size(), 2);
+    EXPECT_EQ(second["configurations"]["Default"]["bands"]["20m"]["bandActivity"].toArray().size(), 2);
     EXPECT_EQ(second["configurations"]["Other"]["outgoingText"].toString(), "THEIRS");
 }
 

@@ -122,6 +122,7 @@ struct ShownWindow
     {
         for (auto const &[k, v] : keys)
             f.setKey(k, v);
+        f.guard().passOver([](qvtest::ModalRecord const &r) { return r.text.startsWith("Error in Sound"); });
         w = &f.start();
         // These tests answer their own dialogs: a sound device missing on the test machine must not
         // put its box in between (queued reports already on their way are dropped too).

@@ -145,11 +145,13 @@ TEST(DecoderEvents, ReceiveLogAndKivoraDecode)
     r.window.setKey("Configuration/KIVORServerPort", kivora.port());
     auto &w = r.start();
     ASSERT_NE(w.m_kivorMapper, nullptr);
+    QFile log{QDir{w.m_config->writeable_data_dir()}.absoluteFilePath("ALL.TXT")};
+    qint64 const atStart = log.size(); // the frequency entry of the rig's first report
     const auto q = qvtest::framesOf("DL1Q", "JO62", "W2DEF", "W2DEF SNR?", 0).first();
     ASSERT_TRUE(r.receive({{q.first, q.second, 0, 1234.f, 0.3f, -12}}));
     ASSERT_TRUE(r.receive({{q.first, q.second, 0, 1234.f, 0.3f, -12}})); // a duplicate: not logged
-    QFile log{QDir{w.m_config->writeable_data_dir()}.absoluteFilePath("ALL.TXT")};
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(log.seek(atStart));
     const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2); // the header and the frame
     EXPECT_TRUE(lines[1].startsWith("2024-03-01 ")) << lines[1].toStdString();

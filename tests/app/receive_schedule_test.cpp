@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -185,6 +186,8 @@ TEST(DecodeSchedule, ReceiveLogHeaderOnlyOnADateChange)
     ReceiveFixture r{QDateTime{QDate{2024, 3, 1}, QTime{23, 59, 0}, Qt::UTC}.toMSecsSinceEpoch()};
     auto &w = r.start();
     w.ui->actionModeMultiDecoder->setChecked(true);
+    const QString path = QDir{w.m_config->writeable_data_dir()}.absoluteFilePath(QStringLiteral("ALL.TXT"));
+    const qint64 atStart = QFileInfo{path}.size(); // the frequency entry of the rig's first report
     int station = 0;
     auto heartbeats = [&](int n) {
         for (int i = 0; i < n; ++i, ++station) {
@@ -202,9 +205,9 @@ TEST(DecodeSchedule, ReceiveLogHeaderOnlyOnADateChange)
     ASSERT_GT(r.passes.count(), oldDay + 2);
     heartbeats(3);
     feed(r, 20);
-    const QString path = QDir{w.m_config->writeable_data_dir()}.absoluteFilePath(QStringLiteral("ALL.TXT"));
     QFile file{path};
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(atStart));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList headers;
     for (auto const &l : lines)

@@ -98,13 +98,17 @@ public:
         setKey(QStringLiteral("Configuration/NotificationSoundOutName"), output.description());
     }
 
-    // Writes the settings file and builds the window.
+    // Writes the settings file and builds the window. With no rig configured (the "None" rig) it
+    // returns once that rig has reported the dial the window starts on: a report overwrites the
+    // rig state a test sets, writes a frequency entry and broadcasts a status, and a slow machine
+    // may bring it in the middle of a test.
     UI_Constructor &start()
     {
         writeSettings();
         multi_ = std::make_unique<MultiSettings>();
         window_ =
             std::make_unique<UI_Constructor>(QStringLiteral("%1 test").arg(appName_), tempDir(), false, multi_.get());
+        awaitFirstRigReport();
         return *window_;
     }
 
@@ -130,6 +134,7 @@ public:
     {
         window_ =
             std::make_unique<UI_Constructor>(QStringLiteral("%1 test").arg(appName_), tempDir(), false, multi_.get());
+        awaitFirstRigReport();
         return *window_;
     }
 
@@ -154,6 +159,21 @@ public:
     QString screenshot(QString const &name) { return saveScreenshot(window_.get(), name); }
 
 private:
+    void awaitFirstRigReport()
+    {
+        auto const rig = keys_.value(QStringLiteral("Configuration/Rig"));
+        if (rig.isValid() && rig.toString() != QStringLiteral("None"))
+            return;
+        // Monitoring at start sets that rig to the stored dial, which it reports in turn.
+        Radio::Frequency const asked =
+            window_->m_config->monitor_off_at_startup() ? 0 : window_->m_dialFrequencySetting;
+        if (!waitFor([this, asked] {
+                auto const reported = window_->m_lastLoggedDialFrequency;
+                return reported != 0 && (asked == 0 || reported == asked);
+            }))
+            qWarning("WindowFixture: the rig did not report its dial");
+    }
+
     void writeSettings()
     {
         QSettings settings{iniPath(), QSettings::IniFormat};
