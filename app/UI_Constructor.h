@@ -666,6 +666,7 @@ public:
     void setDialMembers(Radio::Frequency dial);        // both dial members; 0 (or a wrapped sum) changes nothing
     void handleDialChange(Radio::Frequency frequency); // a new receive frequency: logs, spots, waterfall
     std::optional<StationList::Station> bandHopCandidate() const; // the schedule row that applies now
+    void releaseTuneButton();                                     // the release half of on_tuneButton_clicked(false)
 
     // ---- Minute timer, idle watchdog, window filter (mainwindowIdle.cpp) ----
     void on_the_minute();
