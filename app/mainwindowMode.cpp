@@ -30,18 +30,17 @@ void UI_Constructor::setSubmode(int submode)
     if (!activity_state::isKnownSubmode(submode))
         submode = Varicode::Normal; // a stored number that names no submode
     m_nSubMode = submode;
-    QAction *const actions[] = {ui->actionModeZELNormal,
-                                ui->actionModeZELFast,
-                                ui->actionModeZELTurbo,
-                                nullptr,
-                                ui->actionModeZELSlow,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                ui->actionModeZELUltra};
-    if (QAction *action = actions[submode])
-        action->setChecked(true);
-    m_modeLabel.setText(submodeStatusName());
+    // Every action is set: before the exclusive group exists (the settings are read first) the
+    // form's checked Normal would otherwise stay on beside the stored one, and the set-up below
+    // takes the first checked action.
+    std::pair<QAction *, int> const actions[] = {{ui->actionModeZELNormal, Varicode::Normal},
+                                                 {ui->actionModeZELFast, Varicode::Fast},
+                                                 {ui->actionModeZELTurbo, Varicode::Turbo},
+                                                 {ui->actionModeZELSlow, Varicode::Slow},
+                                                 {ui->actionModeZELUltra, Varicode::Ultra}};
+    for (auto const &[action, value] : actions)
+        action->setChecked(value == submode);
+    setupZEL();
     emit submodeChanged(Varicode::intToSubmode(submode));
 }
 

@@ -774,6 +774,45 @@ TEST(ApiMode, SpeedSetOnlyToSubmodes)
     }
 }
 
+// A stored speed other than Normal holds at start, and a later speed takes effect in the reply,
+// the menu and the status, also back to Normal.
+TEST(ApiMode, SpeedFromTheSettingsThenAsked)
+{
+    ApiWindow a;
+    a.f.setKey("Common/SubMode", int(Varicode::Turbo));
+    auto &w = a.start();
+    EXPECT_EQ(w.m_nSubMode, Varicode::Turbo);
+    EXPECT_EQ(w.m_TRperiod, ZEL::Submode::period(Varicode::Turbo));
+    EXPECT_EQ(params(a.ask("MODE.GET_SPEED")).value("SPEED").toInt(), Varicode::Turbo);
+    struct Case
+    {
+        int speed;
+        QAction *action;
+    };
+    for (auto const &c :
+         {Case{Varicode::Ultra, w.ui->actionModeZELUltra}, Case{Varicode::Normal, w.ui->actionModeZELNormal},
+          Case{Varicode::Turbo, w.ui->actionModeZELTurbo}}) {
+        SCOPED_TRACE(c.speed);
+        auto const seen = a.peer.lines("c").size();
+        EXPECT_EQ(params(a.ask("MODE.SET_SPEED", "", {{"SPEED", c.speed}})).value("SPEED").toInt(-1), c.speed);
+        // The last status since the request: the set-up broadcasts one.
+        QJsonObject status;
+        auto const lines = a.peer.lines("c");
+        for (auto i = seen; i < lines.size(); ++i)
+            if (lines.at(i).value("type") == "STATION.STATUS")
+                status = lines.at(i);
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_EQ(params(status).value("SPEED").toInt(-1), c.speed);
+        EXPECT_EQ(w.m_nSubMode, c.speed);
+        int checked = 0;
+        for (auto *action : {w.ui->actionModeZELNormal, w.ui->actionModeZELFast, w.ui->actionModeZELTurbo,
+                             w.ui->actionModeZELSlow, w.ui->actionModeZELUltra})
+            checked += action->isChecked() ? 1 : 0;
+        EXPECT_EQ(checked, 1);
+        EXPECT_TRUE(c.action->isChecked());
+    }
+}
+
 // ---- INBOX ----
 
 Message stored(QString const &type, QString const &to, QString const &from, QString const &utc, QString const &text)

@@ -364,12 +364,7 @@ protected:
     void setSubmode(Station &s, int submode)
     {
         auto const reply = s.api().ask("MODE.SET_SPEED", QString{}, {{"SPEED", submode}});
-        // Known fault, open: the running program may stay in Normal; the legs still run in it.
-        if (params(reply).value("SPEED").toInt(-1) != submode)
-            log(QStringLiteral("NOTE: %1 asked for speed %2, runs in %3")
-                    .arg(s.name())
-                    .arg(submode)
-                    .arg(params(reply).value("SPEED").toInt(-1)));
+        EXPECT_EQ(params(reply).value("SPEED").toInt(-1), submode) << s.name().toStdString();
     }
 
     Transcript log;
@@ -422,10 +417,7 @@ TEST_F(TwoStations, Conversation)
                    quint64(params(m).value("DIAL").toInteger()) == dial;
         });
         ASSERT_FALSE(status.isEmpty()) << s->name().toStdString() << ": no status with the new dial and offset";
-        if (params(status).value("SPEED").toInt(-1) != kTurbo) // the known fault above
-            log(QStringLiteral("NOTE: %1 starts in speed %2")
-                    .arg(s->name())
-                    .arg(params(status).value("SPEED").toInt(-1)));
+        EXPECT_EQ(params(status).value("SPEED").toInt(-1), kTurbo) << s->name().toStdString();
         qvtest::DaemonClient rig{s->rig().port()};
         EXPECT_TRUE(qvtest::waitFor(everyMs(500, [&] { return rig.one("f") == QString::number(dial); }), 60000));
         log(QStringLiteral("1. %1 (%2) online: dial %3, offset %4, speed %5")
