@@ -100,8 +100,9 @@ public:
 
     // Writes the settings file and builds the window. With no rig configured (the "None" rig) it
     // returns once that rig has reported the dial the window starts on: a report overwrites the
-    // rig state a test sets, writes a frequency entry and broadcasts a status, and a slow machine
-    // may bring it in the middle of a test.
+    // rig state a test sets, writes a frequency entry and broadcasts a status (the first one, with
+    // the transmitter off at start, halts and so empties the compose box), and a slow machine may
+    // bring it in the middle of a test.
     UI_Constructor &start()
     {
         writeSettings();
