@@ -2,6 +2,9 @@
 # library that the program and the tests link.
 set(QV_PROJECT_URL "https://quorvex.invalid/" CACHE STRING "Address of the project pages shown in the about box")
 set(QV_USER_GUIDE_URL "https://quorvex.invalid/guide/" CACHE STRING "Address of the online user guide (Help menu)")
+set(QV_VERSION_URL "https://quorvex.invalid/download/latest/version.txt" CACHE STRING
+  "Address of the one-line file naming the newest release (update check)")
+set(QV_RELEASES_URL "https://quorvex.invalid/releases/" CACHE STRING "Address of the page listing the releases")
 string(TIMESTAMP QV_BUILD_DATE "%Y-%m-%d" UTC) # honours SOURCE_DATE_EPOCH
 add_library(qvapp STATIC
   UI_Constructor.h UI_Constructor.cpp mainwindow.ui
@@ -15,7 +18,7 @@ add_library(qvapp STATIC
   processHeartbeatRateLimit.cpp activityCache.cpp displayBandActivity.cpp displayCallActivity.cpp
   callsignSelection.cpp sampleActivity.cpp
   mainwindowMenus.cpp mainwindowDialMenus.cpp mainwindowColumns.cpp mainwindowSettingsDialog.cpp mainwindowActions.cpp
-  mainwindowMode.cpp mainwindowRig.cpp mainwindowIdle.cpp mainwindowCompose.cpp checkVersion.cpp
+  mainwindowMode.cpp mainwindowRig.cpp mainwindowIdle.cpp mainwindowCompose.cpp checkVersion.cpp VersionCheck.h VersionCheck.cpp
   transmit.cpp txQueue.cpp repeatLoops.cpp macroButtons.cpp
   processCommandActivity.cpp commandStorage.cpp inboxDock.cpp confirmThenEnqueueMessage.cpp buildQueryMenu.cpp
   networkRequests.h networkOutput.cpp networkMessage.cpp networkStation.cpp networkRxTx.cpp networkInbox.cpp
@@ -26,7 +29,7 @@ add_library(qvapp STATIC
 # (a test target that includes it sets AUTOUIC off).
 target_include_directories(qvapp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/qvapp_autogen/include)
 target_compile_definitions(qvapp PRIVATE QV_BUILD_DATE="${QV_BUILD_DATE}" QV_PROJECT_URL="${QV_PROJECT_URL}"
-  QV_USER_GUIDE_URL="${QV_USER_GUIDE_URL}")
+  QV_USER_GUIDE_URL="${QV_USER_GUIDE_URL}" QV_VERSION_URL="${QV_VERSION_URL}" QV_RELEASES_URL="${QV_RELEASES_URL}")
 target_link_libraries(qvapp PUBLIC qvappsupport protocol_ui qvcommands qvtxdecisions qvreceive qvinbox_ui qvlogging qvinbox qvnetwork qvtxloop qvcompose qvconfig
   qvwaterfall qvaudio qvrig qvwidgets protocol zelcore qvcommon PkgConfig::FFTW3F
   Qt6::Widgets Qt6::Network Qt6::Multimedia)
