@@ -622,14 +622,14 @@ public:
     void fillPaneSizes();    // remembered pane sizes still 0 from the current geometry
     void rememberTextPanes(QList<int> const &sizes);
 
-    // ---- Buttons and mode display (mainwindowMode.cpp) ----
+    // ---- Buttons and mode display (buttonDisplay.cpp) ----
     void updateButtonDisplay();
     void updateTxButtonDisplay();
     void updateHBButtonDisplay();
     void updateCQButtonDisplay();
     void updateModeButtonText();
     void resetPushButtonToggleText(QPushButton *button);
-    // Submode set-up, tuning and output attenuation memory.
+    // ---- Submode set-up, tuning and output attenuation memory (mainwindowMode.cpp) ----
     void setSubmode(int submode);
     void setupZEL();
     void enable_DXCC_entity(bool on);

@@ -18,7 +18,7 @@ add_library(qvapp STATIC
   processHeartbeatRateLimit.cpp activityCache.cpp displayBandActivity.cpp displayCallActivity.cpp
   callsignSelection.cpp sampleActivity.cpp
   mainwindowMenus.cpp mainwindowDialMenus.cpp mainwindowColumns.cpp mainwindowSettingsDialog.cpp mainwindowActions.cpp
-  mainwindowMode.cpp mainwindowRig.cpp mainwindowIdle.cpp mainwindowCompose.cpp checkVersion.cpp VersionCheck.h VersionCheck.cpp
+  buttonDisplay.cpp mainwindowMode.cpp mainwindowRig.cpp mainwindowIdle.cpp mainwindowCompose.cpp checkVersion.cpp VersionCheck.h VersionCheck.cpp
   transmit.cpp txQueue.cpp repeatLoops.cpp macroButtons.cpp
   processCommandActivity.cpp commandStorage.cpp inboxDock.cpp confirmThenEnqueueMessage.cpp buildQueryMenu.cpp
   networkRequests.h networkOutput.cpp networkMessage.cpp networkStation.cpp networkRxTx.cpp networkInbox.cpp

@@ -1,15 +1,93 @@
 // The compose box's display: the send button's state, the frame preview and the typing
 // statistics, and the transmit display.
+#include "BuildMessageFramesThread.h"
+#include "Configuration.h"
+#include "LEXPAK_checker.h"
 #include "UI_Constructor.h"
+#include "qt_helpers.h"
+#include "ui_mainwindow.h"
 
-void UI_Constructor::currentTextChanged() {}
+void UI_Constructor::currentTextChanged()
+{
+    QString const text = ui->extFreeTextMsgEdit->toPlainText();
+    m_textDirty = text != m_lastComposeText;
+    m_lastComposeText = text;
+    updateButtonDisplay();
+    updateTextDisplay();
+}
 
-void UI_Constructor::updateTextDisplay() {}
+void UI_Constructor::updateTextDisplay()
+{
+    bool const canSend = ui->monitorTxButton->isChecked() && !m_transmitting && m_txFrameCount <= 0 &&
+                         !ui->extFreeTextMsgEdit->toPlainText().isEmpty();
+    ui->startTxButton->setEnabled(canSend);
 
-void UI_Constructor::refreshTextDisplay() {}
+    if (m_textDirty) {
+        // Restarted by every change: the frames are built once typing pauses.
+        m_refreshTextTimer.stop();
+        m_refreshTextTimer.setSingleShot(true);
+        m_refreshTextTimer.start(100);
+        m_textDirty = false;
+    }
+}
 
-void UI_Constructor::updateTextStatsDisplay(QString, int) {}
+void UI_Constructor::refreshTextDisplay()
+{
+    qCDebug(mainwindow_zel) << "refreshing text display...";
+    QString const text = ui->extFreeTextMsgEdit->toPlainText();
+    QString const selected = callsignSelected(false);
+    QString const call = m_config->my_callsign();
+    QString grid = m_config->my_grid();
+    if (grid.length() > 4)
+        grid = grid.left(4);
+    bool const forceIdentify = !m_config->avoid_forced_identify();
 
-void UI_Constructor::updateTextWordCheckerDisplay() {}
+    // Builds may finish out of order: only the latest request's result is shown, so that an older,
+    // slower build cannot put back the timing and statistics of a text no longer in the box.
+    int const sequence = ++m_previewSequence;
+    auto *thread = new BuildMessageFramesThread(call, grid, selected, text, forceIdentify, false, m_nSubMode);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(
+        thread, &BuildMessageFramesThread::resultReady, this,
+        [this, text, sequence](QString const &frames, int count) {
+            if (sequence != m_previewSequence)
+                return;
+            m_lastComposeText = text;
+            m_composeFrameCount = count;
+            m_textDirty = false;
+            updateTextWordCheckerDisplay();
+            updateTextStatsDisplay(frames, m_composeFrameCount);
+            updateTxButtonDisplay();
+        },
+        Qt::QueuedConnection);
+    thread->start(QThread::InheritPriority);
+}
 
-void UI_Constructor::displayTransmit() {}
+void UI_Constructor::updateTextStatsDisplay(QString text, int frames)
+{
+    if (frames <= 0) {
+        m_textStatsLabel.hide();
+        m_textStatsLabel.clear();
+        return;
+    }
+    double const minutes = frames / (60.0 / m_TRperiod); // time on the air
+    auto const words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+    double const wpm = words / minutes;
+    double const cpm = text.size() / minutes;
+    m_textStatsLabel.setText(QStringLiteral("%1wpm / %2cpm").arg(wpm, 0, 'f', 1).arg(cpm, 0, 'f', 1));
+    m_textStatsLabel.show();
+}
+
+void UI_Constructor::updateTextWordCheckerDisplay()
+{
+    if (m_config->spellcheck())
+        LEXPAKChecker::checkRange(ui->extFreeTextMsgEdit, 0, -1);
+}
+
+void UI_Constructor::displayTransmit()
+{
+    // Every tick: re-polish only on a change.
+    for (QWidget *button : {static_cast<QWidget *>(ui->startTxButton), static_cast<QWidget *>(ui->monitorTxButton)})
+        if (button->property("transmitting") != QVariant(m_transmitting))
+            update_dynamic_property(button, "transmitting", m_transmitting);
+}

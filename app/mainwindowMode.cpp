@@ -1,4 +1,4 @@
-// Button and mode captions, the submode set-up, tuning and the output attenuation memory.
+// The submode set-up, tuning and the output attenuation memory.
 #include "ActivityState.h"
 #include "FrequencyList.h"
 #include "LogBook.h"
@@ -12,18 +12,6 @@
 #include <QSlider>
 
 #include <utility>
-
-void UI_Constructor::updateButtonDisplay() {}
-
-void UI_Constructor::updateTxButtonDisplay() {}
-
-void UI_Constructor::updateHBButtonDisplay() {}
-
-void UI_Constructor::updateCQButtonDisplay() {}
-
-void UI_Constructor::updateModeButtonText() {}
-
-void UI_Constructor::resetPushButtonToggleText(QPushButton *) {}
 
 void UI_Constructor::setSubmode(int submode)
 {

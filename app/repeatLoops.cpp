@@ -1,6 +1,7 @@
 // Heartbeats, CQ calls and heartbeat acknowledgements, the HB and CQ buttons, and the two repeat
 // loops behind them. A loop refuses an unusable lead, submode or period by throwing; every caller
 // here catches that and warns, so that no refusal ends the program from a slot.
+#include "Configuration.h"
 #include "DriftingDateTime.h"
 #include "TransmitDecisions.h"
 #include "TxLoop.h"
@@ -152,4 +153,10 @@ void UI_Constructor::on_cqMacroButton_toggled(bool on)
     qCDebug(mainwindow_zel) << "updateCQButtonDisplay called via on_cqMacroButton_toggled";
 }
 
-bool UI_Constructor::presentlyWantHBReplies() const { return false; }
+// Heartbeats ask for acknowledgements only while automatic replies may answer them and no
+// conversation is under way (an open message buffer, or a selected station with the pause on).
+bool UI_Constructor::presentlyWantHBReplies() const
+{
+    return ui->actionModeAutoreply->isChecked() && ui->actionHeartbeatAcknowledgements->isChecked() &&
+           m_messageBuffers.isEmpty() && !(m_config->heartbeat_qso_pause() && !m_selectedCallsign.isEmpty());
+}

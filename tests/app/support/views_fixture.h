@@ -58,6 +58,7 @@ public:
 
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(*now_, Qt::UTC); }
     void advance(qint64 seconds) { *now_ += seconds * 1000; }
+    void setNow(qint64 ms) { *now_ = ms; }
     QDateTime ago(qint64 seconds) const { return now().addSecs(-seconds); }
 
     static ActivityDetail frame(QString const &text, QDateTime const &time, int snr = -10, int submode = 0,
