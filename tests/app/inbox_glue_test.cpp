@@ -552,6 +552,9 @@ TEST(QueryMenu, QueryButtonShowsTheMenuOfTheSelectedStation)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QPushButton *button = w.ui->queryButton;
+    // The button can be pressed only with a station selected.
+    ASSERT_TRUE(selectCallsign(w, "K2DEF"));
+    ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
     QList<int> seen;
     for (int press = 0; press < 2; ++press) {
         // The menu runs its own loop: look at it from inside and close it.
