@@ -244,6 +244,7 @@ UI_Constructor::~UI_Constructor()
         std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
         fftwf_export_wisdom_to_filename(wisdomFileName().constData());
     }
+    waitForFramePreviews();
     stopWorkerThreads();
     remove_child_from_event_filter(this);
 }

@@ -683,6 +683,7 @@ public:
     void updateTextStatsDisplay(QString text, int frames);
     void updateTextWordCheckerDisplay();
     void displayTransmit();
+    void waitForFramePreviews(); // at destruction
 
     // ---- Version check (checkVersion.cpp) ----
     void checkVersion(bool alertOnUpToDate);
@@ -1051,6 +1052,8 @@ public:
     int m_confirmationCounter = 0;
     QMap<int, PendingConfirmation> m_pendingConfirmations;
     int m_previewSequence = 0; // frame previews: only the latest request's result counts
+    // Frame previews still running: the window waits for them, so that none outlives the program.
+    QList<QPointer<QThread>> m_previewThreads;
     int m_idleMinutes = 0;
 
     // Station and logging.

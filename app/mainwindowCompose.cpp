@@ -60,7 +60,20 @@ void UI_Constructor::refreshTextDisplay()
             updateTxButtonDisplay();
         },
         Qt::QueuedConnection);
+    m_previewThreads.removeAll(nullptr); // those that have ended and deleted themselves
+    m_previewThreads.append(thread);
     thread->start(QThread::InheritPriority);
+}
+
+void UI_Constructor::waitForFramePreviews()
+{
+    for (QPointer<QThread> const &thread : std::as_const(m_previewThreads)) {
+        if (thread) {
+            thread->wait();
+            delete thread.data(); // its pending self-deletion goes with it
+        }
+    }
+    m_previewThreads.clear();
 }
 
 void UI_Constructor::updateTextStatsDisplay(QString text, int frames)

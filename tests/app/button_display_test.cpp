@@ -198,6 +198,22 @@ TEST(SendButton, AnOlderPreviewArrivingLateIsIgnored)
     EXPECT_EQ(d.ui().startTxButton->text(), sendFor(shortCount * 15));
 }
 
+TEST(SendButton, NoPreviewOutlivesTheWindow)
+{
+    Display d;
+    QString longText;
+    for (int i = 0; i < 300; ++i)
+        longText += QStringLiteral("WORD%1 ").arg(i);
+    d.ui().extFreeTextMsgEdit->setPlainText(longText.trimmed());
+    for (int i = 0; i < 3; ++i)
+        d.w->refreshTextDisplay();
+    QList<QPointer<QThread>> const running = d.w->m_previewThreads;
+    ASSERT_FALSE(running.isEmpty());
+    d.v.fixture().stop(); // the window waits for its previews and deletes them
+    for (auto const &thread : running)
+        EXPECT_TRUE(thread.isNull());
+}
+
 TEST(TextStats, WordsAndCharactersPerMinuteOnTheAir)
 {
     Display d;
