@@ -37,8 +37,10 @@ void NetworkAccessManager::filterSslErrors(QNetworkReply *reply, QList<QSslError
         details += certificate.toText() + QLatin1Char('\n');
     // The box runs a nested event loop, in which the reply's owner may abort and delete it.
     QPointer<QNetworkReply> const guarded{reply};
+    // Abort is the default: Enter alone must not accept a certificate the operator has not read.
     if (ZELMessageBox::query_message(m_parent, tr("Network SSL Errors"), message, details,
-                                     ZELMessageBox::Abort | ZELMessageBox::Ignore) == ZELMessageBox::Ignore) {
+                                     ZELMessageBox::Abort | ZELMessageBox::Ignore,
+                                     ZELMessageBox::Abort) == ZELMessageBox::Ignore) {
         m_acceptedSslErrors << fresh;
         if (guarded)
             reply->ignoreSslErrors(m_acceptedSslErrors);

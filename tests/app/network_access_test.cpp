@@ -152,6 +152,7 @@ TEST_F(NetworkAccess, IgnoreCompletesAndIsRemembered)
     EXPECT_TRUE(r.detailedText.contains(server.certificate.toText())) << r.detailedText.toStdString();
     EXPECT_TRUE(r.buttons.contains(QStringLiteral("Abort")) && r.buttons.contains(QStringLiteral("Ignore")))
         << r.buttons.join(QLatin1Char(',')).toStdString(); // and the details button
+    EXPECT_EQ(r.defaultButton, QStringLiteral("Abort"));
     EXPECT_EQ(manager->acceptedSslErrors(), first->reported);
 
     // A new connection meets the same errors: they are already ignored, nobody is asked.

@@ -9,6 +9,8 @@
 //   f.guard().answer("OK");                   // answers the next box
 //   f.stop();                                 // closes and destroys it, as the main function does
 #pragma once
+#include "Bands.h"
+#include "Configuration.h"
 #include "DriftingDateTime.h"
 #include "MultiSettings.h"
 #include "Radio.h"
@@ -165,12 +167,18 @@ private:
         auto const rig = keys_.value(QStringLiteral("Configuration/Rig"));
         if (rig.isValid() && rig.toString() != QStringLiteral("None"))
             return;
-        // Monitoring at start sets that rig to the stored dial, which it reports in turn.
+        // Monitoring at start sets that rig to the stored dial, which it reports in turn. The band
+        // (and with it the restored activity of that band) is taken up from the second report on:
+        // the rig keeps its dial from an earlier window of the process, so the first report may
+        // already carry the dial asked for.
         Radio::Frequency const asked =
             window_->m_config->monitor_off_at_startup() ? 0 : window_->m_dialFrequencySetting;
-        if (!waitFor([this, asked] {
+        bool const banded = !window_->m_config->bands()->find(asked).isEmpty();
+        if (!waitFor([this, asked, banded] {
                 auto const reported = window_->m_lastLoggedDialFrequency;
-                return reported != 0 && (asked == 0 || reported == asked);
+                if (reported == 0 || (asked != 0 && reported != asked))
+                    return false;
+                return asked == 0 || !banded || !window_->m_currentBand.isEmpty();
             }))
             qWarning("WindowFixture: the rig did not report its dial");
     }
