@@ -1,11 +1,14 @@
 #pragma once
 // The main window's network access manager, which asks the operator about secure-connection
 // errors of its requests. The errors the operator chose to ignore are ignored for every later
-// request through it while it lives (one run of the window); they are not saved.
+// request to the same server (host and port) through it while it lives (one run of the window),
+// never for another server; they are not saved.
+#include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslError>
 
+class QUrl;
 class QWidget;
 
 class NetworkAccessManager : public QNetworkAccessManager
@@ -16,7 +19,8 @@ public:
     explicit NetworkAccessManager(QWidget *parent);
     ~NetworkAccessManager() override;
 
-    QList<QSslError> const &acceptedSslErrors() const { return m_acceptedSslErrors; }
+    // The errors accepted for the server of this address.
+    QList<QSslError> acceptedSslErrors(QUrl const &url) const;
 
 protected:
     // Every new reply already tolerates the errors accepted earlier.
@@ -27,5 +31,5 @@ private:
     void filterSslErrors(QNetworkReply *reply, QList<QSslError> const &errors);
 
     QWidget *m_parent;
-    QList<QSslError> m_acceptedSslErrors;
+    QHash<QString, QList<QSslError>> m_acceptedSslErrors; // by "host:port"
 };

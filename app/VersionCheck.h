@@ -12,7 +12,11 @@ enum class Comparison {
     Unreadable, // the remote text does not begin with a version number
 };
 
-// The version file's body as text: trimmed at both ends, decoded as UTF-8.
+// At most this much of the version file is read.
+constexpr int kMaxVersionBytes = 256;
+
+// The version file's body as text: its first line (of at most kMaxVersionBytes bytes), trimmed
+// at both ends, decoded as UTF-8.
 QString remoteVersionText(QByteArray const &body);
 
 // Dot-separated non-negative integers, compared segment by segment and numerically; a missing

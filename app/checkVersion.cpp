@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSettings>
 #include <QUrl>
 
 #ifndef QV_VERSION_URL
@@ -17,10 +18,10 @@
 #endif
 
 namespace {
-// The version file's address; QUORVEX_VERSION_URL replaces the built-in one.
-QUrl versionUrl()
+// The version file's address: the build's, unless the read-only "Tune" key names another.
+QUrl versionUrl(QSettings const &settings)
 {
-    QString const overridden = qEnvironmentVariable("QUORVEX_VERSION_URL");
+    QString const overridden = settings.value(QStringLiteral("Tune/Network/ReleaseVersionUrl")).toString();
     return QUrl{overridden.isEmpty() ? QStringLiteral(QV_VERSION_URL) : overridden};
 }
 } // namespace
@@ -37,7 +38,7 @@ void UI_Constructor::checkVersion(bool alertOnUpToDate)
             qCDebug(mainwindow_zel).noquote() << "Checking for Updates Error:" << reply->errorString();
             return;
         }
-        QString const remote = qv::update::remoteVersionText(reply->readAll());
+        QString const remote = qv::update::remoteVersionText(reply->read(qv::update::kMaxVersionBytes));
         QString const local = version();
         qCDebug(mainwindow_zel).noquote() << "Checking Version" << local << "with" << remote;
 
@@ -71,5 +72,5 @@ void UI_Constructor::checkVersion(bool alertOnUpToDate)
         box->show();
     });
     qCDebug(mainwindow_zel) << "Checking for Updates...";
-    manager->get(QNetworkRequest{versionUrl()});
+    manager->get(QNetworkRequest{versionUrl(*m_settings)});
 }

@@ -7,6 +7,7 @@
 #include "modal_helper.h"
 #include "qt_wait.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -42,11 +43,14 @@ public:
             return QStringLiteral("no TLS backend");
         QString const certPath = dir + QStringLiteral("/cert.pem");
         QString const keyPath = dir + QStringLiteral("/key.pem");
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
-                                                  "/CN=127.0.0.1", "-days", "1", "-keyout", keyPath, "-out", certPath});
-        if (!openssl.waitForFinished(120000) || openssl.exitCode() != 0)
-            return QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        if (!QFile::exists(certPath)) { // a second server in the same folder shows the same certificate
+            QProcess openssl;
+            openssl.start(QStringLiteral("openssl"),
+                          {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",
+                           "-keyout", keyPath, "-out", certPath});
+            if (!openssl.waitForFinished(120000) || openssl.exitCode() != 0)
+                return QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        }
         auto const certs = QSslCertificate::fromPath(certPath);
         QFile keyFile{keyPath};
         if (certs.size() != 1 || !keyFile.open(QFile::ReadOnly))
@@ -106,10 +110,11 @@ protected:
     }
 
     // One GET through the manager, run to its end.
-    std::optional<Result> get(NetworkAccessManager &manager)
+    std::optional<Result> get(NetworkAccessManager &manager) { return get(manager, server.url()); }
+    std::optional<Result> get(NetworkAccessManager &manager, QUrl const &url)
     {
         Result result{};
-        QNetworkReply *reply = manager.get(QNetworkRequest{server.url()});
+        QNetworkReply *reply = manager.get(QNetworkRequest{url});
         QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                          [&result](QList<QSslError> const &errors) { result.reported = errors; });
         if (!waitFor([reply] { return reply->isFinished(); }, 60000))
@@ -150,10 +155,14 @@ TEST_F(NetworkAccess, IgnoreCompletesAndIsRemembered)
         expected << server.url().toDisplayString() + QStringLiteral(": ") + e.errorString();
     EXPECT_EQ(r.informativeText, QLatin1Char('\n') + expected.join(QLatin1Char('\n')));
     EXPECT_TRUE(r.detailedText.contains(server.certificate.toText())) << r.detailedText.toStdString();
+    EXPECT_TRUE(r.detailedText.contains(
+        QStringLiteral("SHA-256: ") +
+        QString::fromLatin1(server.certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper())))
+        << r.detailedText.toStdString();
     EXPECT_TRUE(r.buttons.contains(QStringLiteral("Abort")) && r.buttons.contains(QStringLiteral("Ignore")))
         << r.buttons.join(QLatin1Char(',')).toStdString(); // and the details button
     EXPECT_EQ(r.defaultButton, QStringLiteral("Abort"));
-    EXPECT_EQ(manager->acceptedSslErrors(), first->reported);
+    EXPECT_EQ(manager->acceptedSslErrors(server.url()), first->reported);
 
     // A new connection meets the same errors: they are already ignored, nobody is asked.
     auto const repeat = get(*manager);
@@ -161,7 +170,19 @@ TEST_F(NetworkAccess, IgnoreCompletesAndIsRemembered)
     EXPECT_EQ(repeat->error, QNetworkReply::NoError);
     EXPECT_EQ(repeat->body, "hello");
     EXPECT_EQ(guard.count(), 1);
-    EXPECT_EQ(manager->acceptedSslErrors().size(), first->reported.size());
+    EXPECT_EQ(manager->acceptedSslErrors(server.url()).size(), first->reported.size());
+
+    // Another server (another port) showing the very same certificate: what was accepted for
+    // the first is not applied to it, so the operator is asked again.
+    TlsServer second;
+    ASSERT_TRUE(second.start(dir.path()).isEmpty());
+    ASSERT_EQ(second.certificate, server.certificate);
+    guard.answer(QStringLiteral("Abort"));
+    auto const stranger = get(*manager, second.url());
+    ASSERT_TRUE(stranger);
+    EXPECT_EQ(stranger->error, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_EQ(guard.count(), 2);
+    EXPECT_TRUE(manager->acceptedSslErrors(second.url()).isEmpty());
 
     // A new window's manager has accepted nothing.
     NetworkAccessManager other{&window};
@@ -169,7 +190,7 @@ TEST_F(NetworkAccess, IgnoreCompletesAndIsRemembered)
     auto const elsewhere = get(other);
     ASSERT_TRUE(elsewhere);
     EXPECT_EQ(elsewhere->error, QNetworkReply::SslHandshakeFailedError);
-    EXPECT_EQ(guard.count(), 2);
+    EXPECT_EQ(guard.count(), 3);
 }
 
 TEST_F(NetworkAccess, AbortFailsAndTheNextRequestAsksAgain)
@@ -183,7 +204,7 @@ TEST_F(NetworkAccess, AbortFailsAndTheNextRequestAsksAgain)
         EXPECT_EQ(result->error, QNetworkReply::SslHandshakeFailedError);
         EXPECT_TRUE(result->body.isEmpty());
         EXPECT_EQ(guard.count(), attempt);
-        EXPECT_TRUE(manager.acceptedSslErrors().isEmpty());
+        EXPECT_TRUE(manager.acceptedSslErrors(server.url()).isEmpty());
     }
     // Closing the box is no Ignore either.
     guard.answerWith([](QWidget *box) { static_cast<QDialog *>(box)->reject(); });

@@ -13,6 +13,7 @@
 #include <QVersionNumber>
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace qvtest;
 using qv::update::Comparison;
@@ -36,7 +37,9 @@ TEST(VersionCompare, Table)
         {"1.0.8", "2", "2", Comparison::Newer},
         {"1.0.8", "1.0.8.1", "1.0.8.1", Comparison::Newer},
         {"1.0.8", " \t1.0.9 \r\n\n", "1.0.9", Comparison::Newer}, // trimmed at both ends
-        {"1.0.8", "1.1-rc1", "1.1-rc1", Comparison::Newer},       // parsing stops at the '-'
+        {"1.0.8", "1.0.9\n2.0.0\n", "1.0.9", Comparison::Newer},  // the first line only
+        {"1.0.8", "\n1.0.9", "", Comparison::Unreadable},
+        {"1.0.8", "1.1-rc1", "1.1-rc1", Comparison::Newer}, // parsing stops at the '-'
         {"1.0.8", "garbage", "garbage", Comparison::Unreadable},
         {"1.0.8", "", "", Comparison::Unreadable},
         {"1.0.8", "v1.2", "v1.2", Comparison::Unreadable},
@@ -51,6 +54,27 @@ TEST(VersionCompare, Table)
             << c.local << " vs " << c.body.constData();
     }
     EXPECT_EQ(qv::update::remoteVersionText("1.0.9 \xc3\xa9\n"), QStringLiteral("1.0.9 \u00e9")); // UTF-8
+    // At most 256 bytes are read: a longer line is cut there.
+    EXPECT_EQ(qv::update::remoteVersionText(QByteArray(300, '1')), QString(256, QLatin1Char('1')));
+}
+
+// Whatever the release site sends: random bytes, digits and dots, line breaks.
+TEST(VersionCompare, RandomBodies)
+{
+    std::mt19937 rng{20261226};
+    char const alphabet[] = "0123456789....\n\r \t-v<>&\xc3\xa9\xff";
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray body(int(rng() % 400), Qt::Uninitialized);
+        for (char &c : body)
+            c = rng() % 3 == 0 ? char(rng()) : alphabet[rng() % (sizeof alphabet - 1)];
+        QString const text = qv::update::remoteVersionText(body);
+        EXPECT_LE(text.toUtf8().size(), qv::update::kMaxVersionBytes * 3); // replacement characters
+        EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+        auto const c = qv::update::compareVersions(QStringLiteral("1.0.8"), text);
+        if (c != Comparison::Unreadable)
+            EXPECT_TRUE(text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9'))
+                << body.toHex().constData();
+    }
 }
 
 // Answers every connection with one fixed HTTP/1.1 response once the request's head is in.
@@ -87,13 +111,8 @@ private:
     int requests_ = 0;
 };
 
-// QUORVEX_VERSION_URL for the life of the object.
-class VersionUrl
-{
-public:
-    explicit VersionUrl(QByteArray const &url) { qputenv("QUORVEX_VERSION_URL", url); }
-    ~VersionUrl() { qunsetenv("QUORVEX_VERSION_URL"); }
-};
+// The read-only key that points the check at another version file.
+QString const kVersionUrlKey = QStringLiteral("Tune/Network/ReleaseVersionUrl");
 
 QList<SelfDestructMessageBox *> boxes(UI_Constructor &w) { return w.findChildren<SelfDestructMessageBox *>(); }
 
@@ -126,7 +145,7 @@ TEST_F(VersionCheckWindow, NewerVersionAtStartAndFromTheMenu)
     // The remote text is shown as received (trimmed) but cannot inject markup into the box.
     VersionServer server{"  9.0.0 <i>beta</i>\r\n"};
     ASSERT_TRUE(server.listening());
-    VersionUrl url{server.url()};
+    f.setKey(kVersionUrlKey, QString::fromUtf8(server.url()));
     f.setKey(QStringLiteral("Configuration/CheckForUpdates"), true);
     QString shot;
     f.guard().answerWith([&shot](QWidget *box) {
@@ -172,7 +191,7 @@ TEST_F(VersionCheckWindow, UpToDateIsShownOnlyWhenAsked)
 {
     VersionServer server{version().toUtf8() + "\n"};
     ASSERT_TRUE(server.listening());
-    VersionUrl url{server.url()};
+    f.setKey(kVersionUrlKey, QString::fromUtf8(server.url()));
     f.setKey(QStringLiteral("Configuration/CheckForUpdates"), true);
     auto &w = f.start();
     // The start-up check: compared, nothing shown.
@@ -213,7 +232,7 @@ TEST_F(VersionCheckWindow, FailuresShowNothingEvenWhenAsked)
             ASSERT_TRUE(server->listening());
             address = server->url();
         }
-        VersionUrl url{address};
+        f.setKey(kVersionUrlKey, QString::fromUtf8(address));
         int const before = log.count(QStringLiteral("Checking for Updates Error:"), kCategory);
         checkAndWait(w, true, QStringLiteral("Checking for Updates Error:"));
         EXPECT_EQ(log.count(QStringLiteral("Checking for Updates Error:"), kCategory), before + 1);
