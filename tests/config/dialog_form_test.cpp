@@ -35,12 +35,6 @@ namespace {
 
 using qvtest::SettingsDialog;
 
-QString scale_suffix()
-{
-    auto const scale = qEnvironmentVariable("QT_SCALE_FACTOR");
-    return scale.isEmpty() || scale == "1" ? QString{} : QStringLiteral("_x") + scale;
-}
-
 // Every text-carrying widget shown on the page gets at least the room its text asks for.
 void expect_nothing_squeezed(QWidget *page, QString const &where)
 {
@@ -618,12 +612,12 @@ TEST(SettingsFormPages, ScreenshotOfEveryPageAndSubPage)
                     }
                     QCoreApplication::processEvents();
                     expect_nothing_squeezed(tabs->currentWidget(), shot);
-                    qvtest::saveScreenshot(&store, shot + scale_suffix());
+                    qvtest::saveScreenshot(&store, shot + qvtest::scaleSuffix());
                     // what a page scrolls to, whole
                     for (auto *area : tabs->currentWidget()->findChildren<QScrollArea *>())
                         if (area->isVisible() && area->widget()->height() > area->viewport()->height())
-                            qvtest::saveScreenshot(area->widget(),
-                                                   shot + QLatin1Char('_') + area->objectName() + scale_suffix());
+                            qvtest::saveScreenshot(area->widget(), shot + QLatin1Char('_') + area->objectName() +
+                                                                       qvtest::scaleSuffix());
                 }
             }
         },

@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -744,7 +746,27 @@ TEST(SettingsNotifications, TableTestAndClear)
             EXPECT_EQ(d.config->test_notification_path("cq"), "/sounds/cq.wav");
             EXPECT_EQ(d.config->test_notification_path("gong"), ""); // no row for it
             d.w<QTabWidget>("configuration_tabs")->setCurrentIndex(6);
-            qvtest::saveScreenshot(&d.store(), "settings_notifications");
+            // the page's scroll bars are shown or hidden by a queued call after it is laid out
+            auto *area = d.w<QScrollArea>("scrollArea_12");
+            auto settled = [area] {
+                auto const content = area->widget()->size(), room = area->viewport()->size();
+                return area->verticalScrollBar()->isVisible() == (content.height() > room.height()) &&
+                       area->horizontalScrollBar()->isVisible() == (content.width() > room.width());
+            };
+            ASSERT_TRUE(qvtest::waitFor(settled));
+            qvtest::saveScreenshot(&d.store(), "settings_notifications" + qvtest::scaleSuffix());
+            // every Clear button whole: within the table's cells and not under the page's scroll bar
+            auto inside = [](QPushButton *b, QWidget *view) {
+                QRect const r{b->mapTo(view, QPoint{}), b->size()};
+                return view->rect().contains(r) ? ::testing::AssertionSuccess()
+                                                : ::testing::AssertionFailure()
+                                                      << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                                                      << " outside " << view->width() << "x" << view->height();
+            };
+            for (int row = 0; row < table->rowCount(); ++row) {
+                EXPECT_TRUE(inside(button(row, "Clear"), area->viewport())) << row;
+                EXPECT_TRUE(inside(button(row, "Clear"), table->viewport())) << row;
+            }
             d.w<QCheckBox>("notifications_check_box")->setChecked(false);
             EXPECT_EQ(d.config->test_notification_path("cq"), "");
             // Clear, then cancel: all back at the next opening

@@ -16,6 +16,10 @@ qv_add_qt_test(config_form_test
   LIBS qvconfig Qt6::Test)
 target_include_directories(config_form_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support
   ${CMAKE_SOURCE_DIR}/tests/support)
+# The notification table's screenshot and geometry again with the screen scaled by two.
+add_test(NAME config_form_test_x2 COMMAND config_form_test --gtest_filter=SettingsNotifications.*)
+set_tests_properties(config_form_test_x2 PROPERTIES TIMEOUT 180
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
 
 qv_add_qt_test(config_rig_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rig_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h

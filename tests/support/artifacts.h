@@ -17,6 +17,13 @@ inline QString artifactDir()
     return dir;
 }
 
+// "" at scale 1, else "_x<scale>": keeps the shots of a scaled run beside the unscaled ones.
+inline QString scaleSuffix()
+{
+    auto const scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    return scale.isEmpty() || scale == QLatin1String("1") ? QString{} : QStringLiteral("_x") + scale;
+}
+
 inline QString artifactPath(QString const &fileName) { return QDir(artifactDir()).absoluteFilePath(fileName); }
 
 // Grabs the widget (as painted now) into <artifacts>/<name>.png; returns the file's path.
