@@ -769,6 +769,32 @@ TEST_F(DaemonRig, LostDaemonIsARigFailure)
     EXPECT_FALSE(d.config->is_transceiver_online());
 }
 
+TEST_F(DaemonRig, TestCatGreenWhileTheDaemonAnswersRedOnceItIsGone)
+{
+    start();
+    d.run(
+        [&] {
+            fake_input_device(d);
+            auto *button = d.w<QPushButton>("test_CAT_push_button");
+            button->click();
+            ASSERT_TRUE(qvtest::waitFor([&] { return button->styleSheet().contains("green"); }, 30000))
+                << d.guard.last().informativeText.toStdString() << daemon->log().toStdString();
+            qvtest::DaemonClient client{daemon->port()};
+            ASSERT_TRUE(client.connected);
+            EXPECT_EQ(QString::number(d.store().cached_rig_state_.rx_frequency), client.one("f")); // its report
+
+            auto const boxes = d.guard.count();
+            daemon->stop();
+            ASSERT_TRUE(
+                qvtest::waitFor([&] { return button->styleSheet().contains("red") && d.guard.count() > boxes; }, 60000))
+                << button->styleSheet().toStdString();
+            EXPECT_EQ(d.guard.last().text, "Rig failure");
+            EXPECT_FALSE(d.w<QPushButton>("test_PTT_push_button")->isEnabled());
+        },
+        false);
+    EXPECT_FALSE(d.config->is_transceiver_online());
+}
+
 // Test CAT against the loopback stand-ins of the two network rig programs.
 template <typename Fake>
 void test_cat_against(char const *rig_name)
