@@ -14,10 +14,14 @@ add_test(NAME test_main_window_scale2 COMMAND test_main_window --gtest_filter=Ma
 set_tests_properties(test_main_window_scale2 PROPERTIES TIMEOUT 180
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
 # The real program: its command line offscreen, and on an X display the lock and File, Exit.
+# Decoding a frame played into it runs all five speeds' decoders in the program and is heavy
+# (too slow for the sanitizer build on a loaded machine).
 add_executable(test_program_smoke program_smoke_test.cpp)
 target_link_libraries(test_program_smoke PRIVATE qvaudio protocol Qt6::Widgets Qt6::Multimedia GTest::gtest Threads::Threads)
 target_include_directories(test_program_smoke PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/audio)
 target_compile_definitions(test_program_smoke PRIVATE QV_PROGRAM_PATH="$<TARGET_FILE:quorvex-max>")
 add_dependencies(test_program_smoke quorvex-max)
-add_test(NAME test_program_smoke COMMAND test_program_smoke)
-set_tests_properties(test_program_smoke PROPERTIES TIMEOUT 600)
+add_test(NAME test_program_smoke COMMAND test_program_smoke --gtest_filter=-Program.DecodesAFramePlayedIntoItsInput)
+set_tests_properties(test_program_smoke PROPERTIES TIMEOUT 300)
+add_test(NAME test_program_decode COMMAND test_program_smoke --gtest_filter=Program.DecodesAFramePlayedIntoItsInput)
+set_tests_properties(test_program_decode PROPERTIES TIMEOUT 600 LABELS heavy)

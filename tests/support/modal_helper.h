@@ -120,15 +120,16 @@ public:
     int count() const { return int(seen_.size()); }
     ModalRecord last() const { return seen_.isEmpty() ? ModalRecord{} : seen_.last(); }
 
-    // Runs the event loop until `n` dialogs have been seen or the deadline passes.
+    // Runs the event loop until `n` dialogs have been seen and answered (the answer runs from a
+    // later event than the sighting, and may be what the test looks at next) or the deadline passes.
     bool waitForCount(int n, int timeoutMs = 10000)
     {
         QDeadlineTimer deadline(timeoutMs);
-        while (count() < n && !deadline.hasExpired()) {
+        while ((count() < n || answering_ > 0) && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);
         }
-        return count() >= n;
+        return count() >= n && answering_ == 0;
     }
 
     static void reject(QWidget *w)
@@ -167,6 +168,7 @@ private:
         }
         // Answer from a fresh event so the dialog's own exec loop is running.
         QPointer<QWidget> guarded(w);
+        ++answering_;
         QTimer::singleShot(0, this, [this, guarded, w, action] {
             if (guarded) {
                 if (action)
@@ -178,6 +180,7 @@ private:
             // looked at again only if it is still open afterwards.
             active_.removeAll(w);
             active_.removeIf([](QPointer<QWidget> const &p) { return p.isNull(); });
+            --answering_;
         });
     }
 
@@ -188,6 +191,7 @@ private:
     QList<ModalRecord> passedOver_;
     QList<QPointer<QWidget>> active_; // being answered, outermost first
     bool hold_ = false;
+    int answering_ = 0; // sightings whose answer has not yet run
 };
 
 } // namespace qvtest
