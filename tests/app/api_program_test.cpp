@@ -22,53 +22,8 @@
 namespace {
 
 QJsonObject params(QJsonObject const &m) { return m.value("params").toObject(); }
-qint64 idOf(QJsonObject const &m) { return params(m).value("_ID").toVariant().toLongLong(); }
 
-struct Client
-{
-    qvtest::ApiPeer peer;
-    qint64 lastId = 500;
-
-    QJsonObject ask(QString const &type, QJsonValue const &value = QString{}, QJsonObject p = {})
-    {
-        qint64 const id = ++lastId;
-        p.insert("_ID", id);
-        peer.send(
-            "c",
-            QJsonDocument(QJsonObject{{"type", type}, {"value", value}, {"params", p}}).toJson(QJsonDocument::Compact) +
-                "\n");
-        QJsonObject found;
-        qvtest::waitFor(
-            [&] {
-                for (auto const &m : peer.lines("c"))
-                    if (idOf(m) == id)
-                        found = m;
-                return !found.isEmpty();
-            },
-            60000);
-        return found;
-    }
-    void tell(QString const &type, QJsonObject const &p)
-    {
-        peer.send(
-            "c",
-            QJsonDocument(QJsonObject{{"type", type}, {"value", ""}, {"params", p}}).toJson(QJsonDocument::Compact) +
-                "\n");
-    }
-    QJsonObject waitFor(std::function<bool(QJsonObject const &)> const &pred)
-    {
-        QJsonObject found;
-        qvtest::waitFor(
-            [&] {
-                for (auto const &m : peer.lines("c"))
-                    if (pred(m))
-                        found = m;
-                return !found.isEmpty();
-            },
-            60000);
-        return found;
-    }
-};
+using Client = qvtest::LocalApiClient;
 
 TEST(ApiProgram, ScriptDrivesTheRunningStation)
 {
@@ -117,7 +72,7 @@ TEST(ApiProgram, ScriptDrivesTheRunningStation)
     // The rig is online once it reports a dial; then the script moves it.
     ASSERT_TRUE(
         qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000));
-    client.tell("RIG.SET_FREQ", {{"DIAL", 7074000}});
+    client.tell("RIG.SET_FREQ", QString{}, {{"DIAL", 7074000}});
     qvtest::DaemonClient rig{daemon.port()};
     ASSERT_TRUE(rig.connected);
     EXPECT_TRUE(qvtest::waitFor([&] { return rig.one("f") == "7074000"; }, 60000));
@@ -131,11 +86,11 @@ TEST(ApiProgram, ScriptDrivesTheRunningStation)
     EXPECT_EQ(client.ask("TX.GET_TEXT").value("value"), "CQ CQ DE K1ABC");
 
     // An offset change is broadcast to every client.
-    client.tell("RIG.SET_FREQ", {{"OFFSET", 1234}});
+    client.tell("RIG.SET_FREQ", QString{}, {{"OFFSET", 1234}});
     auto const status = client.waitFor(
         [](QJsonObject const &m) { return m.value("type") == "STATION.STATUS" && params(m).value("OFFSET") == 1234; });
     ASSERT_FALSE(status.isEmpty());
-    EXPECT_EQ(idOf(status), -1);
+    EXPECT_EQ(Client::idOf(status), -1);
     EXPECT_EQ(params(status).value("DIAL").toInteger(), 7074000);
     EXPECT_EQ(params(status).value("FREQ").toInteger(), 7074000 + 1234);
     qvtest::screenshot("api_program_running");

@@ -12,3 +12,16 @@ foreach(test spotting_window_test kivor_window_test)
     QV_SPOT_LISTENER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/network/support/spot_listener.py")
   add_dependencies(${test} qvapp)
 endforeach()
+# The real program on an X display with the protocol on in its settings file, heard by the PyQt6
+# KIVORA peer and read through the Python API client.
+add_executable(kivor_program_test kivor_program_test.cpp)
+target_link_libraries(kivor_program_test PRIVATE Qt6::Widgets Qt6::Network GTest::gtest Threads::Threads)
+target_include_directories(kivor_program_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+  ${PROJECT_SOURCE_DIR}/tests/network ${PROJECT_SOURCE_DIR}/tests/network/support)
+target_compile_definitions(kivor_program_test PRIVATE QV_PROGRAM_PATH="$<TARGET_FILE:quorvex-max>"
+  QV_API_PEER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/network/api_peer.py"
+  QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
+  QV_KIVORA_PEER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/network/support/kivora_peer.py")
+add_dependencies(kivor_program_test quorvex-max)
+add_test(NAME kivor_program_test COMMAND kivor_program_test)
+set_tests_properties(kivor_program_test PROPERTIES TIMEOUT 600)

@@ -43,7 +43,6 @@ namespace {
 constexpr int kNormal = 0, kTurbo = 2, kUltra = 8;
 
 QJsonObject params(QJsonObject const &m) { return m.value("params").toObject(); }
-qint64 idOf(QJsonObject const &m) { return params(m).value("_ID").toVariant().toLongLong(); }
 QString typeOf(QJsonObject const &m) { return m.value("type").toString(); }
 
 // The transcript: each line with the seconds since the test began.
@@ -67,41 +66,7 @@ private:
 };
 
 // One API client of a station, the Python peer on TCP.
-struct Client
-{
-    qvtest::ApiPeer peer;
-    qint64 lastId = 700;
-
-    void tell(QString const &type, QJsonValue const &value, QJsonObject p = {})
-    {
-        peer.send(
-            "c",
-            QJsonDocument(QJsonObject{{"type", type}, {"value", value}, {"params", p}}).toJson(QJsonDocument::Compact) +
-                "\n");
-    }
-    QJsonObject ask(QString const &type, QJsonValue const &value = QString{}, QJsonObject p = {})
-    {
-        qint64 const id = ++lastId;
-        p.insert("_ID", id);
-        tell(type, value, p);
-        return waitFor([&](QJsonObject const &m) { return idOf(m) == id; });
-    }
-    // The newest message that satisfies pred, among all the client received; empty at the deadline.
-    QJsonObject waitFor(std::function<bool(QJsonObject const &)> const &pred, int timeoutMs = 60000)
-    {
-        QJsonObject found;
-        qvtest::waitFor(
-            [&] {
-                for (auto const &m : peer.lines("c"))
-                    if (pred(m))
-                        found = m;
-                return !found.isEmpty();
-            },
-            timeoutMs);
-        return found;
-    }
-    QList<QJsonObject> all() { return peer.lines("c"); }
-};
+using Client = qvtest::LocalApiClient;
 
 // One station: folders, settings, rig daemon, sound devices, the running program and its client.
 class Station

@@ -184,4 +184,47 @@ private:
     int syncs_ = 0;
 };
 
+// One local-API client of the real program on connection "c" of its own peer: requests with an
+// id and their replies, and the messages the program sends unasked.
+struct LocalApiClient
+{
+    ApiPeer peer;
+    qint64 lastId = 500;
+
+    static qint64 idOf(QJsonObject const &m)
+    {
+        return m.value("params").toObject().value("_ID").toVariant().toLongLong();
+    }
+    void tell(QString const &type, QJsonValue const &value, QJsonObject p = {})
+    {
+        peer.send(
+            "c",
+            QJsonDocument(QJsonObject{{"type", type}, {"value", value}, {"params", p}}).toJson(QJsonDocument::Compact) +
+                "\n");
+    }
+    // The reply to one request; empty at the deadline.
+    QJsonObject ask(QString const &type, QJsonValue const &value = QString{}, QJsonObject p = {})
+    {
+        qint64 const id = ++lastId;
+        p.insert("_ID", id);
+        tell(type, value, p);
+        return waitFor([&](QJsonObject const &m) { return idOf(m) == id; });
+    }
+    // The newest message that satisfies pred, among all the client received; empty at the deadline.
+    QJsonObject waitFor(std::function<bool(QJsonObject const &)> const &pred, int timeoutMs = 60000)
+    {
+        QJsonObject found;
+        qvtest::waitFor(
+            [&] {
+                for (auto const &m : peer.lines("c"))
+                    if (pred(m))
+                        found = m;
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    QList<QJsonObject> all() { return peer.lines("c"); }
+};
+
 } // namespace qvtest

@@ -3,13 +3,14 @@
 
 It listens on 127.0.0.1 (a free port, printed first as {"port": N}), decodes every datagram with
 PyQt6's QDataStream at the version its schema selects and, a second time, byte by byte with the
-struct module, and prints one JSON line per datagram. Commands arrive as JSON lines on stdin and
-send requests back to the port the last datagram came from (or the one set with "target"). A
-second socket bound to 127.0.0.2 sends the commands marked "from": "stranger".
+struct module, and prints one JSON line per datagram with its arrival time. Commands arrive as
+JSON lines on stdin and send requests back to the port the last datagram came from (or the one set
+with "target"). A second socket bound to 127.0.0.2 sends the commands marked "from": "stranger".
 """
 import json
 import struct
 import sys
+import time
 
 from PyQt6.QtCore import (QByteArray, QCoreApplication, QDataStream, QIODevice, QSocketNotifier, QTime, Qt)
 from PyQt6.QtNetwork import QHostAddress, QUdpSocket
@@ -229,6 +230,7 @@ class Peer:
             except Exception as e:  # a datagram the peer cannot read is reported as such
                 msg = {"size": len(data), "hex": data.hex(), "undecodable": str(e)}
             msg["from_port"] = dg.senderPort()
+            msg["arrived"] = time.monotonic()  # seconds, for printed intervals only
             self.emit({"recv": msg})
 
     def command(self):
