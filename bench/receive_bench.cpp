@@ -7,10 +7,18 @@
 //  - decode(k) for an audio block that starts nothing (target 2 us);
 //  - a simulated day: 100 stations at a time, 500 frames per Normal period, 3,000 callsigns,
 //    three bands cached in turn; the size of each structure every hour (after the first hour
-//    growth only per new callsign, under 1 kB each; under 64 MB at the end).
+//    growth only per new callsign, under 1 kB each; under 64 MB at the end) and the resident
+//    size. The spot server client sends its queue on a 60 s timer of the real clock, which a
+//    day simulated in about a minute reaches once at most, leaving a day of reports queued: the
+//    bench fires that timer once per simulated minute, so the queue holds a minute of reports
+//    as on the air (the day's time includes those sends, made while the window waits).
+// The first argument, when given, is the length of the simulated day in hours (shorter for a
+// heap profiler).
 #include "DriftingDateTime.h"
+#include "SpotClient.h"
 #include "Varicode.h"
 #include "ZELDecoderEvent.h"
+#include "qt_wait.h"
 #include "receive_fixture.h"
 #include "ui_mainwindow.h"
 
@@ -20,10 +28,12 @@
 #include <QFileInfo>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -258,11 +268,33 @@ void decodeStartingNothing()
                 percentile(t, 0.99));
 }
 
-void simulatedDay(std::vector<Station> const &pool)
+// The spot server client's 60 s send timer, once its host lookup has started it; null when it
+// never starts. Read on the client's own thread.
+QTimer *spotSendTimer(Window &w)
+{
+    QTimer *found = nullptr;
+    auto const started = [&] {
+        QMetaObject::invokeMethod(
+            w.m_spotClient,
+            [&] {
+                for (auto *timer : w.m_spotClient->findChildren<QTimer *>())
+                    if (timer->isActive() && timer->interval() == 60000)
+                        found = timer;
+            },
+            Qt::BlockingQueuedConnection);
+        return found != nullptr;
+    };
+    return w.m_spotClient && qvtest::waitFor(started) ? found : nullptr;
+}
+
+void simulatedDay(std::vector<Station> const &pool, int hours)
 {
     qvtest::ReceiveFixture r{QDateTime{QDate{2024, 3, 1}, QTime{0, 0, 0}, Qt::UTC}.toMSecsSinceEpoch()};
     r.window.setKey("Configuration/WriteLogs", false);
     auto &w = r.start();
+    QTimer *const spotTimer = spotSendTimer(w);
+    if (!spotTimer)
+        std::printf("Simulated day: the spot server client never started its send timer\n");
     const int callsigns = int(pool.size());
     std::vector<int> active(100);
     for (int i = 0; i < 100; ++i)
@@ -276,7 +308,7 @@ void simulatedDay(std::vector<Station> const &pool)
     std::printf("Simulated day: hour, band rows, calls, buffers, frame cache, graphs, caches, receive text, queues, "
                 "total (kB); new callsigns; growth per new callsign (bytes); RSS (MB)\n");
     const auto start = Clock::now();
-    for (int hour = 0; hour < 24; ++hour) {
+    for (int hour = 0; hour < hours; ++hour) {
         if (hour > 0 && hour % 8 == 0) { // a band change
             w.cacheActivity(bands[band]);
             band = (band + 1) % 3;
@@ -295,6 +327,8 @@ void simulatedDay(std::vector<Station> const &pool)
             w.processDecodeEvent(ZEL::Event::DecodeFinished{500});
             r.set(periodStart + 15000);
             chain(w);
+            if (spotTimer && p % 4 == 3) // a minute: the client sends what it queued
+                QMetaObject::invokeMethod(spotTimer, "timeout", Qt::BlockingQueuedConnection);
         }
         const Sizes s = sizes(w);
         const int calls = int(w.m_callActivity.size());
@@ -320,6 +354,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app{argc, argv};
+    const int hours = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 240) : 24;
     std::vector<Station> stations;
     for (int i = 0; i < 3000; ++i)
         stations.push_back(makeStation(i));
@@ -327,6 +362,6 @@ int main(int argc, char **argv)
     perEvent(stations, true);
     busyPeriod(stations);
     decodeStartingNothing();
-    simulatedDay(stations);
+    simulatedDay(stations, hours);
     return 0;
 }
