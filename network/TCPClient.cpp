@@ -10,7 +10,11 @@ class TCPClient::impl : public QTcpSocket
     Q_OBJECT
 
 public:
-    explicit impl(TCPClient *self) : self_{self} {}
+    explicit impl(TCPClient *self) : QTcpSocket{self}, self_{self}
+    {
+        // Request and reply: a message must not wait for the acknowledgement of the one before.
+        connect(this, &QTcpSocket::connected, this, [this] { setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    }
 
     // Writes the message and the optional terminator as one write; the socket's write result.
     qint64 send(QByteArray const &message, bool crlf)

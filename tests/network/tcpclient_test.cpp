@@ -6,6 +6,7 @@
 #include "recording_tcp_server.h"
 
 #include <QElapsedTimer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -45,6 +46,10 @@ TEST(TCPClient, WritesTheMessageAndTheOptionalTerminator)
         else
             EXPECT_TRUE(waitFor([&] { return server.count() == 1; }));
         EXPECT_EQ(c.wire, server.allBytes());
+        // Sent without waiting for the acknowledgement of earlier segments.
+        auto *socket = client.findChild<QTcpSocket *>();
+        ASSERT_NE(socket, nullptr);
+        EXPECT_EQ(1, socket->socketOption(QAbstractSocket::LowDelayOption).toInt());
     }
 }
 
