@@ -2,7 +2,7 @@
 # gates and the output over both transports, and fuzzing of the request handler.
 set(QV_API_PEER_SCRIPT ${PROJECT_SOURCE_DIR}/tests/network/api_peer.py)
 foreach(test api_requests_test api_output_test api_fuzz_test)
-  qv_add_qt_test(${test} SOURCES ${test}.cpp support/api_window.h LIBS qvapp Qt6::Test)
+  qv_add_qt_test(${test} SOURCES ${test}.cpp support/api_window.h LIBS qvapp SQLite::SQLite3 Qt6::Test)
   target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/network)
   target_compile_definitions(${test} PRIVATE QV_API_PEER_SCRIPT="${QV_API_PEER_SCRIPT}")
   set_target_properties(${test} PROPERTIES AUTOUIC OFF) # the form's header comes with qvapp

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -890,12 +891,83 @@ TEST(ApiInbox, ListingsNewestFirstWithTheirLimits)
     EXPECT_EQ(all.mid(996), (QStringList{"NEWER", "S1", "S2", "R1", "U1", "OTHER"}));
 }
 
-TEST(ApiInbox, UnopenableInboxAndMissingParamsGetNoReply)
+// The stored row as the SQLite file holds it: its message decoded from the blob, or an empty
+// object when there is no such row.
+QJsonObject inboxRow(QString const &path, qint64 id)
+{
+    sqlite3 *db = nullptr;
+    QJsonObject row;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT blob FROM inbox_v1 WHERE id = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, id);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                row = QJsonDocument::fromJson(QByteArray(reinterpret_cast<char const *>(sqlite3_column_text(st, 0)),
+                                                         sqlite3_column_bytes(st, 0)))
+                          .object();
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return row;
+}
+
+TEST(ApiInbox, StoredMessageHeldForTheRecipientInCapitals)
+{
+    ApiWindow a;
+    auto &w = a.start();
+    fixClock(kNow);
+    QSignalSpy added{&w, &UI_Constructor::messageAdded};
+    struct Case
+    {
+        QString callsign, stored, text;
+    };
+    Case const cases[] = {
+        {" k2xyz ", "K2XYZ", "hello <b>there</b>"}, // the text stays as sent, lower case and markup
+        {"@group", "@GROUP", "QSY 7.078"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.callsign.toStdString());
+        added.clear();
+        auto const r = a.ask("INBOX.STORE_MESSAGE", "", {{"CALLSIGN", c.callsign}, {"TEXT", c.text}});
+        EXPECT_EQ(r.value("type"), "INBOX.MESSAGE");
+        EXPECT_EQ(r.value("value"), "");
+        QJsonObject const p = params(r);
+        EXPECT_EQ(p.keys(), (QStringList{"ID", "_ID"}));
+        qint64 const id = p.value("ID").toInteger(-1);
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(added.size(), 1); // the panel reloads
+        EXPECT_EQ(added.first().at(0).toInt(), id);
+
+        QJsonObject const row = inboxRow(w.inboxPath(), id);
+        EXPECT_EQ(row.value("type").toString(), "STORE");
+        EXPECT_EQ(row.value("value"), "");
+        QJsonObject const stored = row.value("params").toObject();
+        EXPECT_EQ(stored.value("TO").toString(), c.stored);
+        EXPECT_EQ(stored.value("FROM").toString(), "K1ABC");
+        EXPECT_EQ(stored.value("PATH").toString(), "K1ABC");
+        EXPECT_EQ(stored.value("CMD").toString(), " MSG ");
+        EXPECT_EQ(stored.value("TEXT").toString(), c.text);
+        EXPECT_EQ(stored.value("UTC").toString(), "2024-05-01 12:00:07");
+        EXPECT_EQ(stored.value("SUBMODE").toInt(-1), w.m_nSubMode);
+        for (auto const *zero : {"FREQ", "DIAL", "OFFSET", "SNR", "TDRIFT"})
+            EXPECT_EQ(stored.value(zero).toDouble(-1), 0) << zero;
+        EXPECT_FALSE(stored.contains("GRID"));
+        EXPECT_FALSE(stored.contains("EXTRA"));
+    }
+}
+
+TEST(ApiInbox, UnopenableInboxAndMissingParams)
 {
     ApiWindow a;
     auto &w = a.start();
     QFile::remove(w.inboxPath());
     ASSERT_TRUE(QDir{}.mkpath(w.inboxPath())); // a folder where the file should be
+    // A store that cannot open the file says so with the id -1.
+    auto const refused = a.ask("INBOX.STORE_MESSAGE", "", {{"CALLSIGN", "K2XYZ"}, {"TEXT", "HELLO"}});
+    EXPECT_EQ(refused.value("type"), "INBOX.MESSAGE");
+    EXPECT_EQ(params(refused).value("ID").toInteger(0), -1);
+    // Otherwise no reply at all.
     EXPECT_TRUE(a.tell("INBOX.GET_MESSAGES").isEmpty());
     EXPECT_TRUE(a.tell("INBOX.STORE_MESSAGE", "", {{"TEXT", "HELLO"}}).isEmpty());
     EXPECT_TRUE(a.tell("INBOX.STORE_MESSAGE", "", {{"CALLSIGN", "K2XYZ"}}).isEmpty());
