@@ -84,6 +84,16 @@ bool selectCallsign(UI_Constructor &w, QString const &call)
     return w.callsignSelected(false) == call;
 }
 
+// The label column of a station's row in the call activity table; "-" when no row shows it.
+QString callActivityLabel(UI_Constructor &w, QString const &call)
+{
+    QTableWidget *table = w.ui->tableWidgetCalls;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0) && table->item(r, 0)->data(Qt::UserRole).toString() == call)
+            return table->item(r, 0)->text();
+    return QStringLiteral("-");
+}
+
 QString composeText(UI_Constructor &w) { return w.ui->extFreeTextMsgEdit->toPlainText(); }
 QString composeSelection(UI_Constructor &w) { return w.ui->extFreeTextMsgEdit->textCursor().selectedText(); }
 
@@ -204,11 +214,18 @@ TEST(InboxDock, PanelSignalsReachTheWindow)
     emit w.messageAdded(ids.first());
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(w.m_inboxCounts.value("K5ORG"), 1) << "the reload recounts";
+    // The sender joins call activity marked as having a message; the dock beside shows it unread.
+    EXPECT_EQ(callActivityLabel(w, "K5ORG"), "\u2691");
+    EXPECT_EQ(table->item(0, 0)->text(), "\u2691");
+    EXPECT_TRUE(waitFor([&] { return w.m_messageDock->width() >= w.m_messagePanel->sizeHint().width(); }))
+        << w.m_messageDock->width() << " of " << w.m_messagePanel->sizeHint().width();
+    saveScreenshot(&w, "inbox_dock_unread_in_window");
 
-    // Selecting the unread row marks it read; the recount drops the sender.
+    // Selecting the unread row marks it read; the recount drops the sender and its mark.
     QRect const r = table->visualItemRect(table->item(0, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_FALSE(w.m_inboxCounts.contains("K5ORG"));
+    EXPECT_EQ(callActivityLabel(w, "K5ORG"), "\u2605"); // a recent message to us: it hears this station
 
     // Reply puts the addressed text into the compose box with the placeholder selected.
     QTest::mouseClick(w.m_messagePanel->findChild<QPushButton *>("replyPushButton"), Qt::LeftButton);
