@@ -182,13 +182,15 @@ void UI_Constructor::refreshInboxCounts()
     m_inboxCounts.clear();
     QString const myCall = m_config->my_callsign();
     QString const myBase = Radio::base_callsign(myCall);
-    auto const unread = inbox.values(QStringLiteral("UNREAD"), Inbox::Field::Whole, QStringLiteral("%"), 0, 10000);
-    for (auto const &[id, message] : unread) {
-        QVariantMap const params = message.params();
-        QString const to = params.value(QStringLiteral("TO")).toString();
+    // Only a few params of each message are read: they are taken from the parsed JSON as the
+    // Message would hold them, without building every message.
+    auto const unread = inbox.paramsOf(QStringLiteral("UNREAD"), Inbox::Field::Whole, QStringLiteral("%"), 0, 10000);
+    for (auto const &[id, params] : unread) {
+        auto param = [&params](QString const &key) { return params.value(key).toVariant(); };
+        QString const to = param(QStringLiteral("TO")).toString();
         if (to.isEmpty() || (to != myCall && to != myBase))
             continue;
-        QString const from = params.value(QStringLiteral("FROM")).toString();
+        QString const from = param(QStringLiteral("FROM")).toString();
         if (from.isEmpty())
             continue;
         ++m_inboxCounts[from];
@@ -196,12 +198,12 @@ void UI_Constructor::refreshInboxCounts()
             continue;
         CallDetail cd;
         cd.call = from;
-        cd.dial = params.value(QStringLiteral("DIAL")).toInt();
-        cd.offset = params.value(QStringLiteral("OFFSET")).toInt();
-        cd.snr = params.value(QStringLiteral("SNR")).toInt();
-        cd.submode = params.value(QStringLiteral("SUBMODE")).toInt();
-        cd.tdrift = params.value(QStringLiteral("TDRIFT")).toFloat();
-        cd.utcTimestamp = readUtc(params.value(QStringLiteral("UTC")).toString());
+        cd.dial = param(QStringLiteral("DIAL")).toInt();
+        cd.offset = param(QStringLiteral("OFFSET")).toInt();
+        cd.snr = param(QStringLiteral("SNR")).toInt();
+        cd.submode = param(QStringLiteral("SUBMODE")).toInt();
+        cd.tdrift = param(QStringLiteral("TDRIFT")).toFloat();
+        cd.utcTimestamp = readUtc(param(QStringLiteral("UTC")).toString());
         cd.ackTimestamp = cd.utcTimestamp;
         logCallActivity(cd, false);
     }

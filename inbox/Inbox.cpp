@@ -3,6 +3,8 @@
 #include "DriftingDateTime.h"
 #include "SqliteStatement.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <optional>
 
@@ -24,6 +26,19 @@ QString pathOf(Inbox::Field field)
         break;
     }
     return QString::fromLatin1(kPathWhole);
+}
+
+// The rows of one storage type whose JSON path matches a LIKE pattern, by ascending id.
+const char *const kListing = "SELECT id, blob FROM inbox_v1 WHERE json_extract(blob, '$.type') = ? AND "
+                             "json_extract(blob, ?) LIKE ? ORDER BY id ASC LIMIT ? OFFSET ?;";
+
+void bindListing(Statement &st, QString const &type, Inbox::Field field, QString const &pattern, int offset, int limit)
+{
+    st.bind(1, type);
+    st.bind(2, pathOf(field));
+    st.bind(3, pattern);
+    st.bind(4, qint64(limit));
+    st.bind(5, qint64(offset));
 }
 
 // A stored blob as a Message; nothing for a blob that is not a JSON object.
@@ -129,19 +144,38 @@ QList<Inbox::Entry> Inbox::values(QString const &type, Field field, QString cons
 {
     if (!db_)
         return {};
-    Statement st(db_, "SELECT id, blob FROM inbox_v1 WHERE json_extract(blob, '$.type') = ? AND "
-                      "json_extract(blob, ?) LIKE ? ORDER BY id ASC LIMIT ? OFFSET ?;");
+    Statement st(db_, kListing);
     if (!st.prepared())
         return {};
-    st.bind(1, type);
-    st.bind(2, pathOf(field));
-    st.bind(3, pattern);
-    st.bind(4, qint64(limit));
-    st.bind(5, qint64(offset));
+    bindListing(st, type, field, pattern, offset, limit);
     QList<Entry> out;
     while (st.stepRow()) {
         if (auto m = columnMessage(st, 1))
             out.append({st.columnInt(0), *m});
+    }
+    if (!st.finalizeOk())
+        return {};
+    return out;
+}
+
+QList<Inbox::ParamsEntry> Inbox::paramsOf(QString const &type, Field field, QString const &pattern, int offset,
+                                          int limit)
+{
+    if (!db_)
+        return {};
+    Statement st(db_, kListing);
+    if (!st.prepared())
+        return {};
+    bindListing(st, type, field, pattern, offset, limit);
+    QList<ParamsEntry> out;
+    while (st.stepRow()) {
+        // The rows values() keeps: a blob that reads as a JSON object; params that are no object
+        // are none, as in Message::fromJson.
+        QJsonParseError error{};
+        QJsonDocument const doc = QJsonDocument::fromJson(st.columnBytes(1), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            continue;
+        out.append({st.columnInt(0), doc.object().value(QStringLiteral("params")).toObject()});
     }
     if (!st.finalizeOk())
         return {};

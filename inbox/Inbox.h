@@ -4,6 +4,7 @@
 // runs and finalizes its own statement. Failures are return values and error(), never logs.
 #include "Message.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -18,6 +19,7 @@ public:
     enum class Field { To, From, Whole };
 
     using Entry = QPair<int, Message>;
+    using ParamsEntry = QPair<int, QJsonObject>;
 
     explicit Inbox(QString const &path);
     ~Inbox();
@@ -37,6 +39,9 @@ public:
     // pattern ("%" matches every station).
     int count(QString const &type, Field field, QString const &pattern);
     QList<Entry> values(QString const &type, Field field, QString const &pattern, int offset, int limit);
+    // The rows of values() with each message's params as parsed, not converted to a Message: for
+    // callers that read a few params of many rows. A value's toVariant() is what the Message holds.
+    QList<ParamsEntry> paramsOf(QString const &type, Field field, QString const &pattern, int offset, int limit);
     Message value(int id);
     int append(Message const &message);
     bool set(int id, Message const &message);

@@ -158,6 +158,70 @@ TEST(InboxCounts, RecountFollowsTheUnreadMessagesForThisStation)
     EXPECT_EQ(w.m_inboxCounts, (QMap<QString, int>{{"KEPT", 1}}));
 }
 
+// The counts the window keeps, checked against a recount from the file at each step.
+void expectCounts(UI_Constructor &w, QMap<QString, int> const &expected)
+{
+    EXPECT_EQ(w.m_inboxCounts, expected);
+    w.refreshInboxCounts();
+    EXPECT_EQ(w.m_inboxCounts, expected) << "a recount of the file";
+}
+
+// Selects the panel's row of a message id.
+bool selectPanelRow(UI_Constructor &w, int id)
+{
+    auto *table = w.m_messagePanel->findChild<QTableWidget *>("messageTableWidget");
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 1) && table->item(r, 1)->text() == QString::number(id)) {
+            table->clearSelection();
+            table->selectRow(r);
+            return true;
+        }
+    return false;
+}
+
+TEST(InboxCounts, KeptThroughStoreReadDeleteAndRestart)
+{
+    WindowFixture f;
+    UI_Constructor &w = f.start();
+    auto received = [](QString const &from, QString const &to) {
+        UI_Constructor::CommandDetail d;
+        d.from = from;
+        d.to = to;
+        d.cmd = " MSG ";
+        d.text = "HELLO FROM " + from;
+        d.relayPath = from;
+        d.dial = 14078000;
+        d.offset = 1500;
+        d.snr = -10;
+        d.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
+        return d;
+    };
+    int const first = w.addCommandToMyInbox(received("W2XYZ", "K1ABC"));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(w.addCommandToMyInbox(received("W2XYZ", "K1ABC")), 0);
+    int const other = w.addCommandToMyInbox(received("N3AAA", "K1ABC"));
+    ASSERT_GT(other, 0);
+    ASSERT_GT(w.addCommandToMyInbox(received("W4OTH", "K9ZZZ")), 0); // for another station: not counted
+    ASSERT_GT(w.addCommandToStorage("STORE", received("K1ABC", "@GRP")), 0);
+    EXPECT_TRUE(w.m_callActivity.contains("W2XYZ"));
+    expectCounts(w, {{"W2XYZ", 2}, {"N3AAA", 1}, {"@GRP", 1}});
+
+    // Read in the panel, then deleted there.
+    w.ui->actionShow_Message_Inbox->setChecked(true);
+    ASSERT_TRUE(selectPanelRow(w, first));
+    expectCounts(w, {{"W2XYZ", 1}, {"N3AAA", 1}, {"@GRP", 1}});
+    ASSERT_TRUE(selectPanelRow(w, other));
+    w.m_messagePanel->deleteSelectedMessages();
+    expectCounts(w, {{"W2XYZ", 1}, {"@GRP", 1}});
+
+    // A new window on the same files counts the same once the inbox is shown.
+    f.stop();
+    UI_Constructor &again = f.start();
+    again.ui->actionShow_Message_Inbox->setChecked(false);
+    again.ui->actionShow_Message_Inbox->setChecked(true);
+    EXPECT_EQ(again.m_inboxCounts, (QMap<QString, int>{{"W2XYZ", 1}, {"@GRP", 1}}));
+}
+
 TEST(InboxDock, OneDockWhoseVisibilityTheActionFollows)
 {
     WindowFixture f;
