@@ -28,10 +28,18 @@ std::string MessageError::message(int code) const
     }
 }
 
+void Message::Data::dropJson()
+{
+    QMutexLocker const lock(&jsonLock);
+    json.clear();
+    jsonMade = false;
+}
+
 qint64 Message::Data::insertId()
 {
     qint64 const id = DriftingDateTime::currentMSecsSinceEpoch() - IdEpochMs;
     params.insert(kIdKey, QString::number(id));
+    dropJson();
     return this->id();
 }
 
@@ -74,8 +82,16 @@ Message::~Message() = default;
 QString Message::type() const { return d->type; }
 QString Message::value() const { return d->value; }
 QMap<QString, QVariant> Message::params() const { return d->params; }
-void Message::setType(QString const &type) { d->type = type; }
-void Message::setValue(QString const &value) { d->value = value; }
+void Message::setType(QString const &type)
+{
+    d->type = type;
+    d->dropJson();
+}
+void Message::setValue(QString const &value)
+{
+    d->value = value;
+    d->dropJson();
+}
 qint64 Message::id() const { return d->id(); }
 qint64 Message::ensureId() { return d->ensureId(); }
 
@@ -90,7 +106,15 @@ QJsonObject Message::toJsonObject() const
 
 QJsonDocument Message::toJsonDocument() const { return QJsonDocument(toJsonObject()); }
 
-QByteArray Message::toJson() const { return toJsonDocument().toJson(QJsonDocument::Compact); }
+QByteArray Message::toJson() const
+{
+    QMutexLocker const lock(&d->jsonLock);
+    if (!d->jsonMade) {
+        d->json = toJsonDocument().toJson(QJsonDocument::Compact);
+        d->jsonMade = true;
+    }
+    return d->json;
+}
 
 QVariantMap Message::toVariantMap() const
 {

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QMetaType>
+#include <QMutex>
 #include <QSharedData>
 #include <QSharedDataPointer>
 #include <QString>
@@ -67,9 +68,20 @@ public:
 
     struct Data : QSharedData
     {
+        Data() = default;
+        // A copy is made to be changed: it starts without the serialized form.
+        Data(Data const &other) : QSharedData(other), type(other.type), value(other.value), params(other.params) {}
+
         QString type;
         QString value;
         QMap<QString, QVariant> params;
+
+        // The compact JSON once made, so that a message sent on several transports (and threads)
+        // is serialized once; every change drops it.
+        mutable QMutex jsonLock;
+        mutable QByteArray json;
+        mutable bool jsonMade = false;
+        void dropJson();
 
         qint64 insertId();
         qint64 ensureId();

@@ -253,4 +253,18 @@ TEST(Message, CopiesShareUntilChanged)
 
     QVariant v = QVariant::fromValue(a);
     EXPECT_EQ(v.value<Message>().toJson(), a.toJson());
+
+    // Serialized, then changed: the text follows every change, of the copy and of the original.
+    Message d = a;
+    QByteArray const before = a.toJson();
+    d.setType(QStringLiteral("D"));
+    EXPECT_EQ(d.toJson(), R"({"params":{"_ID":5},"type":"D","value":"1"})");
+    EXPECT_EQ(a.toJson(), before);
+    a.setValue(QStringLiteral("3"));
+    EXPECT_EQ(a.toJson(), R"({"params":{"_ID":5},"type":"A","value":"3"})");
+    Message e;
+    EXPECT_EQ(e.toJson(), R"({"params":{},"type":"","value":""})");
+    FixedClock clock(utcMs(2017, 7, 6, 0, 0, 2));
+    e.ensureId();
+    EXPECT_EQ(e.toJson(), R"({"params":{"_ID":"2000"},"type":"","value":""})");
 }
