@@ -1,6 +1,7 @@
 // The transmit road in the real main window, on the test clock with the test as the rig: frames
-// and their bits, typeahead, PTT and its release, the halts (stop, rig failure, guard band, a rig
-// that confirms late, never or with PTT off, a busy modulator; with and without "HoldPTT").
+// and their bits, typeahead, PTT and its release, the halts (stop, Escape, the idle watchdog, rig
+// failure, guard band, a rig that confirms late, never or with PTT off, a busy modulator; with and
+// without "HoldPTT").
 #include "DecodedText.h"
 #include "TransmitDecisions.h"
 #include "TxLoop.h"
@@ -166,13 +167,27 @@ TEST(TransmitWindow, TuneOpensAtOnceWithToneZero)
 }
 
 namespace {
-enum class Halt { Stop, RigFailure, GuardBand, NoConfirmation, LateConfirmation, PttOffReport, BusyModulator };
+enum class Halt {
+    Stop,
+    Escape,
+    Watchdog,
+    RigFailure,
+    GuardBand,
+    NoConfirmation,
+    LateConfirmation,
+    PttOffReport,
+    BusyModulator
+};
 
 char const *name(Halt h)
 {
     switch (h) {
     case Halt::Stop:
         return "stop";
+    case Halt::Escape:
+        return "Escape";
+    case Halt::Watchdog:
+        return "idle watchdog";
     case Halt::RigFailure:
         return "rig failure";
     case Halt::GuardBand:
@@ -202,14 +217,18 @@ void occupyModulator(TransmitStation &s)
 // nothing is keyed in the periods after, and the whole compose text can be restored.
 TEST(TransmitWindow, HaltTable)
 {
-    Halt const halts[] = {Halt::Stop,           Halt::RigFailure,       Halt::GuardBand,
-                          Halt::NoConfirmation, Halt::LateConfirmation, Halt::PttOffReport,
+    Halt const halts[] = {Halt::Stop,         Halt::Escape,         Halt::Watchdog,         Halt::RigFailure,
+                          Halt::GuardBand,    Halt::NoConfirmation, Halt::LateConfirmation, Halt::PttOffReport,
                           Halt::BusyModulator};
     for (bool hold : {false, true}) {
         for (Halt halt : halts) {
             SCOPED_TRACE(testing::Message() << name(halt) << (hold ? ", HoldPTT on" : ", HoldPTT off"));
             qvtest::LogCapture log;
-            TransmitStation s{holdPtt(hold)};
+            QVariantMap keys = holdPtt(hold);
+            if (halt == Halt::Watchdog) // its shortest limit, in idle minutes
+                keys.insert(QStringLiteral("Configuration/TxIdleWatchdog"), 5);
+            TransmitStation s{keys};
+            s.window->m_minuteTimer.stop(); // the test counts the minutes
             s.fixture.guard().answer("OK");
             if (halt == Halt::GuardBand)
                 s.window->changeFreq(1400); // 10,138,500 Hz + 1,400 Hz once the dial moves
@@ -219,7 +238,8 @@ TEST(TransmitWindow, HaltTable)
             QString const composed = s.compose->toPlainText();
             ASSERT_TRUE(s.window->m_autoTx);
 
-            bool const onAir = halt == Halt::Stop || halt == Halt::RigFailure || halt == Halt::GuardBand;
+            bool const onAir = halt == Halt::Stop || halt == Halt::Escape || halt == Halt::Watchdog ||
+                               halt == Halt::RigFailure || halt == Halt::GuardBand;
             int haltEnds = 0; // endTransmitMessage calls up to the halt
             if (onAir) {
                 s.runUntil(s.at(1, 0) - 200);
@@ -230,6 +250,19 @@ TEST(TransmitWindow, HaltTable)
                 switch (halt) {
                 case Halt::Stop:
                     s.window->on_stopTxButton_clicked();
+                    break;
+                case Halt::Escape:
+                    QTest::keyClick(s.compose, Qt::Key_Escape);
+                    break;
+                case Halt::Watchdog:
+                    // Typing reset the count; the fifth idle minute trips.
+                    for (int minute = 1; minute < 5; ++minute) {
+                        s.window->on_the_minute();
+                        ASSERT_FALSE(s.window->m_idleTimedOut) << minute;
+                    }
+                    s.window->on_the_minute();
+                    ASSERT_TRUE(s.window->m_idleTimedOut);
+                    s.window->m_minuteTimer.stop();
                     break;
                 case Halt::RigFailure:
                     s.window->handle_transceiver_failure(QStringLiteral("Hamlib error: connection lost"));
