@@ -259,8 +259,11 @@ QString checkSplitterState(QByteArray const &state, QSplitter const *target)
         return QStringLiteral("it has the orientation %1").arg(orientation);
     if (target && orientation != target->orientation())
         return QStringLiteral("its orientation is not the splitter's");
+    // The sizes are weights that the splitter shares its space out by. A pane never moved stores
+    // its size hint times its stretch factor, more than the screens hold; the bound keeps the
+    // weights' sum far from overflowing where the splitter adds them up.
     auto const extent = plausibleExtent();
-    auto const limit = orientation == Qt::Horizontal ? extent.width() : extent.height();
+    auto const limit = qint64{kMaxStretch} * (orientation == Qt::Horizontal ? extent.width() : extent.height());
     if (total > limit)
         return QStringLiteral("its sizes add up to %1 px").arg(total);
     return {};

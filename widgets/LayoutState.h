@@ -20,6 +20,9 @@ namespace LayoutState {
 
 // Widest splitter handle a stored state may ask for.
 inline constexpr int kMaxHandleWidth = 48;
+// The largest stretch factor a size policy holds: a splitter pane never moved stores its size
+// hint times its factor.
+inline constexpr int kMaxStretch = 255;
 
 // The largest width and height a stored size may have: twice the extent of all screens together,
 // room for a window that spans screens or was saved on a bigger desk, far from a crash.
@@ -27,7 +30,8 @@ QSize plausibleExtent();
 
 // Why a stored blob may not be restored; empty when it may. An empty blob (nothing stored) is
 // refused too. Against a target, a splitter state must also match its orientation and number of
-// widgets, a header state its orientation.
+// widgets, a header state its orientation. A splitter's sizes may add up to the plausible extent
+// times kMaxStretch.
 QString checkSplitterState(QByteArray const &state, QSplitter const *target = nullptr);
 QString checkGeometry(QByteArray const &geometry);
 QString checkMainWindowState(QByteArray const &state, int version = 0);

@@ -29,8 +29,10 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include <fftw3.h>
 #include <functional>
@@ -289,6 +291,51 @@ TEST(MainWindow, DamagedStoredLayoutsKeepTheDefaultLayout)
     auto &w = f.start();
     EXPECT_EQ(w.ui->mainSplitter->handleWidth(), 9);
     EXPECT_EQ(0, log.count("", "mainwindow.zel", QtWarningMsg)) << log.all().toStdString();
+}
+
+// The window started again on its settings file, as the next run of the program: the splitter the
+// operator moved comes back where it was left, the ones never moved come back too (the toolkit
+// stores their size hints times their stretch factors, more than the screens hold) and no stored
+// layout is taken for damage.
+TEST(MainWindow, SplitterPositionsComeBackAfterRestart)
+{
+    auto const sizes = [](UI_Constructor &w) {
+        return std::vector<QList<int>>{w.ui->mainSplitter->sizes(), w.ui->textHorizontalSplitter->sizes(),
+                                       w.ui->textVerticalSplitter->sizes()};
+    };
+    WindowFixture f;
+    std::vector<QList<int>> left;
+    QList<int> defaults;
+    {
+        auto &w = f.start();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // The operator drags the handle between the received text and the compose box up.
+        auto *text = w.ui->textVerticalSplitter;
+        defaults = text->sizes();
+        QSplitterHandle *handle = text->handle(1);
+        // The pointer's path on the screen; the handle moves under it.
+        auto const mouse = [handle](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+            Qt::MouseButton const button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e{type, handle->mapFromGlobal(global), global, button, buttons, {}};
+            QCoreApplication::sendEvent(handle, &e);
+        };
+        QPoint const grip = handle->mapToGlobal(handle->rect().center());
+        mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        for (int dy = 5; dy <= 40; dy += 5)
+            mouse(QEvent::MouseMove, grip - QPoint{0, dy}, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, grip - QPoint{0, 40}, Qt::NoButton);
+        ASSERT_EQ(text->sizes(), (QList<int>{defaults.value(0) - 40, defaults.value(1) + 40}));
+        left = sizes(w);
+        f.stop();
+    }
+    qvtest::LogCapture log;
+    auto &w = f.start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(sizes(w), left);
+    EXPECT_EQ(0, log.count("dropped", "mainwindow.zel")) << log.all().toStdString();
+    f.screenshot("main_window_restarted_splitters");
 }
 
 TEST(MainWindow, CallActivityReadAndAgedOnWrite)

@@ -107,6 +107,20 @@ std::vector<Blob> realBlobs()
             out.push_back({"splitter with a handle width", s->saveState(), splitter});
         }
     {
+        // Panes with the largest stretch factor, never moved: the state holds each one's size
+        // hint times 255, far more than the screens hold.
+        auto s = makeSplitter(Qt::Horizontal, 0);
+        for (int i = 0; i < 3; ++i) {
+            auto *pane = new QLabel(QStringLiteral("a pane of the splitter"));
+            QSizePolicy policy = pane->sizePolicy();
+            policy.setHorizontalStretch(LayoutState::kMaxStretch);
+            pane->setSizePolicy(policy);
+            s->addWidget(pane);
+        }
+        settle(*s);
+        out.push_back({"splitter with stretch factors", s->saveState(), splitter});
+    }
+    {
         QWidget w;
         w.setGeometry(60, 80, 500, 300);
         settle(w);
