@@ -150,9 +150,10 @@ bool queueLess(QueueKey const &a, QueueKey const &b)
 
 int effectiveOffset(int offset, int currentOffset) { return offset == -1 ? currentOffset : offset; }
 
-bool queueMayServe(int offset, bool frameQueueEmpty, bool composeEmpty, bool transmitting, int txFrameCount)
+bool queueMayServe(int offset, bool frameQueueEmpty, bool composeEmpty, bool transmitting, int txFrameCount,
+                   bool rigOpen)
 {
-    return offset > 0 && frameQueueEmpty && composeEmpty && !transmitting && txFrameCount <= 0;
+    return offset > 0 && frameQueueEmpty && composeEmpty && !transmitting && txFrameCount <= 0 && rigOpen;
 }
 
 bool quietTimeAllows(int priority, QDateTime const &lastTxStart, QDateTime const &now)

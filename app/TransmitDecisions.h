@@ -127,8 +127,10 @@ bool queueLess(QueueKey const &a, QueueKey const &b);
 int effectiveOffset(int offset, int currentOffset);
 
 // The station is idle for the queue: a valid offset, no frames, an empty compose box, nothing on
-// the air and no message in progress.
-bool queueMayServe(int offset, bool frameQueueEmpty, bool composeEmpty, bool transmitting, int txFrameCount);
+// the air, no message in progress, and the rig open. While a lost rig is closed the message stays
+// queued: served, its frames would find no PTT and the message would stop unsent.
+bool queueMayServe(int offset, bool frameQueueEmpty, bool composeEmpty, bool transmitting, int txFrameCount,
+                   bool rigOpen);
 
 // Priority 10 or less waits until more than 30 whole seconds have passed since the last start; an
 // unset last start counts as long ago.

@@ -37,7 +37,7 @@ void UI_Constructor::processTxQueue()
     auto const &head = m_txQueue.top();
     int const offset = qv::tx::effectiveOffset(head.offset, m_freq);
     if (!qv::tx::queueMayServe(offset, m_txFrameQueue.isEmpty(), ui->extFreeTextMsgEdit->toPlainText().isEmpty(),
-                               m_transmitting, m_txFrameCount))
+                               m_transmitting, m_txFrameCount, m_config->is_transceiver_online()))
         return;
     if (!qv::tx::quietTimeAllows(head.priority, m_lastTxStartTime, DriftingDateTime::currentDateTimeUtc()))
         return;

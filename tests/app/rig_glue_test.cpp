@@ -225,6 +225,43 @@ TEST(RigGlue, ALostRigIsReopenedSilentlyThenAskedAbout)
     }
 }
 
+// A message queued while the rig is lost (its error box up) stays queued, nothing is asked of the
+// rig for it; once the rig is back the queue serves it.
+TEST(RigGlue, AMessageQueuedWhileTheRigIsLostWaitsForIt)
+{
+    NEED_RIGCTLD();
+    RigWindow r;
+    ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+    ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+    auto &w = *r.w;
+    w.show();
+    QString const text = QStringLiteral("K1ABC QUEUED IN THE OUTAGE");
+    bool answered = false, restarted = false, held = false;
+    for (int i = 0; i < 4; ++i)
+        r.f.guard().answerWith([&](QWidget *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box || box->text() != "Rig Control Error" || answered) {
+                qvtest::ModalGuard::reject(d);
+                return;
+            }
+            answered = true;
+            w.enqueueMessage(100, text, -1, nullptr);
+            w.processTxQueue();
+            held = w.m_txQueue.size() == 1 && w.ui->extFreeTextMsgEdit->toPlainText().isEmpty() && !w.m_pttRequested;
+            restarted = r.daemon.restart();
+            if (!qvtest::clickButton(d, "Retry"))
+                qvtest::ModalGuard::reject(d);
+        });
+    r.daemon.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return answered; }, 90000));
+    EXPECT_TRUE(held) << "served while the rig was lost";
+    ASSERT_TRUE(restarted) << r.daemon.log().toStdString();
+    EXPECT_TRUE(qvtest::waitFor(
+        [&] { return w.ui->extFreeTextMsgEdit->toPlainText().contains("QUEUED IN THE OUTAGE"); }, 90000))
+        << w.ui->extFreeTextMsgEdit->toPlainText().toStdString();
+    EXPECT_TRUE(w.m_txQueue.isEmpty());
+}
+
 // Dial arithmetic without a rig: steps and moves that would end at 0 Hz or below change nothing.
 TEST(RigGlue, DialArithmeticNeverWraps)
 {

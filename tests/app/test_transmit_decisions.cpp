@@ -344,23 +344,25 @@ TEST(TransmitQueue, GatesQuietTimeAndSendNow)
         int offset;
         bool framesEmpty, composeEmpty, transmitting;
         int frameCount;
-        bool serves;
+        bool rigOpen, serves;
     };
     // clang-format off
     const Gate gates[] = {
-        {1500, true,  true,  false, 0, true},
-        {0,    true,  true,  false, 0, false}, // an offset of 0 or less blocks
-        {-1,   true,  true,  false, 0, false},
-        {1500, false, true,  false, 0, false},
-        {1500, true,  false, false, 0, false}, // text in the compose box
-        {1500, true,  true,  true,  0, false}, // a frame on the air
-        {1500, true,  true,  false, 1, false}, // a message in progress
-        {1500, true,  true,  false, -1, true},
+        {1500, true,  true,  false, 0,  true,  true},
+        {0,    true,  true,  false, 0,  true,  false}, // an offset of 0 or less blocks
+        {-1,   true,  true,  false, 0,  true,  false},
+        {1500, false, true,  false, 0,  true,  false},
+        {1500, true,  false, false, 0,  true,  false}, // text in the compose box
+        {1500, true,  true,  true,  0,  true,  false}, // a frame on the air
+        {1500, true,  true,  false, 1,  true,  false}, // a message in progress
+        {1500, true,  true,  false, -1, true,  true},
+        {1500, true,  true,  false, 0,  false, false}, // the rig is lost and closed
     };
     // clang-format on
     for (auto const &g : gates)
-        EXPECT_EQ(queueMayServe(g.offset, g.framesEmpty, g.composeEmpty, g.transmitting, g.frameCount), g.serves)
-            << g.offset << g.framesEmpty << g.composeEmpty << g.transmitting << g.frameCount;
+        EXPECT_EQ(queueMayServe(g.offset, g.framesEmpty, g.composeEmpty, g.transmitting, g.frameCount, g.rigOpen),
+                  g.serves)
+            << g.offset << g.framesEmpty << g.composeEmpty << g.transmitting << g.frameCount << g.rigOpen;
     EXPECT_EQ(effectiveOffset(-1, 1200), 1200);
     EXPECT_EQ(effectiveOffset(-1, 0), 0);
     EXPECT_EQ(effectiveOffset(750, 1200), 750);
