@@ -4,10 +4,13 @@
 // through the channel (noise at a set SNR, an audio-frequency shift, a time offset) into B's
 // receive sink, and the same from B to A; each station hears the other, not itself. Both are
 // configured only through their settings files and the local API, as an operator or a logging
-// program would. Each step is written to a transcript in the test-artifacts folder.
+// program would; B's operator logs the contact with keys, as in the log dialog. Each step is
+// written to a transcript in the test-artifacts folder.
 //
-// QV_E2E_SNR sets the channel SNR (default -10 dB); QV_E2E_SNR=-18 is the run near the Turbo
-// threshold.
+// A run is set by its environment: QV_E2E_SNR the channel SNR (default -10 dB), QV_E2E_FAST=turbo
+// the long message in Turbo instead of Ultra, QV_E2E_FAULTS=0 without the faults on purpose,
+// QV_E2E_RUN the name its artifacts begin with. The second run (-13 dB, Turbo, no faults) is the
+// one near the Turbo threshold.
 #include "api_peer.h"
 #include "audio_test_support.h"
 #include "free_port.h"
@@ -45,11 +48,19 @@ constexpr int kNormal = 0, kTurbo = 2, kUltra = 8;
 QJsonObject params(QJsonObject const &m) { return m.value("params").toObject(); }
 QString typeOf(QJsonObject const &m) { return m.value("type").toString(); }
 
+// The name of an artifact of this run: the run's name (QV_E2E_RUN, default "two_stations"), so
+// that runs side by side keep their own files, then the file's.
+QString artifact(QString const &name)
+{
+    QString const run = qEnvironmentVariable("QV_E2E_RUN", QStringLiteral("two_stations"));
+    return run + "_" + name;
+}
+
 // The transcript: each line with the seconds since the test began.
 class Transcript
 {
 public:
-    Transcript() : file_(qvtest::artifactPath("two_stations_transcript.txt")) { clock_.start(); }
+    Transcript() : file_(qvtest::artifactPath(artifact("transcript.txt"))) { clock_.start(); }
     void operator()(QString const &line)
     {
         auto const text = QStringLiteral("%1 s  %2").arg(clock_.elapsed() / 1000.0, 7, 'f', 1).arg(line);
@@ -87,8 +98,8 @@ public:
             program_.waitForFinished(30000);
         }
         // The station's trace, for the transcript's reader.
-        QFile::remove(qvtest::artifactPath("two_stations_trace_" + name_ + ".txt"));
-        QFile::copy(trace(), qvtest::artifactPath("two_stations_trace_" + name_ + ".txt"));
+        QFile::remove(qvtest::artifactPath(artifact("trace_" + name_ + ".txt")));
+        QFile::copy(trace(), qvtest::artifactPath(artifact("trace_" + name_ + ".txt")));
     }
 
     QString const &name() const { return name_; }
@@ -101,6 +112,7 @@ public:
     Client &api() { return *client_; }
     QProcess &program() { return program_; }
     QString mainWindow() const { return main_; }
+    QString const &app() const { return app_; }
     QString dataDir() const { return root_.filePath("data/" + app_); }
     QString ini() const { return root_.filePath("config/" + app_ + ".ini"); }
     QString trace() const { return root_.filePath("trace.txt"); }
@@ -158,7 +170,7 @@ public:
             return false;
         }
         qvtest::answerStartBoxes(program_.processId(), "^" + QRegularExpression::escape(app_) + "$",
-                                 "two_stations_start_box_" + name_);
+                                 artifact("start_box_" + name_));
         client_ = std::make_unique<Client>();
         if (!client_->peer.started()) {
             why = "the API client did not start";
@@ -297,6 +309,43 @@ std::function<bool()> everyMs(int intervalMs, std::function<bool()> check)
     };
 }
 
+// One window as it is painted: raised (there is no window manager), then grabbed until two grabs
+// in a row agree, so the exposed parts are painted.
+QImage grabWindow(QString const &window)
+{
+    qvtest::xdotool({"windowraise", window});
+    auto *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QImage last, shot;
+    qvtest::waitFor(
+        [&] {
+            last = shot;
+            qvtest::runFor(200);
+            shot = screen->grabWindow(window.toULongLong()).toImage();
+            return !shot.isNull() && shot == last;
+        },
+        20000);
+    return shot;
+}
+
+// A signal report as the operator writes it: sign and two digits.
+QString reportText(int snr)
+{
+    return QStringLiteral("%1%2").arg(snr < 0 ? '-' : '+').arg(std::abs(snr), 2, 10, QLatin1Char('0'));
+}
+
+// The newest directed message a client heard from a station whose text holds the given text.
+QJsonObject directedWith(Client &api, QString const &from, QString const &text)
+{
+    QJsonObject found;
+    for (auto const &m : api.all())
+        if (typeOf(m) == "RX.DIRECTED" && params(m).value("FROM").toString() == from &&
+            params(m).value("TEXT").toString().contains(text))
+            found = m;
+    return found;
+}
+
 QString const kLongText = QStringLiteral(
     "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS "
     "HOW VEXINGLY QUICK DAFT ZEBRAS JUMP SPHINX OF BLACK QUARTZ JUDGE MY VOW THE FIVE BOXING WIZARDS JUMP 73 K");
@@ -307,6 +356,13 @@ double envSnr()
     double const v = qEnvironmentVariable("QV_E2E_SNR").toDouble(&ok);
     return ok ? v : -10.0;
 }
+
+// The submode of the long message: Ultra, or Turbo with QV_E2E_FAST=turbo.
+int envFast() { return qEnvironmentVariable("QV_E2E_FAST") == QLatin1String("turbo") ? kTurbo : kUltra; }
+
+// The faults on purpose (the fade of B's audio, A's rig daemon killed); QV_E2E_FAULTS=0 leaves
+// them out.
+bool envFaults() { return qEnvironmentVariable("QV_E2E_FAULTS") != QLatin1String("0"); }
 
 class TwoStations : public ::testing::Test
 {
@@ -344,6 +400,8 @@ TEST_F(TwoStations, Conversation)
     if (qvtest::RigDaemon::program().isEmpty())
         GTEST_SKIP() << "rigctld is not installed";
     double const snr = envSnr();
+    int const fast = envFast();
+    bool const faults = envFaults();
     // Shifts and time offsets of the two directions.
     constexpr double kShiftAB = 7, kShiftBA = -5, kDelayAB = 0.2, kDelayBA = 0.1;
 
@@ -354,12 +412,14 @@ TEST_F(TwoStations, Conversation)
     Path ab{a, b, snr, kShiftAB, kDelayAB, 11};
     Path ba{b, a, snr, kShiftBA, kDelayBA, 12};
     ASSERT_TRUE(ab.started() && ba.started()) << "parec, the channel or pacat did not start";
-    log(QStringLiteral("channel: SNR %1 dB in 2500 Hz; A->B %2 Hz, %3 s; B->A %4 Hz, %5 s")
+    log(QStringLiteral("channel: SNR %1 dB in 2500 Hz; A->B %2 Hz, %3 s; B->A %4 Hz, %5 s; long message in %6; "
+                       "faults %7")
             .arg(snr)
             .arg(kShiftAB)
             .arg(kDelayAB)
             .arg(kShiftBA)
-            .arg(kDelayBA));
+            .arg(kDelayBA)
+            .arg(fast == kTurbo ? "Turbo" : "Ultra", faults ? "on" : "off"));
 
     // 1. Both start, show the main window, take the rig online and report their status.
     for (auto *s : {&a, &b}) {
@@ -434,6 +494,7 @@ TEST_F(TwoStations, Conversation)
                 return m;
         return QJsonObject{};
     };
+    QString reportFromA; // A's report of B, for B's log
     int const queries = sendUntil(
         kTurbo, 3, [&] { b.api().tell("TX.SEND_MESSAGE", a.call() + " SNR?"); },
         [&] { return !directedFrom(b.api(), a.call(), "SNR").isEmpty(); }, 8);
@@ -453,6 +514,7 @@ TEST_F(TwoStations, Conversation)
         double const reported = answer.value("EXTRA").toString().toDouble(&ok);
         EXPECT_TRUE(ok) << answer.value("EXTRA").toString().toStdString();
         EXPECT_NEAR(reported, snr, 3.0);
+        reportFromA = answer.value("EXTRA").toString();
         auto const rxText = b.api().ask("RX.GET_TEXT").value("value").toString();
         EXPECT_TRUE(rxText.contains(a.call() + ": " + b.call() + " SNR")) << rxText.toStdString();
     }
@@ -511,11 +573,163 @@ TEST_F(TwoStations, Conversation)
         EXPECT_EQ(a.api().ask("TX.SET_TEXT", "").value("value").toString(), "");
     }
 
-    // 5. A long free-text message from A to B in Ultra, many frames. The channel drops B's audio
-    // for a period while the first send is on the air: B holds a partial message and carries on;
-    // after the next full send the message is complete and in order.
+    // 6. B logs the contact with A as its operator does: A selected in the call activity table
+    // (Ctrl+Alt+A, then the arrow keys), the log dialog opened with F5 and prefilled from what B
+    // heard, the report A sent in step 3 typed in, "Add to Log" with Return. The ADIF log and the
+    // text log on B's disk hold the contact, an independent ADIF reader reads it back, and B's
+    // client hears "LOG.QSO".
+    auto const logContact = [&] {
+        auto const heardA = params(b.api().ask("RX.GET_CALL_ACTIVITY")).value(a.call()).toObject();
+        ASSERT_FALSE(heardA.isEmpty());
+        QString const sent = reportText(heardA.value("SNR").toInt());
+        auto const freq = params(b.api().ask("RIG.GET_FREQ"));
+        qint64 const logged = freq.value("DIAL").toInteger() + freq.value("OFFSET").toInteger();
+        qvtest::keys(b.mainWindow(), {"ctrl+alt+a"});
+        ASSERT_TRUE(qvtest::waitFor(everyMs(1000,
+                                            [&] {
+                                                if (b.api().ask("RX.GET_CALL_SELECTED").value("value").toString() ==
+                                                    a.call())
+                                                    return true;
+                                                qvtest::keys(b.mainWindow(), {"Down"});
+                                                return false;
+                                            }),
+                                    60000))
+            << "B's operator could not select A in the call activity table";
+        qvtest::keys(b.mainWindow(), {"F5"});
+        QString const dialog = qvtest::waitForWindow(b.program().processId(), "Log QSO$");
+        ASSERT_FALSE(dialog.isEmpty()) << "F5 opened no log dialog";
+        grabWindow(dialog).save(qvtest::artifactPath(artifact("log_dialog_b.png")));
+        // From the callsign to the received report (the two date-time editors take a Tab for each
+        // of their six sections), where the operator types the report A sent.
+        QStringList toReceived;
+        for (int i = 0; i < 18; ++i)
+            toReceived << "Tab";
+        for (auto const c : reportFromA)
+            toReceived << (c == '-' ? QStringLiteral("minus") : c == '+' ? QStringLiteral("plus") : QString(c));
+        qvtest::keys(dialog, toReceived);
+        grabWindow(dialog).save(qvtest::artifactPath(artifact("log_dialog_b_filled.png")));
+        qvtest::keys(dialog, {"Return"});
+        auto const qso = params(b.api().waitFor([&](QJsonObject const &m) { return typeOf(m) == "LOG.QSO"; }));
+        ASSERT_FALSE(qso.isEmpty()) << "B's client heard no LOG.QSO";
+        EXPECT_EQ(qso.value("CALL").toString(), a.call());
+        EXPECT_EQ(qso.value("GRID").toString(), a.grid());
+        EXPECT_EQ(qso.value("FREQ").toInteger(), logged);
+        EXPECT_EQ(qso.value("MODE").toString(), "MFSK");
+        EXPECT_EQ(qso.value("SUBMODE").toString(), "ZEL");
+        EXPECT_EQ(qso.value("RPT.SENT").toString(), sent);
+        EXPECT_EQ(qso.value("RPT.RECV").toString(), reportFromA);
+        EXPECT_EQ(qso.value("STATION.CALL").toString(), b.call());
+        EXPECT_EQ(qso.value("STATION.GRID").toString(), b.grid());
+        log(QStringLiteral("6. B logged A: LOG.QSO %1 %2 at %3 Hz, %4/%5, sent %6, received %7")
+                .arg(qso.value("CALL").toString(), qso.value("GRID").toString())
+                .arg(qso.value("FREQ").toInteger())
+                .arg(qso.value("MODE").toString(), qso.value("SUBMODE").toString(), qso.value("RPT.SENT").toString(),
+                     qso.value("RPT.RECV").toString()));
+        QString const frequencyText =
+            QStringLiteral("%1.%2").arg(logged / 1000000).arg(logged % 1000000, 6, 10, QLatin1Char('0'));
+        QFile textLog{b.dataDir() + "/quorvex.log"};
+        ASSERT_TRUE(textLog.open(QFile::ReadOnly)) << textLog.fileName().toStdString();
+        auto const lines = QString::fromUtf8(textLog.readAll()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains(
+            QStringLiteral(",%1,%2,%3,ZEL,%4,%5,").arg(a.call(), a.grid(), frequencyText, sent, reportFromA)))
+            << lines[0].toStdString();
+        log("6. B's text log: " + lines[0]);
+        QString const adif = b.dataDir() + "/quorvex_log.adi";
+        ASSERT_TRUE(QFile::exists(adif));
+#ifdef QV_ADIF_JS
+        QProcess reader;
+        reader.start("node", {QV_ADIF_JS, "parse", adif});
+        ASSERT_TRUE(reader.waitForFinished(120000) && reader.exitCode() == 0)
+            << reader.readAllStandardError().toStdString();
+        auto const records =
+            QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("records").toArray();
+        ASSERT_EQ(records.size(), 1);
+        auto const r = records[0].toObject();
+        EXPECT_EQ(r.value("call").toString(), a.call());
+        EXPECT_EQ(r.value("gridsquare").toString(), a.grid());
+        EXPECT_EQ(r.value("mode").toString(), "MFSK");
+        EXPECT_EQ(r.value("submode").toString(), "ZEL");
+        EXPECT_EQ(r.value("band").toString(), "20m");
+        EXPECT_EQ(r.value("freq").toString(), frequencyText);
+        EXPECT_EQ(r.value("rst_sent").toString(), sent);
+        EXPECT_EQ(r.value("rst_rcvd").toString(), reportFromA);
+        EXPECT_EQ(r.value("station_callsign").toString(), b.call());
+        EXPECT_EQ(r.value("my_gridsquare").toString(), b.grid());
+        log("6. the ADIF reader reads B's log back: " +
+            QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)));
+#else
+        log("NOTE: no independent ADIF reader installed (tools/adif-js); the ADIF log is not read back");
+#endif
+    };
+
+    // A's rig daemon goes away mid-conversation: A reports the failure (after one silent reopen,
+    // in its rig error box) and sends nothing while the rig is gone; a message queued in the
+    // outage goes out once the daemon is back on its port and the operator answers Retry. B's
+    // operator logs the contact (step 6) meanwhile.
+    if (!faults) {
+        logContact();
+        if (HasFatalFailure())
+            return;
+    } else {
+        ASSERT_TRUE(qvtest::waitFor(everyMs(1000, [&] { return idle(a.api()); }), 120000));
+        a.rig().stop();
+        log("rig: A's rig daemon is killed");
+        QString const boxTitle = "^" + QRegularExpression::escape(a.app()) + "$";
+        QString const box = qvtest::waitForWindow(a.program().processId(), boxTitle);
+        ASSERT_FALSE(box.isEmpty()) << "A did not report its rig failure\n" << a.tracedText().right(3000).toStdString();
+        grabWindow(box).save(qvtest::artifactPath(artifact("rig_error_a.png")));
+        log("rig: A shows its rig error box");
+        QString const queued = QStringLiteral("QUEUED IN THE OUTAGE 73");
+        QElapsedTimer outage;
+        outage.start();
+        qint64 const queuedAt = QDateTime::currentMSecsSinceEpoch();
+        a.api().tell("TX.SEND_MESSAGE", b.call() + " " + queued);
+        logContact();
+        if (HasFatalFailure())
+            return;
+        // Two periods in which the message would have gone out, and the time to decode it.
+        bool const leaked = qvtest::waitFor([&] { return !directedWith(b.api(), a.call(), queued).isEmpty(); },
+                                            std::max<int>(0, 2 * 6000 + 3000 - int(outage.elapsed())));
+        EXPECT_FALSE(leaked) << "A sent with its rig gone";
+        int const depth = params(a.api().ask("TX.GET_QUEUE_DEPTH")).value("DEPTH").toInt(-1);
+        EXPECT_EQ(depth, 1) << "the message queued in the outage left the queue";
+        log(QStringLiteral("rig: %1 s into the outage A holds \"%2\" (queue depth %3, compose box \"%4\"), "
+                           "%5 PTT request(s); B heard %6")
+                .arg(outage.elapsed() / 1000)
+                .arg(queued)
+                .arg(depth)
+                .arg(a.api().ask("TX.GET_TEXT").value("value").toString())
+                .arg(pttOnSince(a.api(), queuedAt))
+                .arg(leaked ? "it" : "nothing"));
+        // The rig comes back on its dial (a real rig keeps it; the dummy rig starts afresh).
+        ASSERT_TRUE(a.rig().restart()) << a.rig().log().toStdString();
+        {
+            qvtest::DaemonClient rig{a.rig().port()};
+            ASSERT_TRUE(rig.connected);
+            EXPECT_EQ(rig.one("F " + QByteArray::number(qulonglong(dial))), "RPRT 0");
+        }
+        // Retry, the box's second button.
+        qvtest::keys(box, {"Tab", "space"});
+        ASSERT_TRUE(qvtest::waitFor([&] { return !qvtest::windowsOf(a.program().processId(), boxTitle).contains(box); },
+                                    30000));
+        log("rig: A's daemon is back on its port; the operator answered Retry");
+        bool const arrived = qvtest::waitFor(
+            everyMs(500, [&] { return !directedWith(b.api(), a.call(), queued).isEmpty(); }), 8 * 6000 + 30000);
+        EXPECT_TRUE(arrived) << "the message queued in the outage was lost\nA:\n"
+                             << a.tracedText().right(4000).toStdString();
+        log(QStringLiteral("rig: after the outage B received \"%1\" (%2 s after it was queued)")
+                .arg(params(directedWith(b.api(), a.call(), queued)).value("TEXT").toString())
+                .arg(outage.elapsed() / 1000));
+        ASSERT_TRUE(qvtest::waitFor(everyMs(1000, [&] { return idle(a.api()); }), 120000));
+    }
+
+    // 5. A long free-text message from A to B in the fast submode (Ultra, or Turbo near its
+    // threshold), many frames. With the faults on, the channel drops B's audio for a period while
+    // the first send is on the air: B holds a partial message and carries on; after the next full
+    // send the message is complete and in order.
     for (auto *s : {&a, &b})
-        setSubmode(*s, kUltra);
+        setSubmode(*s, fast);
     auto const completeAtB = [&] {
         for (auto const &m : b.api().all())
             if (typeOf(m) == "RX.DIRECTED" && params(m).value("FROM").toString() == a.call() &&
@@ -525,7 +739,7 @@ TEST_F(TwoStations, Conversation)
     };
     QElapsedTimer longTimer;
     longTimer.start();
-    {
+    if (faults) {
         qint64 const sentAt = QDateTime::currentMSecsSinceEpoch();
         a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText);
         ASSERT_TRUE(qvtest::waitFor([&] { return pttOnSince(a.api(), sentAt) >= 3; }, 120000))
@@ -555,11 +769,12 @@ TEST_F(TwoStations, Conversation)
         EXPECT_EQ(b.program().state(), QProcess::Running);
     }
     int const longSends = sendUntil(
-        kUltra, 2, [&] { a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText); }, completeAtB, 40);
+        fast, faults ? 2 : 3, [&] { a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText); }, completeAtB, 40);
     ASSERT_GT(longSends, 0) << "B never received A's long message\nB:\n" << b.tracedText().right(3000).toStdString();
-    log(QStringLiteral("5. A sent %1 characters in Ultra to B again (%2 more time(s), %3 s in all); B received them "
-                       "complete: \"%4\"")
+    log(QStringLiteral("5. A sent %1 characters in %2 to B%3 (%4 time(s), %5 s in all); B received them "
+                       "complete: \"%6\"")
             .arg(kLongText.size())
+            .arg(fast == kTurbo ? "Turbo" : "Ultra", faults ? " again" : "")
             .arg(longSends)
             .arg(longTimer.elapsed() / 1000)
             .arg(kLongText));
@@ -576,14 +791,14 @@ TEST_F(TwoStations, Conversation)
             return heardB.value("UTC").toInteger() >= before;
         },
         3);
-    ASSERT_GT(normalSends, 0) << "A never heard B's heartbeat in Normal";
+    ASSERT_GT(normalSends, 0) << "A never heard B's heartbeat in Normal (air paths running: " << ab.running()
+                              << ba.running() << ")";
     log(QStringLiteral("Normal: A heard B's heartbeat (sent %1 time(s)) at SNR %2 dB")
             .arg(normalSends)
             .arg(heardB.value("SNR").toInt()));
     EXPECT_NEAR(heardB.value("SNR").toDouble(), snr, 2.0);
 
-    // Both main windows, raised in turn (there is no window manager: a raise, then grabs until two
-    // in a row agree, so the exposed parts are painted).
+    // Both main windows after the contact is logged.
     for (auto *s : {&a, &b}) {
         auto const offset = params(s->api().ask("RIG.GET_FREQ")).value("OFFSET").toInt();
         log(QStringLiteral("%1's offset at the end: %2 Hz").arg(s->name()).arg(offset));
@@ -591,19 +806,9 @@ TEST_F(TwoStations, Conversation)
         // main the offset does not always come back yet (reported; logged, not asserted).
         if (offset != s->offset())
             log(QStringLiteral("NOTE: %1's offset did not return to %2 Hz").arg(s->name()).arg(s->offset()));
-        qvtest::xdotool({"windowraise", s->mainWindow()});
-        auto *screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        QImage last, shot;
-        qvtest::waitFor(
-            [&] {
-                last = shot;
-                qvtest::runFor(200);
-                shot = screen->grabWindow(s->mainWindow().toULongLong()).toImage();
-                return !shot.isNull() && shot == last;
-            },
-            20000);
-        shot.save(qvtest::artifactPath("two_stations_main_" + s->name() + ".png"));
+        auto const shot = grabWindow(s->mainWindow());
+        ASSERT_FALSE(shot.isNull());
+        shot.save(qvtest::artifactPath(artifact("main_" + s->name() + ".png")));
     }
 
     // 8. Both close with File, Exit: their clients hear it, activity and settings are saved.
