@@ -4,8 +4,8 @@
 // through the channel (noise at a set SNR, an audio-frequency shift, a time offset) into B's
 // receive sink, and the same from B to A; each station hears the other, not itself. Both are
 // configured only through their settings files and the local API, as an operator or a logging
-// program would; B's operator logs the contact with keys, as in the log dialog. Each step is
-// written to a transcript in the test-artifacts folder.
+// program would; B's operator logs the contact in the log dialog with keys. Each step is written
+// to a transcript in the test-artifacts folder.
 //
 // A run is set by its environment: QV_E2E_SNR the channel SNR (default -10 dB), QV_E2E_FAST=turbo
 // the long message in Turbo instead of Ultra, QV_E2E_FAULTS=0 without the faults on purpose,
@@ -800,12 +800,12 @@ TEST_F(TwoStations, Conversation)
 
     // Both main windows after the contact is logged.
     for (auto *s : {&a, &b}) {
+        // A heartbeat sent outside the heartbeat stretch moves the offset for its send only: it
+        // comes back when the send ends, which may be after the other station decoded it.
+        ASSERT_TRUE(qvtest::waitFor(everyMs(1000, [&] { return idle(s->api()); }), 120000));
         auto const offset = params(s->api().ask("RIG.GET_FREQ")).value("OFFSET").toInt();
         log(QStringLiteral("%1's offset at the end: %2 Hz").arg(s->name()).arg(offset));
-        // A heartbeat sent outside the heartbeat stretch moves the offset for its send only; on
-        // main the offset does not always come back yet (reported; logged, not asserted).
-        if (offset != s->offset())
-            log(QStringLiteral("NOTE: %1's offset did not return to %2 Hz").arg(s->name()).arg(s->offset()));
+        EXPECT_EQ(offset, s->offset()) << s->name().toStdString();
         auto const shot = grabWindow(s->mainWindow());
         ASSERT_FALSE(shot.isNull());
         shot.save(qvtest::artifactPath(artifact("main_" + s->name() + ".png")));
@@ -833,8 +833,10 @@ TEST_F(TwoStations, Conversation)
         EXPECT_TRUE(found) << QJsonDocument(listed).toJson().toStdString();
         auto calls = params(a.api().ask("RX.GET_CALL_ACTIVITY"));
         calls.remove("_ID");
-        // The call activity after a restart is not restored on main yet (reported; logged, not
-        // asserted).
+        // The call activity after a restart is not restored yet (logged, not asserted): the rig's
+        // first report, which already carries the dial the rig kept, comes before the rig
+        // indicator has a state and so does not take up the band, and no later report comes
+        // while nothing changes; the band's saved activity stays in its cache.
         if (!calls.contains(b.call()))
             log("NOTE: A's call activity after the restart does not list " + b.call());
         log(QStringLiteral("8. A restarted: its inbox still holds B's message, its call activity lists %1")
