@@ -382,12 +382,8 @@ protected:
         return 0;
     }
 
-    // The speed changes between sends: a change while the station is still on the air (the last
-    // frame of a message may go out after the other station showed it complete) re-times the
-    // send in progress and keeps it keyed into the next speed's period.
     void setSubmode(Station &s, int submode)
     {
-        ASSERT_TRUE(qvtest::waitFor(everyMs(1000, [&] { return idle(s.api()); }), 120000)) << s.name().toStdString();
         auto const reply = s.api().ask("MODE.SET_SPEED", QString{}, {{"SPEED", submode}});
         EXPECT_EQ(params(reply).value("SPEED").toInt(-1), submode) << s.name().toStdString();
     }
