@@ -68,8 +68,7 @@ void UI_Constructor::openSettings(int tab)
 
 void UI_Constructor::initialize_fonts()
 {
-    // The stored GUI font reaches the application through set_application_font only when the
-    // dialog changes it: an application-wide style rule at every start upsets the receive views.
+    set_application_font(m_config->text_font());
     setTextEditFont(ui->textEditRX, m_config->rx_text_font());
     setTextEditFont(ui->extFreeTextMsgEdit, m_config->tx_text_font());
     displayActivity(true);
@@ -78,8 +77,12 @@ void UI_Constructor::initialize_fonts()
 void UI_Constructor::set_application_font(QFont const &font)
 {
     QApplication::setFont(font);
-    // Each change appends one rule; the last one in the sheet wins.
-    qApp->setStyleSheet(qApp->styleSheet() + QStringLiteral("* {") + font_as_stylesheet(font) + QStringLiteral("}"));
+    // Each change appends one rule; the last one in the sheet wins. A rule already last (a window
+    // built again in the same process) is not appended again: setting the sheet re-polishes every
+    // widget of the application.
+    QString const rule = QStringLiteral("* {") + font_as_stylesheet(font) + QStringLiteral("}");
+    if (!qApp->styleSheet().endsWith(rule))
+        qApp->setStyleSheet(qApp->styleSheet() + rule);
     for (auto *widget : QApplication::topLevelWidgets())
         widget->updateGeometry();
 }

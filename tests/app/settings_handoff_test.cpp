@@ -252,6 +252,54 @@ TEST(SettingsHandoff, FontChangesAppendRules)
     QApplication::setFont(savedFont);
 }
 
+// Fonts stored in the settings take effect when the window starts: the GUI font for the whole
+// application (its font and the last rule of its style sheet), the received-text font in the
+// receive area (kept against that rule) and the transmitted-text font in the compose box, both
+// shown in upper case.
+TEST(SettingsHandoff, StoredFontsTakeEffectAtStart)
+{
+    QV_REQUIRE_PULSE(out, in);
+    auto const savedSheet = qApp->styleSheet();
+    auto const savedFont = QApplication::font();
+    {
+        QFont const gui{QStringLiteral("DejaVu Serif"), 11};
+        QFont const rx{QStringLiteral("DejaVu Sans Mono"), 13};
+        QFont const tx{QStringLiteral("DejaVu Sans"), 15};
+        WindowFixture f;
+        f.useSoundDevices(in, out);
+        f.setKey(QStringLiteral("Configuration/Font"), gui.toString());
+        f.setKey(QStringLiteral("Configuration/RXTextFont"), rx.toString());
+        f.setKey(QStringLiteral("Configuration/TXTextFont"), tx.toString());
+        auto &w = f.start();
+        w.resize(1000, 700);
+        w.show();
+        ASSERT_TRUE(qvtest::waitFor([&] { return QApplication::font().family() == gui.family(); }));
+        EXPECT_EQ(QApplication::font().pointSize(), gui.pointSize());
+        EXPECT_TRUE(qApp->styleSheet().endsWith(QStringLiteral("* {") + font_as_stylesheet(gui) + QStringLiteral("}")))
+            << qApp->styleSheet().toStdString();
+        struct Case
+        {
+            char const *name;
+            QTextEdit *edit;
+            QFont font;
+        };
+        for (auto const &c : {Case{"receive", w.ui->textEditRX, rx}, Case{"compose", w.ui->extFreeTextMsgEdit, tx}}) {
+            QFont const shown = c.edit->document()->defaultFont();
+            EXPECT_EQ(shown.family(), c.font.family()) << c.name;
+            EXPECT_EQ(shown.pointSize(), c.font.pointSize()) << c.name;
+            EXPECT_EQ(shown.capitalization(), QFont::AllUppercase) << c.name;
+        }
+        EXPECT_EQ(w.ui->textEditRX->font().family(), rx.family());
+        EXPECT_EQ(w.ui->textEditRX->font().pointSize(), rx.pointSize());
+        w.ui->textEditRX->setPlainText(QStringLiteral("k1abc: cq cq"));
+        w.ui->extFreeTextMsgEdit->setPlainText(QStringLiteral("hello"));
+        QApplication::processEvents();
+        f.screenshot(QStringLiteral("settings_stored_fonts"));
+    }
+    qApp->setStyleSheet(savedSheet);
+    QApplication::setFont(savedFont);
+}
+
 // The pill colours and switch reach the compose editor's renderer, also when pills are off.
 TEST(SettingsHandoff, PillSettingsReachTheRenderer)
 {
