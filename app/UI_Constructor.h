@@ -275,6 +275,7 @@ public:
     void childEvent(QChildEvent *event) override;              // mainwindowIdle.cpp
     void keyPressEvent(QKeyEvent *event) override;             // mainwindowIdle.cpp
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override; // mainwindowSettings.cpp: the minimum size follows the layout
 
     QByteArray wisdomFileName() const;
     // Quits and waits for the worker threads and the decoder; deletes the workers of a thread

@@ -363,8 +363,9 @@ void UI_Constructor::on_actionReset_Window_Sizes_triggered()
     int const h = ui->mainSplitter->height();
     int const w = ui->textHorizontalSplitter->width();
     int const v = ui->textVerticalSplitter->height();
-    ui->mainSplitter->setSizes(
-        {ui->logHorizontalWidget->minimumHeight(), h / 2, ui->macroHorizonalWidget->minimumHeight(), h / 4});
+    // The rows' least heights come from their contents (a size of 0 would collapse them).
+    auto least = [](QWidget const *row) { return std::max(row->minimumHeight(), row->minimumSizeHint().height()); };
+    ui->mainSplitter->setSizes({least(ui->logHorizontalWidget), h / 2, least(ui->macroHorizonalWidget), h / 4});
     ui->textHorizontalSplitter->setSizes({w / 4, w / 2, w / 4});
     ui->textVerticalSplitter->setSizes({v / 2, v / 2});
 }

@@ -33,7 +33,22 @@ bool restoreSplitter(QSplitter *splitter, QVariant const &state, char const *key
     return LayoutState::restoreSplitterState(splitter, state.toByteArray(), mainwindow_zel(),
                                              QStringLiteral("UI_Constructor/") + QLatin1String(key));
 }
+
+QSize const kLeastWindowSize{800, 400};
 } // namespace
+
+bool UI_Constructor::event(QEvent *event)
+{
+    bool const handled = QMainWindow::event(event);
+    // Never smaller than the central area and the docks shown need: squeezed below that (the
+    // inbox dock shown on a window of the form's width) the widgets were cut off and overlapped.
+    if (event->type() == QEvent::LayoutRequest && layout()) {
+        QSize const least = layout()->totalMinimumSize().expandedTo(kLeastWindowSize);
+        if (minimumSize() != least)
+            setMinimumSize(least);
+    }
+    return handled;
+}
 
 void UI_Constructor::readSettings()
 {
@@ -43,7 +58,7 @@ void UI_Constructor::readSettings()
     // 1 to 9: group "UI_Constructor".
     s->beginGroup(QStringLiteral("UI_Constructor"));
     ensureMessageDock(); // the window state restores docks by name
-    setMinimumSize(800, 400);
+    setMinimumSize(kLeastWindowSize);
     LayoutState::restoreGeometry(this, s->value(QStringLiteral("geometry")).toByteArray(), mainwindow_zel(),
                                  QStringLiteral("UI_Constructor/geometry"));
     m_geometryNoControls = s->value(QStringLiteral("geometryNoControls"), saveGeometry()).toByteArray();

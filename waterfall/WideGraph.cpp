@@ -25,6 +25,35 @@
 #include <functional>
 
 namespace {
+// Keeps a control page that scrolls only up and down as wide as its contents ask, the scroll bar
+// and frame included; the contents' width changes with the fonts and styles applied after the
+// page was built (the application's font rule among them).
+class PageWidth : public QObject
+{
+public:
+    explicit PageWidth(QScrollArea *area) : QObject{area}, area_{area}
+    {
+        area->widget()->installEventFilter(this);
+        fit();
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        int const width = area_->widget()->minimumSizeHint().width() + area_->verticalScrollBar()->sizeHint().width() +
+                          2 * area_->frameWidth();
+        if (area_->minimumWidth() != width)
+            area_->setMinimumWidth(width);
+    }
+    QScrollArea *area_;
+};
+
 Q_LOGGING_CATEGORY(widegraphLog, "widegraph.zel", QtWarningMsg)
 
 constexpr int kFilterWidths[] = {25, 50, 75, 100, 250, 500, 750, 1000, 1500, 2000};
@@ -51,8 +80,7 @@ WideGraph::WideGraph(QSettings *settings, QWidget *parent)
     // so no control is cut at the side whatever the splitter leaves the panel.
     for (QScrollArea *area : {ui_->controlTabScrollArea, ui_->displayTabScrollArea, ui_->timingTabScrollArea}) {
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setMinimumWidth(area->widget()->minimumSizeHint().width() +
-                              area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
+        new PageWidth{area};
     }
 
     ui_->filterCenterSpinBox->installEventFilter(new EventFilter::EscapeKeyPress{this, [this](QKeyEvent *) {

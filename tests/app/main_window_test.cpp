@@ -21,6 +21,9 @@
 #include "ui_mainwindow.h"
 #include "zelcore/fft.hpp"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -43,6 +46,60 @@
 namespace {
 
 using qvtest::WindowFixture;
+
+// The shown widgets under `root` that stick out of the widget holding them, or that overlap another
+// widget of the same layout, as "name (geometry) in parent (size)". What a scrolling view shows
+// in its viewport is checked only across a direction it cannot scroll; an item view's editors
+// scroll with their items.
+QStringList cutOffOrOverlapping(QWidget *root)
+{
+    auto name = [](QWidget const *w) {
+        return QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+    };
+    QStringList found;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(root))
+            continue;
+        QWidget const *parent = w->parentWidget();
+        auto const *area = qobject_cast<QAbstractScrollArea const *>(parent->parentWidget());
+        bool const scrolled = area && area->viewport() == parent;
+        if (scrolled && qobject_cast<QAbstractItemView const *>(area))
+            continue;
+        bool const across = !scrolled || area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        bool const down = !scrolled || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        QRect const r = w->geometry();
+        if ((across && (r.left() < 0 || r.right() >= parent->width())) ||
+            (down && (r.top() < 0 || r.bottom() >= parent->height())))
+            found << QStringLiteral("%1 (%2,%3 %4x%5) outside %6 (%7x%8)")
+                         .arg(name(w))
+                         .arg(w->x())
+                         .arg(w->y())
+                         .arg(w->width())
+                         .arg(w->height())
+                         .arg(name(parent))
+                         .arg(parent->width())
+                         .arg(parent->height());
+        if (QLayout *layout = w->layout()) {
+            QList<QWidget *> managed;
+            std::function<void(QLayout *)> collect = [&](QLayout *l) {
+                for (int i = 0; i < l->count(); ++i) {
+                    QLayoutItem *item = l->itemAt(i);
+                    if (item->widget() && item->widget()->isVisibleTo(root))
+                        managed << item->widget();
+                    else if (item->layout())
+                        collect(item->layout());
+                }
+            };
+            collect(layout);
+            for (int i = 0; i < managed.size(); ++i)
+                for (int j = i + 1; j < managed.size(); ++j)
+                    if (managed[i]->geometry().intersects(managed[j]->geometry()))
+                        found
+                            << QStringLiteral("%1 overlaps %2 in %3").arg(name(managed[i]), name(managed[j]), name(w));
+        }
+    }
+    return found;
+}
 
 qint64 const kNow = QDateTime{QDate{2024, 5, 1}, QTime{12, 0, 7}, Qt::UTC}.toMSecsSinceEpoch();
 
@@ -195,7 +252,9 @@ TEST(MainWindow, SettingsDefaultsFromAnEmptyFile)
     EXPECT_EQ((std::vector<int>{w.m_audioThreadPriority, w.m_notificationThreadPriority, w.m_decoderThreadPriority,
                                 w.m_networkThreadPriority}),
               (std::vector<int>{6, 2, 4, 2}));
-    EXPECT_EQ(w.minimumSize(), QSize(800, 400));
+    // At least 800 x 400, and never less than the layout needs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(w.minimumSize(), w.layout()->totalMinimumSize().expandedTo(QSize(800, 400)));
     EXPECT_TRUE(w.ui->actionShow_Statusbar->isChecked());
     EXPECT_EQ(w.m_TRperiod, 15);
     EXPECT_EQ(w.m_FFTSize, 3096u);
@@ -631,6 +690,52 @@ TEST(MainWindowScreenshot, NormalAndHighContrast)
         EXPECT_TRUE(QFileInfo::exists(file));
         EXPECT_EQ(w.ui->modeButton->minimumWidth() >= 268, high);
     }
+}
+
+// With the inbox dock shown, at the window's first size and at its minimum size, every widget of
+// the central area is whole: none sticks out of the widget holding it, none overlaps another.
+TEST(MainWindowScreenshot, CentralAreaWholeWithTheInboxDock)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    w.show();
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.isVisible(); }));
+    QSize const first = w.size();
+    w.ui->actionShow_Message_Inbox->setChecked(true);
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_messageDock->isVisible() && w.m_messageDock->width() > 0; }));
+    auto const scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    for (auto const &[what, size] : {std::pair{"first", first}, std::pair{"minimum", QSize{0, 0}}}) {
+        SCOPED_TRACE(what);
+        w.resize(size.expandedTo(w.minimumSize()));
+        // Settled: the size taken and the central area laid out inside what the docks leave.
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            QSize const wanted = size.expandedTo(w.minimumSize());
+            return w.size() == wanted && !w.centralWidget()->testAttribute(Qt::WA_PendingResizeEvent) &&
+                   w.centralWidget()->geometry().right() < w.m_messageDock->geometry().left();
+        })) << w.width()
+            << "x" << w.height();
+        // Laid out: a widget's new minimum travels up one level per layout pass.
+        QStringList found;
+        qvtest::waitFor(
+            [&] {
+                found = cutOffOrOverlapping(w.centralWidget());
+                return found.isEmpty();
+            },
+            5000);
+        f.screenshot(QStringLiteral("main_window_inbox_dock_%1_x%2").arg(QString::fromLatin1(what), scale));
+        EXPECT_TRUE(found.isEmpty()) << w.width() << "x" << w.height() << ", central area "
+                                     << w.centralWidget()->width() << "x" << w.centralWidget()->height() << ":\n"
+                                     << found.join(QLatin1Char('\n')).toStdString();
+    }
+    // The minimum follows what the widgets need, not the size they were given: widened and laid
+    // out again, the window asks for no more than before.
+    QSize const least = w.minimumSize();
+    w.resize(1600, 1000);
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.size() == QSize(1600, 1000); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_LE(w.minimumWidth(), least.width());
+    EXPECT_LE(w.minimumHeight(), least.height());
 }
 
 } // namespace
