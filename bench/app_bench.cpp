@@ -417,16 +417,9 @@ int main(int argc, char **argv)
         spread("tick cost, displays live", cost, 5);
         spread("tick lateness, displays live", lateness, 10);
     };
-    liveTicks("an empty band");
-
-    // Again with 1,000 heard stations, one of them selected (the directed buttons name it).
-    hearStations(w, 1000);
-    workingFrequencies(w, 500);
-    w.ui->tableWidgetCalls->selectRow(0);
-    liveTicks("1,000 heard stations");
-    typist.stop();
-    // Two parts of the tick that grow with the stations heard: the redraw of both tables (at the
-    // start of each period and the second after) and the activity state's save (each period).
+    // Two parts of the tick: the redraw of both tables (at the start of each period and the second
+    // after) and the activity state's save (each period when anything changed, as the typed text
+    // does).
     auto timed = [](auto &&work) {
         return repeated(20, [&] {
             QElapsedTimer clock;
@@ -435,11 +428,22 @@ int main(int argc, char **argv)
             return double(clock.nsecsElapsed()) / 1e6;
         });
     };
+    auto saveState = [&] {
+        w.m_lastScreenStateJson.clear(); // written again as if changed
+        w.saveScreenState();
+    };
+    liveTicks("an empty band");
     part("  both activity tables redrawn", timed([&] { w.displayActivity(true); }));
-    part("  activity state saved", timed([&] {
-             w.m_lastScreenStateJson.clear(); // written again as if changed
-             w.saveScreenState();
-         }));
+    part("  activity state saved", timed(saveState));
+
+    // Again with 1,000 heard stations, one of them selected (the directed buttons name it).
+    hearStations(w, 1000);
+    workingFrequencies(w, 500);
+    w.ui->tableWidgetCalls->selectRow(0);
+    liveTicks("1,000 heard stations");
+    typist.stop();
+    part("  both activity tables redrawn", timed([&] { w.displayActivity(true); }));
+    part("  activity state saved", timed(saveState));
 
     // The right-click menus on those stations and frequencies, the tick and audio running on.
     QCoreApplication::processEvents();
