@@ -31,12 +31,15 @@ TEST(SampleMode, OnlyDummyInstancesFillTheViews)
     for (Case const &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.blockInbox ? " blocked inbox" : ""));
         ViewsWindow v{QString::fromLatin1(c.name)};
-        auto &w = v.start();
-        QString const testDb = w.m_config->writeable_data_dir().absoluteFilePath("test.db3");
+        // Blocked before the start: the window runs its own steps half a second after it starts,
+        // which a slow start may already have passed.
+        QString const testDb = QDir{v.fixture().dataDir()}.absoluteFilePath("test.db3");
         if (c.blockInbox)
             ASSERT_TRUE(QDir().mkpath(testDb));
+        auto &w = v.start();
+        ASSERT_EQ(testDb, w.m_config->writeable_data_dir().absoluteFilePath("test.db3"));
         bool const autoreply = w.ui->actionModeAutoreply->isChecked();
-        // The window runs both steps half a second after it starts; run them now on the test clock.
+        // Run both steps now on the test clock (again, if the window's own timers already ran them).
         w.initializeDummyData();
         w.initializeGroupMessage();
         if (!c.sample) {
