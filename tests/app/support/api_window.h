@@ -77,8 +77,13 @@ public:
     bool connectClient()
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (waitFor([&] { return listening(); }, 10000) && peer.connectTo(QStringLiteral("c"), tcpPort))
+            int const before = listening() ? connections() : 0;
+            if (waitFor([&] { return listening(); }, 10000) && peer.connectTo(QStringLiteral("c"), tcpPort)) {
+                // The server takes the connection up on its own thread, later than the client sees
+                // it connected: an event sent before that would miss the new client.
+                EXPECT_TRUE(waitFor([&] { return connections() > before; }));
                 return true;
+            }
             tcpPort = freeTcpPort();
             emit w().apiSetServer(QStringLiteral("127.0.0.1"), tcpPort);
             emit w().apiStartServer();
@@ -181,6 +186,15 @@ private:
         QMetaObject::invokeMethod(
             w().m_messageServer, [&] { on = w().m_messageServer->isListening(); }, Qt::BlockingQueuedConnection);
         return on;
+    }
+
+    // The clients the window's server has taken up.
+    int connections()
+    {
+        int n = 0;
+        QMetaObject::invokeMethod(
+            w().m_messageServer, [&] { n = w().m_messageServer->activeConnections(); }, Qt::BlockingQueuedConnection);
+        return n;
     }
 
     ApiSetup setup_;
