@@ -96,14 +96,11 @@ TEST(ApiProgram, ScriptDrivesTheRunningStation)
     qvtest::screenshot("api_program_running");
 
     // File, Exit: the client hears that the station closes, then the connection ends.
-    qvtest::keys(main, {"alt+f"});
-    qvtest::runFor(300);
-    qvtest::xdotool({"key", "x"});
+    ASSERT_TRUE(qvtest::exitThroughFileMenu(program, main));
     auto const closing = client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; });
     ASSERT_FALSE(closing.isEmpty());
     EXPECT_EQ(params(closing), (QJsonObject{{"_ID", -1}, {"REASON", "User closed application"}}));
     EXPECT_TRUE(client.peer.waitClosed("c", 60000));
-    ASSERT_TRUE(program.waitForFinished(120000));
     auto const err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();

@@ -104,10 +104,7 @@ public:
     // File, Exit, as the operator ends it: a normal end with exit code 0.
     ::testing::AssertionResult exitByMenu()
     {
-        qvtest::keys(window_, {"alt+f"});
-        qvtest::runFor(300);
-        qvtest::xdotool({"key", "x"});
-        if (!program_->waitForFinished(120000))
+        if (!qvtest::exitThroughFileMenu(*program_, window_))
             return ::testing::AssertionFailure() << "the program did not end\n" << traced();
         auto const err = QString::fromLocal8Bit(program_->readAllStandardError()).toStdString();
         QFile::remove(qvtest::artifactPath("kivor_program_" + QFileInfo{trace_}.fileName()));

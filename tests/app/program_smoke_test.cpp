@@ -192,10 +192,7 @@ TEST(Program, SingleInstanceLockAndExit)
     // File, Exit.
     QElapsedTimer closing;
     closing.start();
-    keys(main, {"alt+f"});
-    qvtest::runFor(300);
-    xdotool({"key", "x"});
-    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(qvtest::exitThroughFileMenu(first, main));
     std::cout << "[ figures ] File, Exit to process end: " << closing.elapsed() << " ms\n";
     auto const firstErr = QString::fromLocal8Bit(first.readAllStandardError());
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -292,10 +289,7 @@ TEST(Program, DecodesAFramePlayedIntoItsInput)
         EXPECT_TRUE(line.contains("HEARTBEAT")) << line.toStdString();
     }
 
-    keys(main, {"alt+f"});
-    qvtest::runFor(300);
-    xdotool({"key", "x"});
-    ASSERT_TRUE(program.waitForFinished(120000));
+    ASSERT_TRUE(qvtest::exitThroughFileMenu(program, main));
     auto const err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_FALSE(sanitizerSpoke(err)) << err.toStdString();

@@ -186,10 +186,7 @@ public:
     // File, Exit on the main window; true when the process ended normally.
     bool exitByMenu()
     {
-        qvtest::keys(main_, {"alt+f"});
-        qvtest::runFor(300);
-        qvtest::xdotool({"key", "x"});
-        return program_.waitForFinished(120000) && program_.exitStatus() == QProcess::NormalExit &&
+        return qvtest::exitThroughFileMenu(program_, main_) && program_.exitStatus() == QProcess::NormalExit &&
                program_.exitCode() == 0;
     }
 

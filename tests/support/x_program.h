@@ -9,6 +9,7 @@
 #include "qt_wait.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -67,6 +68,23 @@ inline void keys(QString const &window, QStringList const &sequence)
     xdotool({"windowfocus", "--sync", window});
     waitFor([&] { return xdotool({"getwindowfocus"}) == window; }, 10000);
     xdotool(QStringList{"key", "--clearmodifiers"} + sequence);
+}
+
+// File, Exit through the keyboard. The menu opens at the program's own pace, and a key sent
+// before it shows goes elsewhere: the keys are sent again (after Escape closes whatever did open)
+// until the program has ended or the deadline passes.
+inline bool exitThroughFileMenu(QProcess &program, QString const &window, int timeoutMs = 120000)
+{
+    QDeadlineTimer const deadline(timeoutMs);
+    while (program.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        keys(window, {"alt+f"});
+        runFor(300);
+        xdotool({"key", "x"});
+        if (program.waitForFinished(15000))
+            break;
+        xdotool({"key", "Escape"});
+    }
+    return program.state() == QProcess::NotRunning;
 }
 
 inline void screenshot(QString const &name)
