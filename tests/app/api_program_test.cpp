@@ -96,7 +96,7 @@ TEST(ApiProgram, ScriptDrivesTheRunningStation)
     qvtest::screenshot("api_program_running");
 
     // File, Exit: the client hears that the station closes, then the connection ends.
-    ASSERT_TRUE(qvtest::exitThroughFileMenu(program, main));
+    ASSERT_TRUE(qvtest::exitThroughFileMenu(program, main, "^Quorvex Max - api$"));
     auto const closing = client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; });
     ASSERT_FALSE(closing.isEmpty());
     EXPECT_EQ(params(closing), (QJsonObject{{"_ID", -1}, {"REASON", "User closed application"}}));

@@ -104,7 +104,7 @@ public:
     // File, Exit, as the operator ends it: a normal end with exit code 0.
     ::testing::AssertionResult exitByMenu()
     {
-        if (!qvtest::exitThroughFileMenu(*program_, window_))
+        if (!qvtest::exitThroughFileMenu(*program_, window_, "^" + kApp + "$"))
             return ::testing::AssertionFailure() << "the program did not end\n" << traced();
         auto const err = QString::fromLocal8Bit(program_->readAllStandardError()).toStdString();
         QFile::remove(qvtest::artifactPath("kivor_program_" + QFileInfo{trace_}.fileName()));

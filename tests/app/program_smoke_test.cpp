@@ -192,7 +192,7 @@ TEST(Program, SingleInstanceLockAndExit)
     // File, Exit.
     QElapsedTimer closing;
     closing.start();
-    ASSERT_TRUE(qvtest::exitThroughFileMenu(first, main));
+    ASSERT_TRUE(qvtest::exitThroughFileMenu(first, main, "^Quorvex Max - smoke$"));
     std::cout << "[ figures ] File, Exit to process end: " << closing.elapsed() << " ms\n";
     auto const firstErr = QString::fromLocal8Bit(first.readAllStandardError());
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -289,7 +289,7 @@ TEST(Program, DecodesAFramePlayedIntoItsInput)
         EXPECT_TRUE(line.contains("HEARTBEAT")) << line.toStdString();
     }
 
-    ASSERT_TRUE(qvtest::exitThroughFileMenu(program, main));
+    ASSERT_TRUE(qvtest::exitThroughFileMenu(program, main, "^Quorvex Max - decode$"));
     auto const err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_FALSE(sanitizerSpoke(err)) << err.toStdString();

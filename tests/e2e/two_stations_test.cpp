@@ -186,8 +186,8 @@ public:
     // File, Exit on the main window; true when the process ended normally.
     bool exitByMenu()
     {
-        return qvtest::exitThroughFileMenu(program_, main_) && program_.exitStatus() == QProcess::NormalExit &&
-               program_.exitCode() == 0;
+        return qvtest::exitThroughFileMenu(program_, main_, "^" + QRegularExpression::escape(app_) + "$") &&
+               program_.exitStatus() == QProcess::NormalExit && program_.exitCode() == 0;
     }
 
 private:

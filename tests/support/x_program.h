@@ -70,46 +70,62 @@ inline void keys(QString const &window, QStringList const &sequence)
     xdotool(QStringList{"key", "--clearmodifiers"} + sequence);
 }
 
-// File, Exit through the keyboard. The menu opens at the program's own pace, and a key sent
-// before it shows goes elsewhere: the keys are sent again (after Escape closes whatever did open)
-// until the program has ended or the deadline passes.
-inline bool exitThroughFileMenu(QProcess &program, QString const &window, int timeoutMs = 120000)
-{
-    QDeadlineTimer const deadline(timeoutMs);
-    while (program.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        keys(window, {"alt+f"});
-        runFor(300);
-        xdotool({"key", "x"});
-        if (program.waitForFinished(15000))
-            break;
-        xdotool({"key", "Escape"});
-    }
-    return program.state() == QProcess::NotRunning;
-}
-
 inline void screenshot(QString const &name)
 {
     if (auto *screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0).save(artifactPath(name + ".png"));
 }
 
-// Answers the boxes of a first start (such as a sound device that cannot open) with Return, the
-// topmost first, until none has come for a while.
-inline void answerStartBoxes(qint64 pid, QString const &boxTitlePattern, QString const &screenshotName = {})
+// Answers the boxes now shown whose title matches, the topmost first, each with Return.
+inline void answerBoxes(qint64 pid, QString const &boxTitlePattern, QString const &screenshotName = {})
 {
-    for (int quiet = 0; quiet < 4;) {
-        auto const boxes = windowsOf(pid, boxTitlePattern);
-        if (boxes.isEmpty()) {
-            ++quiet;
-            runFor(500);
-            continue;
-        }
-        quiet = 0;
+    for (auto boxes = windowsOf(pid, boxTitlePattern); !boxes.isEmpty(); boxes = windowsOf(pid, boxTitlePattern)) {
         if (!screenshotName.isEmpty())
             screenshot(screenshotName);
         keys(boxes.last(), {"Return"});
-        waitFor([&] { return !windowsOf(pid, boxTitlePattern).contains(boxes.last()); }, 10000);
+        if (!waitFor([&] { return !windowsOf(pid, boxTitlePattern).contains(boxes.last()); }, 10000))
+            return;
     }
+}
+
+// Answers the boxes of a first start (such as a sound device that cannot open) until none has
+// come for a while. One may still come later: exitThroughFileMenu answers those.
+inline void answerStartBoxes(qint64 pid, QString const &boxTitlePattern, QString const &screenshotName = {})
+{
+    for (int quiet = 0; quiet < 4; ++quiet) {
+        if (!windowsOf(pid, boxTitlePattern).isEmpty()) {
+            answerBoxes(pid, boxTitlePattern, screenshotName);
+            quiet = -1;
+            continue;
+        }
+        runFor(500);
+    }
+}
+
+// File, Exit through the keyboard. A box the program raised after its start (a sound device
+// that failed late) holds the keyboard: the boxes matching `boxTitlePattern` are answered first.
+// The menu opens at the program's own pace, and a key sent before it shows goes elsewhere: while
+// the main window stays up the keys are sent again, after Escape closes whatever did open. Once
+// the window has gone the program ends at its own pace, and no further keys are sent.
+inline bool exitThroughFileMenu(QProcess &program, QString const &window, QString const &boxTitlePattern,
+                                int timeoutMs = 120000)
+{
+    QDeadlineTimer const deadline(timeoutMs);
+    qint64 const pid = program.processId();
+    auto const ended = [&] { return program.state() == QProcess::NotRunning; };
+    auto const shown = [&] { return windowsOf(pid, ".").contains(window); };
+    while (!ended() && !deadline.hasExpired()) {
+        answerBoxes(pid, boxTitlePattern);
+        keys(window, {"alt+f"});
+        runFor(300);
+        xdotool({"key", "x"});
+        if (waitFor([&] { return ended() || !shown(); }, 15000))
+            break;
+        xdotool({"key", "Escape"});
+    }
+    if (!ended())
+        program.waitForFinished(int(qMax<qint64>(deadline.remainingTime(), 0)));
+    return ended();
 }
 
 // The environment of one instance of the program: private home, settings, data and temporary
