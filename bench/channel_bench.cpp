@@ -18,6 +18,12 @@
 //   --minute N         N minutes of the application's decode schedule of all five submodes at
 //                      once (every window it hands over, hints on, --minute-signals frames per
 //                      period and submode): decoder CPU time as a share of one core
+//   --timing P         decode time per period, one thread: P periods of the submode (--submode,
+//                      default all) with --timing-signals K frames each (default 10 in Normal,
+//                      the sensitivity runs' count otherwise) at --timing-db DB above the 50 %
+//                      point (default 3), decoded with hints off and then the same periods with
+//                      hints on (own callsign, the senders' 32 callsigns, 150 unrelated heard
+//                      frames); p50/p90 of wall and thread CPU time
 //   --late             late and early frames: decode rate per start offset from -1.0 s to the
 //                      latest start whose frame lies wholly inside the application's decode
 //                      window, 6 dB above the 50 % point (--late-db DB above it instead;
@@ -25,7 +31,8 @@
 // --snr-lo/--snr-hi DB set the sensitivity points relative to the expected 50 % point.
 // --app-window decodes, in every run, the window the application hands the decoder for a period
 // instead of the whole period (see app_window).
-// --dump prints every decode (`decode ...` lines) so that two builds can be compared line for line.
+// --dump prints every decode (`decode ...` lines, --minute's too) so that two builds can be compared
+// line for line.
 #include "protocol/Varicode.h"
 #include "protocol/ZELEncoder.h"
 #include "protocol/ZELSubmode.h"
@@ -233,8 +240,9 @@ struct Signal
 struct Outcome
 {
     int sent = 0, correct = 0, misplaced = 0, false_decodes = 0;
-    std::vector<double> bias; // reported - true, correct decodes
-    std::vector<double> ms;   // decode time per period
+    std::vector<double> bias;   // reported - true, correct decodes
+    std::vector<double> ms;     // decode time per period
+    std::vector<double> cpu_ms; // decoding thread's CPU time per period
 };
 
 struct Impairment
@@ -242,6 +250,13 @@ struct Impairment
     double drift = 0;   // Hz over the frame
     double second = -1; // frequency offset of an overlapping second signal (Hz); <0 none
 };
+
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Builds one period holding `sigs`, decodes it through legacy_decode and scores it.
 void run_period(Mode const &m, std::vector<Signal> const &sigs, std::uint64_t seed, bool wrap, Outcome &out,
@@ -287,12 +302,14 @@ void run_period(Mode const &m, std::vector<Signal> const &sigs, std::uint64_t se
     }
 
     std::vector<zelcore::events::Decoded> got;
+    const double c0 = thread_seconds();
     auto t0 = std::chrono::steady_clock::now();
     zelcore::legacy_decode(st, [&](zelcore::events::Variant const &v) {
         if (auto d = std::get_if<zelcore::events::Decoded>(&v))
             got.push_back(*d);
     });
     auto t1 = std::chrono::steady_clock::now();
+    out.cpu_ms.push_back(1000.0 * (thread_seconds() - c0));
     out.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     if (g_dump)
         for (auto const &d : got)
@@ -411,11 +428,14 @@ struct Options
     int minute = 0;           // minutes of the decode schedule of all five submodes
     int minute_signals = 3;   // frames per period and submode in them
     int threads = 8;
-    bool late = false;    // late and early frames
-    int late_periods = 8; // periods per start offset
-    double late_db = 6.0; // dB above the reference 50 % point
-    double snr_lo = NAN;  // sensitivity points from the expected 50 % point plus this...
-    double snr_hi = NAN;  // ...to plus this (default -6..+5, quick -3..+2)
+    int timing = 0;         // periods of the per-period timing
+    int timing_signals = 0; // frames in each (0: the submode's default)
+    double timing_db = 3.0; // dB above the 50 % point
+    bool late = false;      // late and early frames
+    int late_periods = 8;   // periods per start offset
+    double late_db = 6.0;   // dB above the reference 50 % point
+    double snr_lo = NAN;    // sensitivity points from the expected 50 % point plus this...
+    double snr_hi = NAN;    // ...to plus this (default -6..+5, quick -3..+2)
 };
 
 std::uint32_t pack_call(QString const &c)
@@ -536,6 +556,56 @@ void bench_mode(Mode const &m, Options const &o)
     if (all.false_decodes || all.misplaced)
         std::printf("info submode=%s false_with_signals=%d misplaced=%d\n", m.name, all.false_decodes, all.misplaced);
     std::fflush(stdout);
+}
+
+// ---- Decode time per period ---------------------------------------------------------------------
+
+// The same periods decoded with hints off and on, on this thread; the hinted frames are directed
+// to the own callsign from the 32 heard stations, so that the hints can help as on the air.
+void period_timing(Mode const &m, Options const &o)
+{
+    const int count = o.timing_signals > 0 ? o.timing_signals : (m.submode == 0 ? 10 : m.per_buffer);
+    const double snr = m.ref50 + o.timing_db;
+    FramePool pool(o.seed * 7919 + 33 + m.submode, true);
+    std::mt19937_64 rng(o.seed * 104729 + 33 + m.submode);
+    const std::uint64_t seed0 = o.seed * 6000011ull + m.submode * 100000ull;
+    std::vector<std::vector<Signal>> periods;
+    for (int i = 0; i < o.timing; ++i)
+        periods.push_back(layout(m, pool, rng, count, snr, -0.25, 0.25));
+
+    Hints on;
+    on.on = true;
+    on.own = pack_call(FramePool::kOwn);
+    for (auto const &c : pool.roster())
+        on.calls.push_back(pack_call(c));
+    FramePool heard(o.seed * 7919 + 34 + m.submode);
+    while (on.frames.size() < 150) {
+        const Frame f = heard.next();
+        if (std::find(on.frames.begin(), on.frames.end(), f.text) == on.frames.end())
+            on.frames.push_back(f.text);
+    }
+
+    double p50[2] = {0, 0};
+    for (int h = 0; h < 2; ++h) {
+        g_hints = h ? on : Hints{};
+        Outcome warm;
+        run_period(m, {}, seed0 + 99999, false, warm); // builds the decoder outside the timed periods
+        Outcome out;
+        for (int i = 0; i < o.timing; ++i)
+            run_period(m, periods[static_cast<std::size_t>(i)], seed0 + static_cast<std::uint64_t>(i), (i & 1) != 0,
+                       out);
+        p50[h] = percentile(out.cpu_ms, 0.5);
+        std::printf("timing submode=%s hints=%s signals=%d snr=%.1f periods=%d decoded=%d/%d false=%d "
+                    "cpu_ms_p50=%.0f cpu_ms_p90=%.0f wall_ms_p50=%.0f wall_ms_p90=%.0f\n",
+                    m.name, h ? "on" : "off", count, snr, o.timing, out.correct, out.sent, out.false_decodes,
+                    percentile(out.cpu_ms, 0.5), percentile(out.cpu_ms, 0.9), percentile(out.ms, 0.5),
+                    percentile(out.ms, 0.9));
+        std::fflush(stdout);
+    }
+    std::printf("timing_result submode=%s signals=%d cpu_ms_p50_off=%.0f cpu_ms_p50_on=%.0f on_over_off=%.2f\n", m.name,
+                count, p50[0], p50[1], p50[0] > 0 ? p50[1] / p50[0] : 0.0);
+    std::fflush(stdout);
+    g_hints = Hints{};
 }
 
 // ---- Late and early frames ----------------------------------------------------------------------
@@ -748,13 +818,6 @@ std::vector<Window> schedule(int minutes)
     return out;
 }
 
-double thread_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // Decoder CPU time of the schedule over rings holding noise and, in every period of every
 // submode, a few frames at -12 dB; hints on.
 void minute_load(Options const &o)
@@ -805,10 +868,20 @@ void minute_load(Options const &o)
             st.nsubmodes = 1 << m.index;
             int n = 0;
             const double t0 = thread_seconds();
+            std::vector<zelcore::events::Decoded> got;
             zelcore::legacy_decode(st, [&](zelcore::events::Variant const &v) {
-                n += std::holds_alternative<zelcore::events::Decoded>(v) ? 1 : 0;
+                if (auto d = std::get_if<zelcore::events::Decoded>(&v)) {
+                    ++n;
+                    if (g_dump)
+                        got.push_back(*d);
+                }
             });
             seconds[w.mode] += thread_seconds() - t0;
+            for (auto const &d : got)
+                std::printf("decode submode=%s minute=%d start=%d size=%d text=%s type=%d freq=%a dt=%a snr=%d "
+                            "quality=%a\n",
+                            m.name, minute, w.start, w.size, d.data.c_str(), d.type, static_cast<double>(d.frequency),
+                            static_cast<double>(d.dt), static_cast<int>(d.snr), static_cast<double>(d.quality));
             ++windows[w.mode];
             decoded[w.mode] += n;
         }
@@ -871,6 +944,12 @@ int main(int argc, char **argv)
             g_dump = true;
         else if (a == "--app-window")
             g_app_window = true;
+        else if (a == "--timing")
+            o.timing = std::stoi(value());
+        else if (a == "--timing-signals")
+            o.timing_signals = std::stoi(value());
+        else if (a == "--timing-db")
+            o.timing_db = std::stod(value());
         else if (a == "--late")
             o.late = true;
         else if (a == "--late-periods")
@@ -889,7 +968,7 @@ int main(int argc, char **argv)
                 "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
                 "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump] "
                 "[--app-window] [--late] [--late-periods N] [--late-db DB] [--snr-lo DB] [--snr-hi DB] [--minute N] "
-                "[--minute-signals N]\n",
+                "[--minute-signals N] [--timing P] [--timing-signals K] [--timing-db DB]\n",
                 argv[0]);
             return 2;
         }
@@ -919,7 +998,9 @@ int main(int argc, char **argv)
             if (o.false_plain)
                 false_with_hints(m, o, false);
         } else {
-            if (o.late)
+            if (o.timing > 0)
+                period_timing(m, o);
+            else if (o.late)
                 late_frames(m, o);
             else
                 bench_mode(m, o);
