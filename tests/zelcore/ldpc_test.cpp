@@ -3,6 +3,7 @@
 #include "support/ldpc_frames.hpp"
 #include "zelcore/decoder/costas.hpp"
 #include "zelcore/decoder/ldpc.hpp"
+#include "zelcore/decoder/ldpc_kernels.hpp"
 #include "zelcore/legacy_encode.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -330,6 +332,34 @@ TEST(BeliefPropagation, SymbolMetricsCarryTheFrame)
     EXPECT_NE(zd::decode_message(m), "APRIORI01234");
 }
 
+// --- message kernels ---------------------------------------------------------------------------
+
+// The kernels return constants where the full formula's result is known; every float of those
+// ranges must give exactly what the formula gives, or decodes would change.
+TEST(LdpcKernels, ShortcutsGiveTheFormulasValues)
+{
+    namespace zk = zd::kernels;
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (float sign : {1.0f, -1.0f}) {
+        long checked = 0;
+        for (float y = zk::kTanhSaturation; y <= 15.0f; y = std::nextafter(y, 16.0f), ++checked) {
+            const float v = sign * y;
+            ASSERT_TRUE(same(zk::fast_tanh(v), zk::tanh_formula(v))) << v;
+        }
+        EXPECT_GT(checked, 5'000'000);
+        // Past the formula's own clamp.
+        for (float y = 15.0f; std::isfinite(y); y *= 1.5f)
+            ASSERT_TRUE(same(zk::fast_tanh(sign * y), zk::tanh_formula(sign * y))) << sign * y;
+        const float inf = sign * std::numeric_limits<float>::infinity();
+        EXPECT_TRUE(same(zk::fast_tanh(inf), zk::tanh_formula(inf)));
+    }
+    EXPECT_TRUE(std::isnan(zk::fast_tanh(std::numeric_limits<float>::quiet_NaN())));
+
+    auto const &limit = zk::atanh_at_limit();
+    for (float z : {zk::kTanhLimit, -zk::kTanhLimit, 0.5f, -0.25f, 0.0f})
+        EXPECT_TRUE(same(zk::fast_atanh(z, limit), zk::atanh_formula(z))) << z;
+}
+
 // --- refinement --------------------------------------------------------------------------------
 
 TEST(RefineReliabilities, PassesAndDirection)
@@ -382,6 +412,51 @@ TEST(OrderedStatistics, TiesKeepTheFirstCandidate)
         EXPECT_EQ(out, cw);
         EXPECT_EQ(best, 0.0f);
         EXPECT_EQ(second, 0.0f);
+    }
+}
+
+// Order 2 searches a superset of order 1, and order 1 of order 0, so neither the best nor the
+// second distance may grow with the order; the best distance is the float sum, in position order,
+// of the magnitudes where the best word leaves the hard decisions. Magnitudes from tiny to huge.
+TEST(OrderedStatistics, HigherOrdersNeverEndFarther)
+{
+    std::mt19937 rng(11);
+    for (float scale : {1e-30f, 1e-3f, 1.0f, 1e4f, 1e30f}) {
+        for (float sigma : {0.5f, 0.9f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " sigma " << sigma);
+            zd::Llr llr = noisy_llr(codeword_of(random_frame(rng), 3), sigma, rng);
+            for (float &v : llr)
+                v *= scale;
+            float best[3], second[3];
+            for (int order = 0; order <= 2; ++order) {
+                zd::MessageBits m{};
+                zd::CodewordBits out{};
+                const int r =
+                    zd::ordered_statistics_decode(llr, m, out, order, &best[order], false, &second[order], nullptr);
+                ASSERT_GE(r, 0);
+                float d = 0.0f;
+                int differ = 0;
+                for (int b = 0; b < 174; ++b)
+                    if ((out[b] != 0) != (llr[b] > 0.0f)) {
+                        d += std::fabs(llr[b]);
+                        ++differ;
+                    }
+                EXPECT_EQ(d, best[order]) << "order " << order;
+                EXPECT_EQ(differ, r) << "order " << order;
+                EXPECT_LE(best[order], second[order]) << "order " << order;
+                if (order > 0) {
+                    EXPECT_LE(best[order], best[order - 1]) << "order " << order;
+                    EXPECT_LE(second[order], second[order - 1]) << "order " << order;
+                }
+            }
+            // The extended search adds candidates to the plain order-2 search.
+            zd::MessageBits m{};
+            zd::CodewordBits out{};
+            float ext_best = 0.0f, ext_second = 0.0f;
+            zd::ordered_statistics_decode(llr, m, out, 2, &ext_best, true, &ext_second, nullptr);
+            EXPECT_LE(ext_best, best[2]);
+            EXPECT_LE(ext_second, second[2]);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // Decoding back end of the (174,87) frame code.
 #include "zelcore/decoder/ldpc.hpp"
 
+#include "zelcore/decoder/ldpc_kernels.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -68,19 +70,9 @@ std::string decode_message(MessageBits const &message)
 namespace {
 
 constexpr float kDamping = 0.9f;
-constexpr float kTanhLimit = 0.999999f;
-
-// tanh and atanh through one exponential or logarithm each: the message updates spend most of
-// their time here, and the library functions cost about three times as much.
-inline float fast_tanh(float y)
-{
-    y = std::clamp(y, -15.0f, 15.0f); // tanh(15) is 1 in single precision; keeps NaN
-    const float t = std::expm1(2.0f * y);
-    return t / (t + 2.0f);
-}
-
-// For |z| <= kTanhLimit.
-inline float fast_atanh(float z) { return 0.5f * std::log((1.0f + z) / (1.0f - z)); }
+using kernels::fast_atanh;
+using kernels::fast_tanh;
+using kernels::kTanhLimit;
 
 // For each check and slot of its row, the slot of that check among the position's three checks.
 struct SlotTables
@@ -164,6 +156,7 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
     float th[87][7] = {};
     float zn[174];
     SlotTables const &slot = slots();
+    kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
 
     int previous = 0;
     int no_progress = 0;
@@ -216,7 +209,7 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
             leave_one_out(th[c], n, p);
             for (int k = 0; k < n; ++k) {
                 float &t = toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]];
-                t = kDamping * (2.0f * fast_atanh(-p[k])) + (1.0f - kDamping) * t;
+                t = kDamping * (2.0f * fast_atanh(-p[k], limit)) + (1.0f - kDamping) * t;
             }
         }
     }
@@ -230,6 +223,7 @@ void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, con
     float toc[174][3] = {};
     float th[87][7] = {};
     SlotTables const &slot = slots();
+    kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
 
     for (int pass = 0; pass < passes; ++pass) {
         if (apriori && pass > 0)
@@ -254,7 +248,7 @@ void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, con
             float p[7];
             leave_one_out(th[c], n, p);
             for (int k = 0; k < n; ++k)
-                toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]] = 2.0f * fast_atanh(-p[k]);
+                toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]] = 2.0f * fast_atanh(-p[k], limit);
         }
     }
 
@@ -332,10 +326,38 @@ public:
         return d;
     }
 
+    // From here on judge() first bounds a word's distance from below by byte tables of the
+    // magnitudes (sums in double) and skips the exact sum where the bound alone shows that the
+    // word changes neither the best nor the second: the float sum in bit order of at most 174
+    // terms is at least (1 - 1.1e-5) times the true sum. Not used with a magnitude that is not
+    // finite, nor for limits so small that rounding below the normal range could matter.
+    void use_bound()
+    {
+        for (int b = 0; b < kCodewordBits; ++b)
+            if (!std::isfinite(mag_[b]))
+                return;
+        for (int t = 0; t < kBoundBytes; ++t) {
+            double *row = bound_table_[t];
+            row[0] = 0.0;
+            for (int v = 1; v < 256; ++v) {
+                const int low = std::countr_zero(static_cast<unsigned>(v));
+                const int b = 8 * t + low;
+                row[v] = row[v & (v - 1)] + (b < kCodewordBits ? static_cast<double>(mag_[b]) : 0.0);
+            }
+        }
+        bounded_ = true;
+    }
+
     void judge(Word const &c)
     {
         if (c == best_word_)
             return;
+        if (bounded_) {
+            // A word at least as far as both the best and the second changes neither.
+            const float limit = std::max(best_, second_);
+            if (limit > 1e-30f && lower_bound(c) * (1.0 - 1e-4) >= static_cast<double>(limit))
+                return;
+        }
         const float d = distance(c);
         if (d < best_) {
             second_ = best_;
@@ -351,8 +373,23 @@ public:
     float second() const { return second_; }
 
 private:
+    static constexpr int kBoundBytes = (kCodewordBits + 7) / 8;
+
+    double lower_bound(Word const &c) const
+    {
+        double d = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const std::uint64_t diff = c.w[i] ^ hard_.w[i];
+            for (int j = 0; j < 8 && 8 * i + j < kBoundBytes; ++j)
+                d += bound_table_[8 * i + j][(diff >> (8 * j)) & 0xFF];
+        }
+        return d;
+    }
+
     Word const &hard_;
     float const (&mag_)[174];
+    bool bounded_ = false;
+    double bound_table_[kBoundBytes][256];
     Word best_word_;
     float best_ = 0.0f;
     float second_ = FLT_MAX;
@@ -416,6 +453,8 @@ int ordered_statistics_decode(Llr const &llr, MessageBits &message, CodewordBits
             c0 ^= g[r];
 
     Judge judge(hard, mag, c0);
+    if (order >= 2)
+        judge.use_bound();
 
     if (order >= 1) {
         for (int m = 0; m < kMessageBits; ++m) {
