@@ -236,6 +236,8 @@ public:
                 continue;
             const float A = 4.0f * M + 10.0f;
             for (Pattern const &p : list) {
+                if (!imposed_bits_agree(p, *X))
+                    continue;
                 Llr imposed = *X;
                 for (int i = 0; i < 87; ++i) {
                     if (p[i] == 1)
@@ -259,6 +261,23 @@ public:
         }
         a.errors = -1;
         return false;
+    }
+
+    // apriori_checks takes only a decode that keeps the pattern's bits; such a decode disagrees
+    // with the metrics at the known positions exactly where their signs differ from the
+    // pattern, so its last check is decided before decoding. The same sums in the same order as
+    // there; false when no decode with this pattern can pass.
+    static bool imposed_bits_agree(Pattern const &p, Llr const &X)
+    {
+        float imposed = 0.0f, imposed_disagreement = 0.0f;
+        for (int i = 87; i < 174; ++i) {
+            if (p[i - 87] < 0)
+                continue;
+            imposed += std::fabs(X[i]);
+            if ((p[i - 87] != 0) != (X[i] > 0.0f))
+                imposed_disagreement += std::fabs(X[i]);
+        }
+        return imposed > 0.0f && imposed_disagreement <= kImposedDisagreement * imposed;
     }
 
     // Checks of an a-priori decode; sets `errors` from the metrics as measured.
