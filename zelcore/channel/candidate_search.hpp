@@ -36,6 +36,8 @@ public:
     alignas(64) std::array<float, 2 * NSPS> windowed{};
     alignas(64) std::array<cfloat, NSPS + 1> search_fft{};
     std::array<float, NSPS * NHSYM> spectra{}; // bin-major: spectra[b * NHSYM + j]
+    static constexpr int kColumnBlock = 16;
+    std::array<float, kColumnBlock * NSPS> column_power{}; // a block of spectra columns
     std::array<float, NSPS> baseline{};
     double fit_nodes[6];
     double fit_levels[6];
@@ -83,17 +85,28 @@ public:
             return {};
 
         // Power spectra at quarter-symbol steps; power sums per bin.
+        // A block of columns at a time, written into the bin-major spectra row by row.
         baseline.fill(0.0f);
-        for (int j = 0; j <= NHSYM - 5; ++j) {
-            const float *x = samples.data() + static_cast<std::size_t>(j) * NSTEP;
-            for (int k = 0; k < 2 * NSPS; ++k)
-                windowed[k] = window[k] * x[k];
-            search_plan->execute();
+        for (int j0 = 0; j0 <= NHSYM - 5; j0 += kColumnBlock) {
+            const int count = std::min(kColumnBlock, NHSYM - 4 - j0);
+            for (int c = 0; c < count; ++c) {
+                const float *x = samples.data() + static_cast<std::size_t>(j0 + c) * NSTEP;
+                for (int k = 0; k < 2 * NSPS; ++k)
+                    windowed[k] = window[k] * x[k];
+                search_plan->execute();
+                float *column = column_power.data() + static_cast<std::size_t>(c) * NSPS;
+                for (int b = 0; b < NSPS; ++b) {
+                    const cfloat v = search_fft[b];
+                    column[b] = v.real() * v.real() + v.imag() * v.imag();
+                }
+            }
             for (int b = 0; b < NSPS; ++b) {
-                const cfloat v = search_fft[b];
-                const float p = v.real() * v.real() + v.imag() * v.imag();
-                spectra[static_cast<std::size_t>(b) * NHSYM + j] = p;
-                baseline[b] += p;
+                float *row = spectra.data() + static_cast<std::size_t>(b) * NHSYM + j0;
+                for (int c = 0; c < count; ++c) {
+                    const float p = column_power[static_cast<std::size_t>(c) * NSPS + b];
+                    row[c] = p;
+                    baseline[b] += p;
+                }
             }
         }
 
@@ -119,29 +132,42 @@ public:
         std::vector<float> score_curve(2 * P8 + 1);
         const auto &cs = *Profile::kCostas;
         std::vector<float> tone_sum(NHSYM); // power of the seven tone positions per column
+        // Costas power and tone power of each array per lag, summed over its seven symbols in
+        // symbol order; laid out per lag so that the sums run over contiguous columns.
+        std::vector<float> costas_power(3 * (2 * P8 + 1)), tone_power(3 * (2 * P8 + 1));
         for (int i = ia; i <= ib; ++i) {
             const float *rows[7];
             for (int t = 0; t < 7; ++t)
                 rows[t] = spectra.data() + static_cast<std::size_t>(i + 2 * t) * NHSYM;
-            for (int m = 0; m < NHSYM; ++m) {
-                float s = 0.0f;
-                for (int t = 0; t < 7; ++t)
-                    s += rows[t][m];
-                tone_sum[m] = s;
+            std::fill(tone_sum.begin(), tone_sum.end(), 0.0f);
+            for (int t = 0; t < 7; ++t)
+                for (int m = 0; m < NHSYM; ++m)
+                    tone_sum[m] += rows[t][m];
+            std::fill(costas_power.begin(), costas_power.end(), 0.0f);
+            std::fill(tone_power.begin(), tone_power.end(), 0.0f);
+            for (int n = 0; n < 3; ++n) {
+                float *a_n = costas_power.data() + n * (2 * P8 + 1) + P8;
+                float *t_n = tone_power.data() + n * (2 * P8 + 1) + P8;
+                for (int k = 0; k < 7; ++k) {
+                    // Column m = L + offset of lag L; columns outside the period add nothing.
+                    const int offset = J0 + 4 * k + 144 * n;
+                    const int lo = std::max(-P8, -offset);
+                    const int hi = std::min(P8, NHSYM - 1 - offset);
+                    const float *row = rows[cs[n][k]] + offset;
+                    const float *sums = tone_sum.data() + offset;
+                    for (int L = lo; L <= hi; ++L)
+                        a_n[L] += row[L];
+                    for (int L = lo; L <= hi; ++L)
+                        t_n[L] += sums[L];
+                }
             }
             int best_lag = -P8;
             float best = kMinusInf;
             for (int L = -P8; L <= P8; ++L) {
-                float a[3] = {0, 0, 0};
-                float tsum[3] = {0, 0, 0};
+                float a[3], tsum[3];
                 for (int n = 0; n < 3; ++n) {
-                    for (int k = 0; k < 7; ++k) {
-                        const int m = L + J0 + 4 * k + 144 * n;
-                        if (m < 0 || m > NHSYM - 1)
-                            continue;
-                        a[n] += rows[cs[n][k]][m];
-                        tsum[n] += tone_sum[m];
-                    }
+                    a[n] = costas_power[n * (2 * P8 + 1) + P8 + L];
+                    tsum[n] = tone_power[n * (2 * P8 + 1) + P8 + L];
                 }
                 // Largest score of the sets {0,1,2}, {0,1}, {1,2}; a set with both sums zero
                 // has no score.

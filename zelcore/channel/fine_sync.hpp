@@ -67,7 +67,7 @@ public:
     FineSync()
     {
         padded_samples.assign(NFFT1, 0.0f);
-        phasor_cache.reserve(64);
+        phasor_cache.reserve(64); // never reallocates: references stay valid until it is cleared
         period_plan = std::make_unique<fft::RealForward>(NFFT1, padded_samples.data(), period_spectrum.data());
         baseband_plan = std::make_unique<fft::Complex>(NBASE, baseband.data(), baseband.data(), false);
         symbol_plan = std::make_unique<fft::Complex>(P6, symbol_fft.data(), symbol_fft.data(), true);
@@ -130,8 +130,9 @@ public:
 
     // Start sample, shift, tweak and fine dt of the attempt. Normal and Slow re-fit with the
     // wide score (step 1 always, otherwise when the neighbouring tones score as high).
-    void synchronise(Attempt &a, bool deep) const
+    void synchronise(Attempt &a, bool deep)
     {
+        split_baseband();
         const int i0 = round_int((a.dt + Profile::START_DELAY) * FBASE);
         if constexpr (Profile::kFitCandidate) {
             sync_search(a, i0, a.options->step == 1);
@@ -258,43 +259,55 @@ public:
     }
 
     // ---- Costas alignment scores -------------------------------------------------------------
-    // Phasors e^(j*angle_k) of a frequency shift by `tweak` over one downsampled symbol; the few
-    // tweak values an attempt uses are kept so their phasors are computed once.
+    // Per tweak value, the conjugated products of the shift's phasors e^(j*angle_k) over one
+    // downsampled symbol with each Costas tone's phasors, conj(w[k] * costas[k]); the few tweak
+    // values an attempt uses are kept so that they are computed once.
+    static constexpr int kCostasSymbols = 21;
     struct Phasors
     {
         float tweak;
-        std::array<cfloat, P6> w;
+        std::array<std::array<cfloat, P6>, kCostasSymbols> q;
+        std::array<std::array<float, P6>, kCostasSymbols> q_re, q_im;
     };
     mutable std::vector<Phasors> phasor_cache;
 
-    std::array<cfloat, P6> const &phasors(float tweak) const
+    Phasors const &phasors(float tweak) const
     {
         for (auto const &p : phasor_cache)
             if (p.tweak == tweak)
-                return p.w;
-        Phasors p{tweak, {}};
+                return p;
+        if (phasor_cache.size() >= 64)
+            phasor_cache.clear();
+        Phasors &p = phasor_cache.emplace_back();
+        p.tweak = tweak;
+        std::array<cfloat, P6> w;
         if (tweak == 0.0f) {
-            p.w.fill(cfloat(1.0f, 0.0f));
+            w.fill(cfloat(1.0f, 0.0f));
         } else {
             const float a = tweak * static_cast<float>(2.0 * 3.141592653589793 / FBASE);
             float angle = 0.0f;
             for (int k = 0; k < P6; ++k) {
-                p.w[k] = cfloat(std::cos(angle), std::sin(angle));
+                w[k] = cfloat(std::cos(angle), std::sin(angle));
                 angle = std::fmod(angle + a, kTwoPi);
                 if (angle < 0.0f)
                     angle += kTwoPi;
             }
         }
-        if (phasor_cache.size() >= 64)
-            phasor_cache.clear();
-        phasor_cache.push_back(p);
-        return phasor_cache.back().w;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 7; ++i)
+                for (int k = 0; k < P6; ++k) {
+                    const cfloat q = std::conj(w[k] * costas_waves[j][i][k]);
+                    p.q[7 * j + i][k] = q;
+                    p.q_re[7 * j + i][k] = q.real();
+                    p.q_im[7 * j + i][k] = q.imag();
+                }
+        return p;
     }
 
     // Costas power at baseband index `start` with the frequency shifted by `tweak`.
     float alignment_score(int start, float tweak) const
     {
-        auto const &w = phasors(tweak);
+        auto const &q = phasors(tweak).q;
         float score = 0.0f;
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 7; ++i) {
@@ -302,13 +315,60 @@ public:
                 if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
                     continue;
                 cfloat acc(0.0f, 0.0f);
-                const auto &cw = costas_waves[j][i];
+                const auto &qs = q[7 * j + i];
                 for (int k = 0; k < P6; ++k)
-                    acc += std::conj(w[k] * cw[k]) * baseband[p + k];
+                    acc += qs[k] * baseband[p + k];
                 score += acc.real() * acc.real() + acc.imag() * acc.imag();
             }
         }
         return score;
+    }
+
+    // The baseband as separate real and imaginary parts for alignment_scores; taken before a
+    // sync search, while the baseband is the one make_baseband left.
+    alignas(64) std::array<float, 3200> baseband_re{};
+    alignas(64) std::array<float, 3200> baseband_im{};
+
+    void split_baseband()
+    {
+        for (int n = 0; n < NBASE; ++n) {
+            baseband_re[n] = baseband[n].real();
+            baseband_im[n] = baseband[n].imag();
+        }
+    }
+
+    // alignment_score(first + l, tweak) for l < count into out[l], with the same sums in the
+    // same order; the starts run side by side over contiguous samples.
+    static constexpr int kMaxStarts = 32;
+    void alignment_scores(int first, int count, float tweak, float *out) const
+    {
+        auto const &ph = phasors(tweak);
+        for (int l = 0; l < count; ++l)
+            out[l] = 0.0f;
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 7; ++i) {
+                const int p0 = first + (36 * j + i) * P6;
+                // Starts whose symbol lies wholly inside the usable baseband.
+                const int l0 = std::max(0, -p0);
+                const int l1 = std::min(count, NUSE - P6 - p0 + 1);
+                if (l0 >= l1)
+                    continue;
+                float acc_re[kMaxStarts] = {}, acc_im[kMaxStarts] = {};
+                const float *q_re = ph.q_re[7 * j + i].data();
+                const float *q_im = ph.q_im[7 * j + i].data();
+                for (int k = 0; k < P6; ++k) {
+                    const float qr = q_re[k], qi = q_im[k];
+                    const float *br = baseband_re.data() + (p0 + l0 + k);
+                    const float *bi = baseband_im.data() + (p0 + l0 + k);
+                    for (int l = 0; l < l1 - l0; ++l) {
+                        acc_re[l0 + l] += qr * br[l] - qi * bi[l];
+                        acc_im[l0 + l] += qr * bi[l] + qi * br[l];
+                    }
+                }
+                for (int l = l0; l < l1; ++l)
+                    out[l] += acc_re[l] * acc_re[l] + acc_im[l] * acc_im[l];
+            }
+        }
     }
 
     // The score smoothed over the neighbouring tone spacings (weights 1 4 6 4 1).
@@ -323,19 +383,45 @@ public:
         return static_cast<float>(sum);
     }
 
+    // alignment_scores or their wide scores for starts first..first+count-1.
+    void scores(int first, int count, float t, bool wide, float *out) const
+    {
+        if (!wide) {
+            alignment_scores(first, count, t, out);
+            return;
+        }
+        float s[5][kMaxStarts];
+        alignment_scores(first, count, t - 2.0f * SPACING, s[0]);
+        alignment_scores(first, count, t - SPACING, s[1]);
+        alignment_scores(first, count, t, s[2]);
+        alignment_scores(first, count, t + SPACING, s[3]);
+        alignment_scores(first, count, t + 2.0f * SPACING, s[4]);
+        for (int l = 0; l < count; ++l) {
+            double sum = 0.0;
+            sum += static_cast<double>(s[0][l]) * (1.0 / 16.0);
+            sum += static_cast<double>(s[1][l]) * (4.0 / 16.0);
+            sum += static_cast<double>(s[2][l]) * (6.0 / 16.0);
+            sum += static_cast<double>(s[3][l]) * (4.0 / 16.0);
+            sum += static_cast<double>(s[4][l]) * (1.0 / 16.0);
+            out[l] = static_cast<float>(sum);
+        }
+    }
+
     // Coarse shift around i0, tweak in half-Hz steps, then fine shift.
     void sync_search(Attempt &a, int i0, bool wide) const
     {
         auto score = [&](int i, float t) { return wide ? wide_score(i, t) : alignment_score(i, t); };
         constexpr float inv_fbase = 1.0f / FBASE;
+        static_assert(P6 / 2 + 1 <= kMaxStarts);
+        float block[kMaxStarts];
         a.start = i0;
         a.shift = 0;
         float best = 0.0f;
-        for (int i = i0 - P6 / 4; i <= i0 + P6 / 4; ++i) {
-            const float s = score(i, 0.0f);
-            if (s > best) {
-                best = s;
-                a.shift = i;
+        scores(i0 - P6 / 4, P6 / 2 + 1, 0.0f, wide, block);
+        for (int l = 0; l <= P6 / 2; ++l) {
+            if (block[l] > best) {
+                best = block[l];
+                a.shift = i0 - P6 / 4 + l;
             }
         }
         a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
@@ -352,11 +438,11 @@ public:
         }
         best = 0.0f;
         int istar = a.start;
-        for (int i = a.start - P6 / 8; i <= a.start + P6 / 8; ++i) {
-            const float s = score(i, a.tweak);
-            if (s > best) {
-                best = s;
-                istar = i;
+        scores(a.start - P6 / 8, 2 * (P6 / 8) + 1, a.tweak, wide, block);
+        for (int l = 0; l <= 2 * (P6 / 8); ++l) {
+            if (block[l] > best) {
+                best = block[l];
+                istar = a.start - P6 / 8 + l;
             }
         }
         a.shift = istar;

@@ -46,6 +46,7 @@ public:
     alignas(64) std::array<cfloat, NMAX> subtract_work{};
     std::unique_ptr<fft::Complex> subtract_forward_plan;
     std::unique_ptr<fft::Complex> subtract_backward_plan;
+    std::vector<cfloat> reference_buffer; // the replica of the removal at hand, kept for its memory
 
     Subtraction()
     {
@@ -63,7 +64,8 @@ public:
     // records it; its SNR follows with set_last_snr.
     void remove(Samples &samples, std::array<int, 79> const &tones, float frequency, float fine_dt)
     {
-        std::vector<cfloat> reference = make_reference(tones, frequency);
+        std::vector<cfloat> &reference = reference_buffer;
+        make_reference(tones, frequency, reference);
         const int g = align_reference(samples, reference, fine_dt);
         Subtracted rec;
         rec.freq = frequency;
@@ -98,8 +100,8 @@ public:
                     samples[r.start + i] += r.waveform[i];
         for (auto const &r : subtracted)
             if (qualifies(r)) {
-                const std::vector<cfloat> reference = make_reference(r.tones, r.freq);
-                subtract_reference(samples, reference, r.dt, resubtract_filter, nullptr);
+                make_reference(r.tones, r.freq, reference_buffer);
+                subtract_reference(samples, reference_buffer, r.dt, resubtract_filter, nullptr);
             }
     }
 
@@ -159,24 +161,48 @@ public:
     static std::vector<cfloat> make_reference(std::array<int, 79> const &tones, float freq)
     {
         std::vector<cfloat> ref;
-        ref.reserve(79 * NSPS);
+        make_reference(tones, freq, ref);
+        return ref;
+    }
+
+    static void make_reference(std::array<int, 79> const &tones, float freq, std::vector<cfloat> &ref)
+    {
+        ref.resize(79 * NSPS);
         float phi = 0.0f;
         const float omega = (freq * kTwoPi) / 12000.0f;
         for (int k = 0; k < 79; ++k) {
             const float delta = (static_cast<float>(tones[k]) * kTwoPi) / static_cast<float>(NSPS) + omega;
             for (int m = 0; m < NSPS; ++m) {
-                ref.emplace_back(std::cos(phi), std::sin(phi));
+                ref[k * NSPS + m] = cfloat(std::cos(phi), std::sin(phi));
                 phi = std::fmod(phi + delta, kTwoPi);
             }
         }
-        return ref;
     }
 
-    // Alignment power of the replica at start sample p.
+    // Alignment power of the replica at start sample p: per symbol the power of its correlation,
+    // summed over the symbols in order. Symbols wholly inside the period go four at a time, each
+    // with its own sum in sample order, so that the four sums run side by side.
     static double alignment_power(Samples const &samples, std::vector<cfloat> const &r, int p)
     {
         double total = 0.0;
-        for (int k = 0; k < 79; ++k) {
+        auto inside = [&](int k) { return p + k * NSPS >= 0 && p + k * NSPS + NSPS <= NMAX; };
+        for (int k = 0; k < 79;) {
+            if (k + 4 <= 79 && inside(k) && inside(k + 3)) {
+                const float *s0 = samples.data() + p + k * NSPS;
+                const cfloat *r0 = r.data() + k * NSPS;
+                float re[4] = {0.0f, 0.0f, 0.0f, 0.0f}, im[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (int m = 0; m < NSPS; ++m)
+                    for (int j = 0; j < 4; ++j) {
+                        const float x = s0[j * NSPS + m];
+                        const cfloat c = r0[j * NSPS + m];
+                        re[j] += x * c.real();
+                        im[j] += x * -c.imag();
+                    }
+                for (int j = 0; j < 4; ++j)
+                    total += static_cast<double>(re[j] * re[j] + im[j] * im[j]);
+                k += 4;
+                continue;
+            }
             const int base = p + k * NSPS;
             const int m0 = std::max(0, -base);
             const int m1 = std::min(NSPS, NMAX - base);
@@ -184,6 +210,7 @@ public:
             for (int m = m0; m < m1; ++m)
                 c += samples[base + m] * std::conj(r[k * NSPS + m]);
             total += static_cast<double>(c.real() * c.real() + c.imag() * c.imag());
+            ++k;
         }
         return total;
     }
