@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QSet>
 
 namespace activity_state {
 namespace {
@@ -91,34 +90,56 @@ QDateTime timeFromJson(QJsonValue const &value, qint64 shiftMs)
     return QDateTime::fromMSecsSinceEpoch(shifted, Qt::UTC);
 }
 
-QJsonObject entryJson(Snapshot const &s)
+namespace {
+// Each outer map has the same keys, and under each key a map shared with the other's.
+template <typename Map>
+bool sharedByBand(Map const &a, Map const &b)
 {
-    auto bandActivity = s.bandActivityByBand;
-    auto callActivity = s.callActivityByBand;
-    auto rxText = s.rxTextByBand;
-    QSet<QString> names;
-    for (auto const &n : bandActivity.keys())
-        names.insert(n);
-    for (auto const &n : callActivity.keys())
-        names.insert(n);
-    for (auto const &n : rxText.keys())
-        names.insert(n);
+    if (a.isSharedWith(b))
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend(); ++i, ++j)
+        if (i.key() != j.key() || !i.value().isSharedWith(j.value()))
+            return false;
+    return true;
+}
+} // namespace
 
-    QJsonObject bands;
-    for (auto const &name : names) {
-        QJsonArray activity;
-        auto const band = bandActivity.value(name);
-        for (auto it = band.cbegin(); it != band.cend(); ++it)
-            for (auto const &d : it.value())
-                activity.append(activityJson(it.key(), d));
-        QJsonArray calls;
-        auto const stations = callActivity.value(name);
-        for (auto it = stations.cbegin(); it != stations.cend(); ++it)
-            calls.append(callJson(it.key(), it.value()));
-        bands.insert(name, QJsonObject{{QStringLiteral("bandActivity"), activity},
-                                       {QStringLiteral("callActivity"), calls},
-                                       {QStringLiteral("rxText"), rxText.value(name)}});
-    }
+bool sameState(Snapshot const &a, Snapshot const &b)
+{
+    return sharedByBand(a.bandActivityByBand, b.bandActivityByBand) &&
+           sharedByBand(a.callActivityByBand, b.callActivityByBand) && a.rxTextByBand == b.rxTextByBand &&
+           a.outgoingText == b.outgoingText && a.dialFreq == b.dialFreq && a.offset == b.offset &&
+           a.submode == b.submode && a.hb == b.hb && a.hbAck == b.hbAck && a.multiDecode == b.multiDecode;
+}
+
+QStringList bandNames(Snapshot const &s)
+{
+    QStringList names = s.bandActivityByBand.keys();
+    names += s.callActivityByBand.keys();
+    names += s.rxTextByBand.keys();
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+QJsonObject bandJson(BandActivity const &band, CallActivity const &stations, QString const &rxText)
+{
+    QJsonArray activity;
+    for (auto it = band.cbegin(); it != band.cend(); ++it)
+        for (auto const &d : it.value())
+            activity.append(activityJson(it.key(), d));
+    QJsonArray calls;
+    for (auto it = stations.cbegin(); it != stations.cend(); ++it)
+        calls.append(callJson(it.key(), it.value()));
+    return QJsonObject{{QStringLiteral("bandActivity"), activity},
+                       {QStringLiteral("callActivity"), calls},
+                       {QStringLiteral("rxText"), rxText}};
+}
+
+QJsonObject entryJson(Snapshot const &s, QJsonObject const &bands)
+{
     return QJsonObject{
         {QStringLiteral("bands"), bands},
         {QStringLiteral("outgoingText"), s.outgoingText},
@@ -129,6 +150,15 @@ QJsonObject entryJson(Snapshot const &s)
         {QStringLiteral("hbAck"), s.hbAck},
         {QStringLiteral("multiDecode"), s.multiDecode},
     };
+}
+
+QJsonObject entryJson(Snapshot const &s)
+{
+    QJsonObject bands;
+    for (auto const &name : bandNames(s))
+        bands.insert(name, bandJson(s.bandActivityByBand.value(name), s.callActivityByBand.value(name),
+                                    s.rxTextByBand.value(name)));
+    return entryJson(s, bands);
 }
 
 QByteArray compact(QJsonObject const &object) { return QJsonDocument{object}.toJson(QJsonDocument::Compact); }

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace activity_state {
 
@@ -49,7 +50,18 @@ QJsonValue timeToJson(QDateTime const &time);
 // negative numbers included, is an invalid time.
 QDateTime timeFromJson(QJsonValue const &value, qint64 shiftMs);
 
-// The configuration entry, without "savedAt".
+// True only when both give the same entry for certain: every band's maps are shared (unchanged
+// copies of one another) and all else is equal. Cheap: nothing is serialised.
+bool sameState(Snapshot const &a, Snapshot const &b);
+
+// The band names of a snapshot: the keys of its three maps, each once, in ascending order.
+QStringList bandNames(Snapshot const &snapshot);
+
+// One band's entry.
+QJsonObject bandJson(BandActivity const &activity, CallActivity const &calls, QString const &rxText);
+
+// The configuration entry, without "savedAt": from band entries already made, or building them.
+QJsonObject entryJson(Snapshot const &snapshot, QJsonObject const &bands);
 QJsonObject entryJson(Snapshot const &snapshot);
 QByteArray compact(QJsonObject const &object);
 

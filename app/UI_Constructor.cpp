@@ -240,6 +240,7 @@ UI_Constructor::UI_Constructor(QString const &programVersion, QDir const &tempDi
 
 UI_Constructor::~UI_Constructor()
 {
+    m_screenStateWriter.reset(); // finishes a save in progress; none is reported to the window
     {
         std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
         fftwf_export_wisdom_to_filename(wisdomFileName().constData());

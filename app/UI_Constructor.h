@@ -95,6 +95,11 @@ class WideGraph;
 namespace Styles {
 class OffsetSliderWidget;
 }
+namespace activity_state {
+struct Job;
+class Writer;
+enum class Outcome;
+} // namespace activity_state
 
 // "mainwindow.zel": every part of the main window logs here (warnings on by default).
 QLoggingCategory const &mainwindow_zel();
@@ -466,7 +471,11 @@ public:
     // ---- Activity state file (screenState.cpp) ----
     QString screenStatePath() const;
     void requestScreenStateSave();
-    void saveScreenState();
+    void saveScreenState();             // written before it returns (closing the window)
+    void saveScreenStateInBackground(); // handed to the writer's thread (the tick)
+    void screenStateSaved(activity_state::Outcome outcome, QString const &error);
+    activity_state::Job screenStateJob();
+    QString receiveTextHtml(); // textEditRX as HTML, made again only after a change
     void loadScreenState();
 
     // ---- Status bar, top bar and styles (mainwindowStyles.cpp) ----
@@ -996,7 +1005,10 @@ public:
     QMap<QString, QMap<QString, QSet<QString>>> m_hearingGraphByBand;
     QMap<QString, QMap<QString, QSet<QString>>> m_heardByGraphByBand;
     QJsonObject m_screenState;
-    QByteArray m_lastScreenStateJson;
+    OwnedBy<activity_state::Writer> m_screenStateWriter{nullptr, nullptr}; // made by loadScreenState
+    QString m_rxHtml;
+    QFont m_rxHtmlFont;
+    bool m_rxHtmlStale = true;
     QString m_restoredOutgoingText;
     bool m_screenStateLoaded = false;
     bool m_screenStateRestored = false;

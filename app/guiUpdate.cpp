@@ -1,7 +1,7 @@
 // The GUI tick: every 100 ms on the drift-corrected clock it drives the transmit step while
 // sending; once per new second it refreshes the clock, the status bar and the callsign label, and
-// runs the activity chain, the transmit queue, the table redraw and the activity state save as
-// tick::planSecond decides.
+// runs the activity chain, the transmit queue, the table redraw and the activity state save (handed
+// to the writer's thread) as tick::planSecond decides.
 #include "DecodedText.h"
 #include "DriftingDateTime.h"
 #include "SignalMeter.h"
@@ -113,9 +113,10 @@ void UI_Constructor::guiUpdate()
             updateButtonDisplay();
             updateTextDisplay();
         }
-        // Asked again now: the steps above may have requested a save.
+        // Asked again now: the steps above may have requested a save. The writer's thread
+        // serialises and writes it.
         if (plan.periodStart || m_screenStateSaveRequested)
-            saveScreenState();
+            saveScreenStateInBackground();
     }
 
     // 6, 7: every tick; then re-arm to the next 100-ms boundary.

@@ -1,6 +1,8 @@
-// The window's side of the activity state file: saving this configuration's entry when it
-// changed, and restoring it once while the window is built.
+// The window's side of the activity state file: handing this configuration's state to the
+// writer (in the background from the tick, synchronously on close), and restoring it once while
+// the window is built.
 #include "ActivityState.h"
+#include "ActivityStateWriter.h"
 #include "DriftingDateTime.h"
 #include "MultiSettings.h"
 #include "TransmitTextEdit.h"
@@ -17,19 +19,28 @@ QString UI_Constructor::screenStatePath() const
 
 void UI_Constructor::requestScreenStateSave() { m_screenStateSaveRequested = true; }
 
-void UI_Constructor::saveScreenState()
+QString UI_Constructor::receiveTextHtml()
 {
-    m_screenStateSaveRequested = false;
-    if (!m_screenStateLoaded)
-        return;
+    // Serialising a long receive text costs milliseconds; it is redone only after a change.
+    QFont const font = ui->textEditRX->document()->defaultFont();
+    if (m_rxHtmlStale || font != m_rxHtmlFont) {
+        m_rxHtml = ui->textEditRX->toHtml();
+        m_rxHtmlFont = font;
+        m_rxHtmlStale = false;
+    }
+    return m_rxHtml;
+}
 
-    activity_state::Snapshot snapshot;
+activity_state::Job UI_Constructor::screenStateJob()
+{
+    activity_state::Job job;
+    auto &snapshot = job.snapshot;
     snapshot.bandActivityByBand = m_bandActivityByBand;
     snapshot.callActivityByBand = m_callActivityByBand;
     snapshot.rxTextByBand = m_rxTextByBand;
     snapshot.bandActivityByBand.insert(m_currentBand, m_bandActivity);
     snapshot.callActivityByBand.insert(m_currentBand, m_callActivity);
-    snapshot.rxTextByBand.insert(m_currentBand, ui->textEditRX->toHtml());
+    snapshot.rxTextByBand.insert(m_currentBand, receiveTextHtml());
     snapshot.outgoingText = ui->extFreeTextMsgEdit->toPlainText();
     snapshot.dialFreq = m_dialFrequencySetting;
     snapshot.offset = m_freq;
@@ -37,27 +48,49 @@ void UI_Constructor::saveScreenState()
     snapshot.hb = ui->actionModeZELHB->isChecked();
     snapshot.hbAck = ui->actionHeartbeatAcknowledgements->isChecked();
     snapshot.multiDecode = ui->actionModeMultiDecoder->isChecked();
+    job.root = m_screenState;
+    job.configurationName = m_multiSettings->configuration_name();
+    job.path = screenStatePath();
+    job.nowMs = DriftingDateTime::currentMSecsSinceEpoch();
+    return job;
+}
 
-    auto const entry = activity_state::entryJson(snapshot);
-    auto const bytes = activity_state::compact(entry);
-    if (bytes == m_lastScreenStateJson)
-        return; // nothing changed since the last write
-
-    auto const document = activity_state::documentWith(m_screenState, m_multiSettings->configuration_name(), entry,
-                                                       DriftingDateTime::currentMSecsSinceEpoch());
-    QString error;
-    if (!activity_state::writeDocument(screenStatePath(), document, &error)) {
-        qCWarning(mainwindow_zel) << "could not save" << screenStatePath() << error;
+void UI_Constructor::saveScreenState()
+{
+    m_screenStateSaveRequested = false;
+    if (!m_screenStateLoaded)
         return;
+    QString error;
+    auto const outcome = m_screenStateWriter->writeNow(screenStateJob(), &error);
+    screenStateSaved(outcome, error);
+}
+
+void UI_Constructor::saveScreenStateInBackground()
+{
+    m_screenStateSaveRequested = false;
+    if (!m_screenStateLoaded)
+        return;
+    m_screenStateWriter->submit(screenStateJob());
+}
+
+void UI_Constructor::screenStateSaved(activity_state::Outcome outcome, QString const &error)
+{
+    if (outcome == activity_state::Outcome::Failed) {
+        qCWarning(mainwindow_zel) << "could not save" << screenStatePath() << error;
+    } else if (outcome == activity_state::Outcome::Written) {
+        writeSettings();
+        m_settings->sync();
     }
-    m_lastScreenStateJson = bytes;
-    writeSettings();
-    m_settings->sync();
 }
 
 void UI_Constructor::loadScreenState()
 {
     m_screenStateLoaded = true;
+    m_screenStateWriter = OwnedBy<activity_state::Writer>{new activity_state::Writer,
+                                                          [](activity_state::Writer *writer) { delete writer; }};
+    connect(m_screenStateWriter.get(), &activity_state::Writer::saved, this, &UI_Constructor::screenStateSaved);
+    connect(ui->textEditRX->document(), &QTextDocument::contentsChanged, this, [this] { m_rxHtmlStale = true; });
+
     auto const read = activity_state::readDocument(screenStatePath());
     if (read.status == activity_state::ReadResult::NotOpened)
         return;

@@ -11,6 +11,7 @@
 //
 //   app_bench [--minutes M] [--live-minutes L]
 //       (ten and two minutes by default; the test services' PulseAudio for audio)
+#include "ActivityStateWriter.h"
 #include "Configuration.h"
 #include "DriftingDateTime.h"
 #include "FrequencyList.h"
@@ -90,6 +91,13 @@ void part(char const *what, std::vector<double> const &values)
 {
     std::printf("%-44s p50 %7.2f ms  p99 %7.2f ms  (%zu, a part of the above)\n", what, percentile(values, 0.50),
                 percentile(values, 0.99), values.size());
+}
+
+// p50 and p99 of other work on the GUI thread, with no target of its own.
+void besides(char const *what, std::vector<double> const &values)
+{
+    std::printf("%-44s p50 %7.2f ms  p99 %7.2f ms  (%zu, GUI thread outside the tick)\n", what,
+                percentile(values, 0.50), percentile(values, 0.99), values.size());
 }
 
 // K0AAA, K1AAA, ... K9ADV: a distinct callsign for each number below 6760.
@@ -417,9 +425,11 @@ int main(int argc, char **argv)
         spread("tick cost, displays live", cost, 5);
         spread("tick lateness, displays live", lateness, 10);
     };
-    // Two parts of the tick: the redraw of both tables (at the start of each period and the second
-    // after) and the activity state's save (each period when anything changed, as the typed text
-    // does).
+    // Parts of the tick: the redraw of both tables (at the start of each period and the second
+    // after) and the activity state's hand-over to the writer's thread (each period). Then what
+    // runs on the GUI thread outside the tick: the settings written after each save that wrote the
+    // file (each period when anything changed, as the typed text does), and the synchronous save
+    // of the close path.
     auto timed = [](auto &&work) {
         return repeated(20, [&] {
             QElapsedTimer clock;
@@ -428,13 +438,21 @@ int main(int argc, char **argv)
             return double(clock.nsecsElapsed()) / 1e6;
         });
     };
-    auto saveState = [&] {
-        w.m_lastScreenStateJson.clear(); // written again as if changed
-        w.saveScreenState();
+    auto stateParts = [&] {
+        part("  both activity tables redrawn", timed([&] { w.displayActivity(true); }));
+        part("  activity state handed to the writer", timed([&] { w.saveScreenStateInBackground(); }));
+        w.m_screenStateWriter->waitForIdle();
+        besides("settings written after a save", timed([&] {
+                    w.writeSettings();
+                    w.m_settings->sync();
+                }));
+        besides("activity state saved at close", timed([&] {
+                    w.m_screenStateWriter->forgetLastWritten(); // written again as if changed
+                    w.saveScreenState();
+                }));
     };
     liveTicks("an empty band");
-    part("  both activity tables redrawn", timed([&] { w.displayActivity(true); }));
-    part("  activity state saved", timed(saveState));
+    stateParts();
 
     // Again with 1,000 heard stations, one of them selected (the directed buttons name it).
     hearStations(w, 1000);
@@ -442,8 +460,7 @@ int main(int argc, char **argv)
     w.ui->tableWidgetCalls->selectRow(0);
     liveTicks("1,000 heard stations");
     typist.stop();
-    part("  both activity tables redrawn", timed([&] { w.displayActivity(true); }));
-    part("  activity state saved", timed(saveState));
+    stateParts();
 
     // The right-click menus on those stations and frequencies, the tick and audio running on.
     QCoreApplication::processEvents();

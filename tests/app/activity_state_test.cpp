@@ -1,6 +1,9 @@
 // The activity state file's rules on real files: what a save writes, what loading restores, and
-// the file's edge cases as one table of documents.
+// the file's edge cases as one table of documents; then the writer that saves it from its own
+// thread.
 #include "ActivityState.h"
+#include "ActivityStateWriter.h"
+#include "qt_wait.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -200,6 +204,104 @@ TEST(ActivityState, FilesReadWrittenAndRefused)
     // A folder in the way: the write fails with the save file's error and the old file stays.
     EXPECT_FALSE(writeDocument(dir.filePath("missing/activity-state.json"), doc, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// What a written file holds for the configuration "Default".
+QJsonObject writtenEntry(QString const &path) { return entryOf(readDocument(path).root, "Default"); }
+
+Job job(QString const &path, Snapshot snapshot)
+{
+    return Job{std::move(snapshot), QJsonObject{{"configurations", QJsonObject{{"Other", QJsonObject{}}}}}, "Default",
+               path, kNow};
+}
+
+TEST(ActivityStateWriter, NewestStateWrittenAndOnlyChangesRewritten)
+{
+    QTemporaryDir dir;
+    auto const path = dir.filePath("activity-state.json");
+    Writer writer;
+    std::vector<Outcome> reported;
+    QObject::connect(&writer, &Writer::saved, [&](Outcome outcome, QString const &) { reported.push_back(outcome); });
+
+    // Handed over faster than written: the newest state is the one left in the file.
+    Snapshot s;
+    s.bandActivityByBand["20m"][1500] = {frame(1500, "TWENTY", at(kNow - 5000))};
+    s.callActivityByBand["40m"]["K1ABC"] = station("K1ABC", at(kNow - 60000));
+    for (int i = 0; i < 50; ++i) {
+        s.outgoingText = QStringLiteral("TEXT %1").arg(i);
+        writer.submit(job(path, s));
+    }
+    writer.waitForIdle();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !reported.empty(); }));
+    EXPECT_EQ(writtenEntry(path)["outgoingText"].toString(), "TEXT 49");
+    EXPECT_TRUE(readDocument(path).root["configurations"].toObject().contains("Other"));
+    for (auto outcome : reported)
+        EXPECT_NE(outcome, Outcome::Failed);
+
+    // The same state, as the same maps or as equal copies: nothing is rewritten.
+    ASSERT_TRUE(QFile::remove(path));
+    QString error;
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Unchanged);
+    Snapshot copy = s;
+    copy.bandActivityByBand["20m"][1500].detach();
+    copy.callActivityByBand["40m"].detach();
+    EXPECT_EQ(writer.writeNow(job(path, copy), &error), Outcome::Unchanged);
+    EXPECT_FALSE(QFile::exists(path));
+
+    // One band changes: it is written anew and the other band's entry is kept as it was.
+    s.callActivityByBand["40m"]["K2XYZ"] = station("K2XYZ", at(kNow - 1000));
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Written);
+    auto const before = writtenEntry(path)["bands"].toObject();
+    EXPECT_EQ(before["40m"]["callActivity"].toArray().size(), 2);
+    EXPECT_EQ(before["20m"]["bandActivity"].toArray().first()["text"].toString(), "TWENTY");
+    s.bandActivityByBand["20m"][1500].first().text = "CHANGED";
+    s.rxTextByBand["80m"] = "<p>eighty</p>";
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Written);
+    auto const bands = writtenEntry(path)["bands"].toObject();
+    EXPECT_EQ(bands["20m"]["bandActivity"].toArray().first()["text"].toString(), "CHANGED");
+    EXPECT_EQ(bands["80m"]["rxText"].toString(), "<p>eighty</p>");
+    EXPECT_EQ(bands["40m"]["callActivity"].toArray().size(), 2);
+    EXPECT_EQ(bands.keys(), (QStringList{"20m", "40m", "80m"}));
+    s.bandActivityByBand.remove("20m");
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Written);
+    EXPECT_EQ(writtenEntry(path)["bands"].toObject().keys(), (QStringList{"40m", "80m"}));
+
+    // A save still with the worker never lands after a synchronous one.
+    s.outgoingText = "IN THE BACKGROUND";
+    writer.submit(job(path, s));
+    s.outgoingText = "AT CLOSE";
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Written);
+    writer.waitForIdle();
+    EXPECT_EQ(writtenEntry(path)["outgoingText"].toString(), "AT CLOSE");
+
+    // Once forgotten, the state is written again even though unchanged.
+    ASSERT_TRUE(QFile::remove(path));
+    writer.forgetLastWritten();
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Written);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST(ActivityStateWriter, FailedWriteReportedAndTriedAgain)
+{
+    QTemporaryDir dir;
+    auto const path = dir.filePath("missing/activity-state.json");
+    Writer writer;
+    std::vector<std::pair<Outcome, QString>> reported;
+    QObject::connect(&writer, &Writer::saved,
+                     [&](Outcome outcome, QString const &error) { reported.emplace_back(outcome, error); });
+    Snapshot s;
+    s.outgoingText = "KEPT";
+    writer.submit(job(path, s));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !reported.empty(); }));
+    EXPECT_EQ(reported.front().first, Outcome::Failed);
+    EXPECT_FALSE(reported.front().second.isEmpty());
+
+    // The same state once the folder exists: written, as nothing was written before.
+    ASSERT_TRUE(QDir{dir.path()}.mkpath("missing"));
+    writer.submit(job(path, s));
+    ASSERT_TRUE(qvtest::waitFor([&] { return reported.size() == 2; }));
+    EXPECT_EQ(reported.back().first, Outcome::Written);
+    EXPECT_EQ(writtenEntry(path)["outgoingText"].toString(), "KEPT");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // form connects by name, its settings, the activity state it saves and restores, its lifecycle
 // (closing, sound errors, workers, a configuration switch) and screenshots.
 #include "APRSISClient.h"
+#include "ActivityStateWriter.h"
 #include "Configuration.h"
 #include "Detector.h"
 #include "DriftingDateTime.h"
@@ -499,6 +500,50 @@ TEST(MainWindow, ActivityStateSavedOnChangeOnlyAndRestored)
     auto const second = readJson(path);
     EXPECT_EQ(second["configurations"]["Default"]["bands"]["20m"]["bandActivity"].toArray().size(), 2);
     EXPECT_EQ(second["configurations"]["Other"]["outgoingText"].toString(), "THEIRS");
+}
+
+TEST(MainWindow, ActivityStateSavedInTheBackgroundAndWhollyAtClose)
+{
+    fixClock(kNow);
+    WindowFixture f;
+    QDir{}.mkpath(f.dataDir());
+    auto const path = QDir{f.dataDir()}.absoluteFilePath("activity-state.json");
+    auto &w = f.start();
+    auto const entry = [&] {
+        auto const root = readJson(path);
+        return root["configurations"]["Default"].toObject();
+    };
+
+    // The tick's save is handed over and written by the writer's thread.
+    w.ui->extFreeTextMsgEdit->setPlainText("FROM THE TICK");
+    w.requestScreenStateSave();
+    w.saveScreenStateInBackground();
+    EXPECT_FALSE(w.m_screenStateSaveRequested);
+    ASSERT_TRUE(qvtest::waitFor([&] { return entry()["outgoingText"].toString() == "FROM THE TICK"; }));
+
+    // A new line of the receive text reaches the file: its HTML is made again after a change.
+    w.ui->textEditRX->append("A LATER LINE");
+    w.saveScreenStateInBackground();
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] { return entry()["bands"][w.m_currentBand]["rxText"].toString().contains("A LATER LINE"); }));
+
+    // A save still with the writer when the window closes never lands after the close's own,
+    // which is complete when close returns.
+    w.ui->extFreeTextMsgEdit->setPlainText("HANDED OVER");
+    w.saveScreenStateInBackground();
+    w.ui->extFreeTextMsgEdit->setPlainText("LAST WORDS");
+    UI_Constructor::ActivityDetail heard;
+    heard.text = "K1XYZ: HELLO ";
+    heard.utcTimestamp = QDateTime::fromMSecsSinceEpoch(kNow, Qt::UTC);
+    w.m_bandActivity[700].append(heard);
+    w.close();
+    auto const closed = entry();
+    EXPECT_EQ(closed["outgoingText"].toString(), "LAST WORDS");
+    auto const activity = closed["bands"][w.m_currentBand]["bandActivity"].toArray();
+    ASSERT_EQ(activity.size(), 1);
+    EXPECT_EQ(activity.first()["text"].toString(), "K1XYZ: HELLO ");
+    w.m_screenStateWriter->waitForIdle();
+    EXPECT_EQ(entry()["outgoingText"].toString(), "LAST WORDS");
 }
 
 TEST(MainWindow, DamagedActivityStateIsReplacedAndResetRestoresNothing)
