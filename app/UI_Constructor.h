@@ -546,6 +546,7 @@ public:
 
     // ---- Activity tables (displayBandActivity.cpp, displayCallActivity.cpp) ----
     void displayActivity(bool force);
+    void requestActivityRedraw(); // both tables, by the tick's next once-a-second step
     void displayBandActivity();
     bool isDirectedOffset(int offset, bool *pIsAllCall);
     void markOffsetDirected(int offset, bool isAllCall);

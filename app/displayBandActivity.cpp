@@ -49,6 +49,8 @@ void UI_Constructor::displayActivity(bool force)
     m_activityRedrawRequested = false;
 }
 
+void UI_Constructor::requestActivityRedraw() { m_activityDisplayRequested = true; }
+
 void UI_Constructor::displayBandActivity()
 {
     ++m_viewRedraws.band;

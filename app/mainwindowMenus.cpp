@@ -136,7 +136,7 @@ void UI_Constructor::showComposeMenu(QPoint const &position)
     menu->addAction(clearComposeAction);
     menu->addAction(clearAllAction);
     popupOnce(menu, edit->mapToGlobal(position));
-    displayActivity(true);
+    requestActivityRedraw(); // not redrawn here: that held up the menu's first paint
 }
 
 void UI_Constructor::confirmClearAll()
@@ -250,7 +250,7 @@ void UI_Constructor::showBandActivityMenu(QPoint const &position)
     menu->addAction(clearBandAction);
     menu->addAction(clearAllAction);
     popupOnce(menu, table->mapToGlobal(position));
-    displayActivity(true);
+    requestActivityRedraw(); // not redrawn here: that held up the menu's first paint
 }
 
 void UI_Constructor::showCallActivityMenu(QPoint const &position)

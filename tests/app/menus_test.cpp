@@ -6,6 +6,7 @@
 #include "SoundInput.h"
 #include "SoundOutput.h"
 #include "WideGraph.h"
+#include "ZELSubmode.h"
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 
@@ -23,6 +24,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -561,6 +563,60 @@ TEST(TableMenus, BandMenuJumpEntriesFromTheOffsetsLastRecord)
     plantRow(1500);
     w.removeSelectedActivity();
     EXPECT_EQ(w.m_bandActivity.keys(), QList<int>{900});
+}
+
+// The band table's and the compose box's menus come up without redrawing the tables first
+// (with 1,000 stations that held up the menu); the tables follow at the tick's next second.
+TEST(TableMenus, TablesRedrawnAtTheTickAfterAMenu)
+{
+    ShownWindow s;
+    auto &w = *s.w;
+    qint64 const period = ZEL::Submode::period(w.m_nSubMode);
+    qint64 const midPeriod =
+        (QDateTime{QDate{2024, 5, 1}, QTime{12, 0}, Qt::UTC}.toSecsSinceEpoch() + period / 2) * 1000;
+    DriftingDateTime::setSystemClockForTesting([midPeriod] { return midPeriod; });
+    UI_Constructor::ActivityDetail heard;
+    heard.text = "K2DEF: HELLO ";
+    heard.utcTimestamp = QDateTime::fromMSecsSinceEpoch(midPeriod, Qt::UTC);
+    heard.shouldDisplay = true;
+    w.m_bandActivity[1500] = {heard};
+    w.m_callActivity.insert("K2DEF", UI_Constructor::CallDetail{.call = "K2DEF", .offset = 1500});
+    w.ui->extFreeTextMsgEdit->setPlainText("HELLO");
+    w.displayActivity(true);
+    auto *band = w.ui->tableWidgetRXAll;
+    ASSERT_EQ(band->rowCount(), 1);
+    band->selectRow(0);
+    w.guiUpdate(); // this second's step is done
+
+    struct Case
+    {
+        char const *menu;
+        std::function<void()> show;
+        QWidget *parent;
+    };
+    for (auto const &c :
+         {Case{"band row", [&] { w.showBandActivityMenu(band->visualItemRect(band->item(0, 0)).center()); }, band},
+          Case{"compose box",
+               [&] {
+                   w.showComposeMenu({10, 10});
+               },
+               w.ui->extFreeTextMsgEdit}}) {
+        int const before = w.m_viewRedraws.band;
+        int const callsBefore = w.m_viewRedraws.call;
+        c.show();
+        EXPECT_EQ(w.m_viewRedraws.band, before) << c.menu;
+        w.m_lastClockSecond = -1; // the next second, in the middle of the period
+        w.guiUpdate();
+        EXPECT_EQ(w.m_viewRedraws.band, before + 1) << c.menu;
+        EXPECT_EQ(w.m_viewRedraws.call, callsBefore + 1) << c.menu;
+        w.m_lastClockSecond = -1;
+        w.guiUpdate();
+        EXPECT_EQ(w.m_viewRedraws.band, before + 1) << c.menu << ": one redraw for one menu";
+        QMenu *menu = poppedMenu(c.parent);
+        ASSERT_NE(menu, nullptr) << c.menu;
+        EXPECT_EQ(band->rowCount(), 1);
+        closeMenu(menu);
+    }
 }
 
 TEST(TableMenus, AddStationOrGroup)
