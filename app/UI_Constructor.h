@@ -25,6 +25,7 @@
 #include "ZELDecoder.h"
 #include "ZELDecoderEvent.h"
 #include "ZELMessageBox.h"
+#include "activity_views.h"
 
 #include <QAudioDevice>
 #include <QByteArray>
@@ -556,6 +557,17 @@ public:
     bool isFreqOffsetFree(int offset, int bandwidth);
     int findFreeFreqOffset(int low, int high, int bandwidth);
     void displayCallActivity();
+    // The group rows at the top of the call table (@ALLCALL unless avoided, then the groups in
+    // order); sets the callsign column's header to the count of stations shown.
+    struct GroupRow
+    {
+        QString call;
+        bool allCall = false;
+        QString icon; // "⚑" with messages waiting
+        QString iconToolTip;
+        QString toolTip;
+    };
+    QList<GroupRow> groupCallsignRows(QTableWidget *table);
     void createGroupCallsignTableRows(QTableWidget *table, QString const &selectedCall);
     QString generateCallDetail(QString const &call);
     // Installs what the views ask of the log and the geodesy (null: the default, knowing nothing).
@@ -979,6 +991,14 @@ public:
         int call = 0;
     };
     RedrawCount m_viewRedraws;
+    qv::views::ColumnFit m_bandColumnFit; // the tables' columns, sized when their contents changed
+    qv::views::ColumnFit m_callColumnFit;
+    qv::views::Memo<qint64, QString> m_bandTimeTexts; // UTC ms to the Age tool tip
+    qv::views::Memo<qint64, QString> m_callTimeTexts;
+    qv::views::Memo<QString, QSet<QString>> m_bandWords; // a line's words, for the highlights
+    qv::views::Memo<QString, QString> m_bandToolTips;    // a line's tool tip for m_bandToolTipsEot
+    QString m_bandToolTipsEot;
+    qv::views::Memo<QString, QString> m_loggedDateTexts; // "yyyyMMdd" to the Worked Before tool tip
 
     // Receive bookkeeping.
     QList<ActivityDetail> m_rxActivityQueue;

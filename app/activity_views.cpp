@@ -42,6 +42,99 @@ void applyTableLook(QTableWidget *table, QColor const &background, QColor const 
         table->setPalette(palette);
 }
 
+QString timeText(Memo<qint64, QString> &memo, QDateTime const &time)
+{
+    if (!time.isValid() || time.timeSpec() != Qt::UTC)
+        return time.toString(Qt::TextDate);
+    return memo.get(time.toMSecsSinceEpoch(), [&time] { return time.toString(Qt::TextDate); });
+}
+
+QVariant Cell::data(int role) const
+{
+    for (auto const &[r, value] : roles_)
+        if (r == role)
+            return value;
+    return {};
+}
+
+void Cell::set(int role, QVariant value)
+{
+    for (auto &[r, v] : roles_) {
+        if (r == role) {
+            v = std::move(value);
+            return;
+        }
+    }
+    roles_.append({role, std::move(value)});
+}
+
+void CellWriter::write(int row, int column, Cell const &cell)
+{
+    if (changed_.size() <= column)
+        changed_.resize(column + 1, false);
+    QTableWidgetItem *item = table_->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        for (auto const &[role, value] : cell.roles_)
+            item->setData(role, value);
+        table_->setItem(row, column, item);
+        changed_[column] = true;
+        return;
+    }
+    // Every role a cell of these tables may hold.
+    static constexpr int kRoles[] = {Qt::DisplayRole, Qt::TextAlignmentRole, Qt::FontRole,       Qt::ToolTipRole,
+                                     Qt::UserRole,    Qt::UserRole + 1,      Qt::BackgroundRole, Qt::ForegroundRole};
+    bool changed = false;
+    for (int role : kRoles) {
+        QVariant const want = cell.data(role);
+        QVariant const have = item->data(role);
+        if (want.isValid() != have.isValid() || (want.isValid() && want != have)) {
+            item->setData(role, want);
+            changed = true;
+        }
+    }
+    if (changed)
+        changed_[column] = true;
+}
+
+void CellWriter::clear(int row, int column)
+{
+    if (changed_.size() <= column)
+        changed_.resize(column + 1, false);
+    if (QTableWidgetItem *item = table_->takeItem(row, column)) {
+        delete item;
+        changed_[column] = true;
+    }
+}
+
+void ColumnFit::fit(QTableWidget *table, int column, bool cellsChanged)
+{
+    auto *header = table->horizontalHeader();
+    Fitted now;
+    now.rows = table->rowCount();
+    now.scroll = table->verticalScrollBar()->value();
+    now.height = table->viewport()->height();
+    now.hidden = table->isColumnHidden(column);
+    now.headerShown = !header->isHidden();
+    if (auto const *item = table->horizontalHeaderItem(column))
+        now.header = item->text();
+    now.font = table->font();
+    now.sheet = table->styleSheet();
+    now.width = header->sectionSize(column);
+    auto const last = fitted_.constFind(column);
+    if (!cellsChanged && last != fitted_.cend() && *last == now)
+        return; // sizing would give the width it has
+    table->resizeColumnToContents(column);
+    now.width = header->sectionSize(column);
+    fitted_.insert(column, now);
+}
+
+void TableRebuild::resetView()
+{
+    table_->selectionModel()->clear();
+    table_->verticalScrollBar()->setValue(0);
+}
+
 TableRebuild::TableRebuild(QTableWidget *table) : table_{table}
 {
     // Sizing columns to their contents measured every one of 1,000 rows and dominated the

@@ -1,12 +1,19 @@
 #pragma once
 // Pieces shared by the two activity tables: the sort keys, the Speed cell, the table look and the
 // rebuild frame that keeps the selection signals, repainting and scroll position in hand.
+#include <QBrush>
 #include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 
 class QTableWidget;
 
@@ -45,6 +52,109 @@ SpeedCell speedCell(int submode, bool callTable);
 // change, since a new style sheet re-polishes every item.
 void applyTableLook(QTableWidget *table, QColor const &background, QColor const &highlight, QColor const &foreground);
 
+// One cell as a fresh item of the table would hold it: the same setters, the roles kept here.
+class Cell
+{
+public:
+    void setText(QString const &text) { set(Qt::DisplayRole, text); }
+    void setTextAlignment(Qt::Alignment alignment) { set(Qt::TextAlignmentRole, QVariant::fromValue(alignment)); }
+    void setFont(QFont const &font) { set(Qt::FontRole, font); }
+    void setToolTip(QString const &toolTip) { set(Qt::ToolTipRole, toolTip); }
+    void setBackground(QBrush const &brush)
+    {
+        set(Qt::BackgroundRole, brush.style() != Qt::NoBrush ? QVariant(brush) : QVariant());
+    }
+    void setForeground(QBrush const &brush)
+    {
+        set(Qt::ForegroundRole, brush.style() != Qt::NoBrush ? QVariant(brush) : QVariant());
+    }
+    void setData(int role, QVariant value) { set(role, std::move(value)); }
+    QVariant data(int role) const;
+
+private:
+    friend class CellWriter;
+    void set(int role, QVariant value);
+    QVarLengthArray<std::pair<int, QVariant>, 8> roles_;
+};
+
+// Writes cells into the items a table already has, so that a redraw does not throw 13,000 items
+// away and make them again: a missing item is made, an existing one gets only the roles whose
+// value differs (an unchanged role costs no signal) and loses the roles the cell does not hold.
+// Notes which columns changed, for ColumnFit.
+class CellWriter
+{
+public:
+    explicit CellWriter(QTableWidget *table) : table_{table} {}
+    void write(int row, int column, Cell const &cell);
+    void clear(int row, int column); // no item there
+    bool changed(int column) const { return column < changed_.size() && changed_.at(column); }
+
+private:
+    QTableWidget *table_;
+    QList<bool> changed_;
+};
+
+// Sizes a column to its contents (QTableView::resizeColumnToContents) unless nothing that the
+// sizing reads changed since it last sized that column: its cells, the rows sampled (row count,
+// first row shown, viewport height), its header, the table's font and style sheet, and its width
+// (a width the operator dragged is put back, as every redraw did).
+class ColumnFit
+{
+public:
+    void fit(QTableWidget *table, int column, bool cellsChanged);
+
+private:
+    struct Fitted
+    {
+        int width = -1;
+        int rows = 0;
+        int scroll = 0;
+        int height = 0;
+        bool hidden = false;
+        bool headerShown = false;
+        QString header;
+        QFont font;
+        QString sheet;
+        bool operator==(Fitted const &) const = default;
+    };
+    QHash<int, Fitted> fitted_;
+};
+
+// Texts a redraw makes again and again from the same input (tool tips of times, the words of a
+// line): each is made once and kept while redraws keep asking for it. What the current and the
+// previous redraw asked for is kept, nothing older.
+template <typename Key, typename Value>
+class Memo
+{
+public:
+    template <typename Make>
+    Value get(Key const &key, Make &&make)
+    {
+        if (auto it = now_.constFind(key); it != now_.cend())
+            return *it;
+        if (auto it = before_.constFind(key); it != before_.cend())
+            return *now_.insert(key, *it);
+        return *now_.insert(key, make());
+    }
+    void nextRedraw()
+    {
+        before_ = std::move(now_);
+        now_ = {};
+    }
+    void clear()
+    {
+        before_ = {};
+        now_ = {};
+    }
+
+private:
+    QHash<Key, Value> now_;
+    QHash<Key, Value> before_;
+};
+
+// A time as its tool tip shows it (Qt::TextDate), through the memo for UTC times.
+QString timeText(Memo<qint64, QString> &memo, QDateTime const &time);
+
 // Frames one rebuild of a table: repainting off, the scroll position noted and the selection
 // model's signals held, so that emptying and refilling the table is not taken for a change of
 // selection. finish() (or the destructor) puts everything back.
@@ -56,6 +166,9 @@ public:
     TableRebuild(TableRebuild const &) = delete;
     TableRebuild &operator=(TableRebuild const &) = delete;
 
+    // Drops the selection and the current cell and scrolls to the top, as emptying the table did;
+    // the items stay (finish() scrolls back).
+    void resetView();
     // Selects the whole rows given (the table must be filled).
     void selectRows(QList<int> const &rows);
     void finish();

@@ -19,8 +19,9 @@ namespace {
 
 using ActivityDetail = UI_Constructor::ActivityDetail;
 
-// One row of the band table, rebuilt on every redraw. The records it points at live in the band
-// activity map, which the redraw does not change.
+// One row of the band table, made again on every redraw (its cells are written into the items the
+// table has). The records it points at live in the band activity map, which the redraw does not
+// change.
 struct BandLine
 {
     int offset = 0;
@@ -76,7 +77,7 @@ void UI_Constructor::displayBandActivity()
     }
 
     qv::views::TableRebuild rebuild{table};
-    table->setRowCount(0);
+    rebuild.resetView();
 
     int const framesShown = m_config->band_frames_shown();
     int const aging = m_config->activity_aging();
@@ -189,48 +190,60 @@ void UI_Constructor::displayBandActivity()
     QString const dbLabel = columnLabel(QStringLiteral("%1 dB"));
     QString const msLabel = columnLabel(QStringLiteral("%1 ms"));
     QString const eotEscaped = eot.toHtmlEscaped();
+    m_bandTimeTexts.nextRedraw();
+    m_bandWords.nextRedraw();
+    if (eot != m_bandToolTipsEot) {
+        m_bandToolTips.clear();
+        m_bandToolTipsEot = eot;
+    }
+    m_bandToolTips.nextRedraw();
     Qt::Alignment const right = Qt::AlignRight | Qt::AlignVCenter;
 
     int const columns = table->columnCount();
     table->setRowCount(static_cast<int>(lines.size()));
+    qv::views::CellWriter writer{table};
     QList<int> selectedRows;
     for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
         BandLine const &line = lines[static_cast<std::size_t>(row)];
         ActivityDetail const &last = *line.lastShown;
-        auto make = [&font](QString const &text, Qt::Alignment alignment) {
-            auto *item = new QTableWidgetItem(text);
-            item->setTextAlignment(alignment);
-            item->setFont(font);
-            return item;
+        qv::views::Cell items[6];
+        auto make = [&font, &items](int c, QString const &text, Qt::Alignment alignment) -> qv::views::Cell & {
+            items[c].setText(text);
+            items[c].setTextAlignment(alignment);
+            items[c].setFont(font);
+            return items[c];
         };
-        QTableWidgetItem *items[6];
-        items[0] = make(hzLabel.arg(line.offset), right);
-        items[0]->setData(Qt::UserRole, line.offset);
-        items[0]->setData(Qt::UserRole + 1, line.firstTime);
-        items[1] = make(since(last.utcTimestamp), Qt::AlignCenter);
-        items[1]->setToolTip(last.utcTimestamp.toString(Qt::TextDate));
+        make(0, hzLabel.arg(line.offset), right);
+        items[0].setData(Qt::UserRole, line.offset);
+        items[0].setData(Qt::UserRole + 1, line.firstTime);
+        make(1, since(last.utcTimestamp), Qt::AlignCenter);
+        items[1].setToolTip(qv::views::timeText(m_bandTimeTexts, last.utcTimestamp));
         QString const snr = Varicode::formatSNR(last.snr);
-        items[2] = make(snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
-        items[3] = make(msLabel.arg(qv::views::driftMs(last.tdrift)), right);
-        items[3]->setData(Qt::UserRole, last.tdrift);
+        make(2, snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
+        make(3, msLabel.arg(qv::views::driftMs(last.tdrift)), right);
+        items[3].setData(Qt::UserRole, last.tdrift);
         auto const speed = qv::views::speedCell(last.submode, false);
-        items[4] = make(speed.text, Qt::AlignCenter);
-        items[4]->setData(Qt::UserRole, speed.name);
-        items[4]->setToolTip(speed.toolTip);
-        items[5] = make(line.text, Qt::AlignLeft | Qt::AlignVCenter);
-        QString tip = QStringLiteral("<qt/>%1").arg(line.text.toHtmlEscaped());
-        if (!eotEscaped.isEmpty())
-            tip.replace(eotEscaped, eotEscaped + QStringLiteral("<br/><br/>"));
-        tip.remove(trailingBreaks);
-        items[5]->setToolTip(tip);
+        make(4, speed.text, Qt::AlignCenter);
+        items[4].setData(Qt::UserRole, speed.name);
+        items[4].setToolTip(speed.toolTip);
+        make(5, line.text, Qt::AlignLeft | Qt::AlignVCenter);
+        items[5].setToolTip(m_bandToolTips.get(line.text, [&] {
+            QString tip = QStringLiteral("<qt/>%1").arg(line.text.toHtmlEscaped());
+            if (!eotEscaped.isEmpty())
+                tip.replace(eotEscaped, eotEscaped + QStringLiteral("<br/><br/>"));
+            tip.remove(trailingBreaks);
+            return tip;
+        }));
 
         QColor background;
         bool suppressHighlight = false;
         if ((line.newest && isDirectedOffset(line.offset, &suppressHighlight) && !suppressHighlight) ||
             isMyCallIncluded(line.texts.last()))
             background = myCallColor;
-        QStringList const split = line.text.split(wordSplit, Qt::SkipEmptyParts);
-        QSet<QString> const words{split.cbegin(), split.cend()};
+        QSet<QString> const words = m_bandWords.get(line.text, [&] {
+            QStringList const split = line.text.split(wordSplit, Qt::SkipEmptyParts);
+            return QSet<QString>{split.cbegin(), split.cend()};
+        });
         if (words.contains(QStringLiteral("CQ")))
             background = cqColor;
         if (words.intersects(secondaryWords))
@@ -240,11 +253,9 @@ void UI_Constructor::displayBandActivity()
 
         for (int c = 0; c < 6 && c < columns; ++c) {
             if (background.isValid())
-                items[c]->setBackground(background);
-            table->setItem(row, c, items[c]);
+                items[c].setBackground(background);
+            writer.write(row, c, items[c]);
         }
-        for (int c = columns; c < 6; ++c)
-            delete items[c];
 
         if (line.offset == selectedOffset &&
             (!linePerMessage || (exactMatch ? line.firstTime == selectedTime : line.newest)))
@@ -260,7 +271,7 @@ void UI_Constructor::displayBandActivity()
     static bool const defaults[] = {true, true, true, false, false};
     for (int c = 0; c < 5 && c < columns; ++c) {
         table->setColumnHidden(c, !showColumn(QStringLiteral("band"), QString::fromLatin1(keys[c]), defaults[c]));
-        table->resizeColumnToContents(c);
+        m_bandColumnFit.fit(table, c, writer.changed(c));
     }
     rebuild.finish();
     if (callsignSelected(false) != m_selectedCallsign)

@@ -72,22 +72,17 @@ void UI_Constructor::displayCallActivity()
     table->setFont(font);
     QString const selected = callsignSelected(false);
 
+    m_callTimeTexts.nextRedraw();
+    m_loggedDateTexts.nextRedraw();
     qv::views::TableRebuild rebuild{table};
-    table->setRowCount(0);
+    rebuild.resetView();
     bool const miles = m_config->miles();
     if (auto *header = table->horizontalHeaderItem(8))
         header->setText(miles ? QStringLiteral("mi") : QStringLiteral("km"));
 
-    createGroupCallsignTableRows(table, selected);
-    int const groupRows = table->rowCount();
+    QList<GroupRow> const groups = groupCallsignRows(table);
+    int const groupRows = static_cast<int>(groups.size());
     bool showLabels = false;
-    for (int r = 0; r < groupRows; ++r) {
-        bool const flagged = table->item(r, 0) && table->item(r, 0)->text() == QStringLiteral("⚑");
-        showLabels = showLabels || flagged;
-        for (int c = 0; c < columns; ++c)
-            if (auto *item = table->item(r, c))
-                item->setFont(flagged ? bold : font);
-    }
 
     // Sort: by callsign, then stably by the chosen rule, reversed when descending, stations with
     // unread messages first.
@@ -151,7 +146,7 @@ void UI_Constructor::displayCallActivity()
 
     struct Row
     {
-        std::array<QTableWidgetItem *, 13> items{};
+        std::array<qv::views::Cell, 13> items{};
         bool selected = false;
     };
     std::vector<Row> rows;
@@ -171,12 +166,12 @@ void UI_Constructor::displayCallActivity()
         QFont const &rowFont = isBold ? bold : font;
         Row row;
         row.selected = isSelected;
-        auto make = [&rowFont](QString const &text, Qt::Alignment alignment = {}) {
-            auto *item = new QTableWidgetItem(text);
+        auto make = [&rowFont, &row](int c, QString const &text, Qt::Alignment alignment = {}) {
+            auto &cell = row.items[static_cast<std::size_t>(c)];
+            cell.setText(text);
             if (alignment)
-                item->setTextAlignment(alignment);
-            item->setFont(rowFont);
-            return item;
+                cell.setTextAlignment(alignment);
+            cell.setFont(rowFont);
         };
 
         // Label column: the first condition that holds.
@@ -201,59 +196,60 @@ void UI_Constructor::displayCallActivity()
         }
         showLabels = showLabels || !symbol.isEmpty();
         auto &items = row.items;
-        items[0] = make(symbol, Qt::AlignCenter);
-        items[0]->setToolTip(plainToolTip(labelTip));
-        items[0]->setData(Qt::UserRole, d.call);
+        make(0, symbol, Qt::AlignCenter);
+        items[0].setToolTip(plainToolTip(labelTip));
+        items[0].setData(Qt::UserRole, d.call);
         if (blocked)
-            items[0]->setForeground(QColor(Qt::red));
+            items[0].setForeground(QColor(Qt::red));
 
-        items[1] = make(d.call);
-        items[1]->setToolTip(generateCallDetail(d.call));
-        items[1]->setData(Qt::UserRole, d.call);
-        items[2] = make(since(d.utcTimestamp), Qt::AlignCenter);
-        items[2]->setToolTip(d.utcTimestamp.toString(Qt::TextDate));
+        make(1, d.call);
+        items[1].setToolTip(generateCallDetail(d.call));
+        items[1].setData(Qt::UserRole, d.call);
+        make(2, since(d.utcTimestamp), Qt::AlignCenter);
+        items[2].setToolTip(qv::views::timeText(m_callTimeTexts, d.utcTimestamp));
         QString const snr = Varicode::formatSNR(d.snr);
-        items[3] = make(snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
-        items[4] = make(hzLabel.arg(d.offset), right);
-        items[4]->setData(Qt::UserRole, d.offset);
-        items[5] = make(msLabel.arg(qv::views::driftMs(d.tdrift)), right);
+        make(3, snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
+        make(4, hzLabel.arg(d.offset), right);
+        items[4].setData(Qt::UserRole, d.offset);
+        make(5, msLabel.arg(qv::views::driftMs(d.tdrift)), right);
         auto const speed = qv::views::speedCell(d.submode, true);
-        items[6] = make(speed.text, Qt::AlignCenter);
-        items[6]->setToolTip(speed.toolTip);
-        items[6]->setData(Qt::UserRole, speed.name);
+        make(6, speed.text, Qt::AlignCenter);
+        items[6].setToolTip(speed.toolTip);
+        items[6].setData(Qt::UserRole, speed.name);
         QString const grid = d.grid.trimmed();
-        items[7] = make(grid.left(4));
-        items[7]->setToolTip(plainToolTip(grid));
+        make(7, grid.left(4));
+        items[7].setToolTip(plainToolTip(grid));
         StationData::Vector vector = s.vector;
-        items[8] = make(m_stationData->distanceText(vector, miles, units), right);
-        items[9] = make(m_stationData->azimuthText(vector, units), right);
+        make(8, m_stationData->distanceText(vector, miles, units), right);
+        make(9, m_stationData->azimuthText(vector, units), right);
         if (!std::isnan(vector.azimuth))
-            items[9]->setToolTip(m_stationData->compassText(vector));
-        items[10] =
-            make(m_stationData->hasWorkedBefore(d.call, QString()) ? QStringLiteral("✓") : QString(), Qt::AlignCenter);
+            items[9].setToolTip(m_stationData->compassText(vector));
+        make(10, m_stationData->hasWorkedBefore(d.call, QString()) ? QStringLiteral("✓") : QString(), Qt::AlignCenter);
 
         StationData::CallDetails logged;
         if ((grid.isEmpty() && askLogForGrid) || askLogAlways)
             m_stationData->findCallDetails(d.call, logged);
         QString const loggedGrid = logged.grid.trimmed();
         if (grid.isEmpty() && !loggedGrid.isEmpty()) {
-            items[7]->setText(loggedGrid.left(4));
-            items[7]->setToolTip(plainToolTip(loggedGrid));
+            items[7].setText(loggedGrid.left(4));
+            items[7].setToolTip(plainToolTip(loggedGrid));
             vector = m_stationData->vector(myGrid, loggedGrid);
-            items[8]->setText(m_stationData->distanceText(vector, miles, units));
-            items[9]->setText(m_stationData->azimuthText(vector, units));
-            items[9]->setToolTip(std::isnan(vector.azimuth) ? QString() : m_stationData->compassText(vector));
+            items[8].setText(m_stationData->distanceText(vector, miles, units));
+            items[9].setText(m_stationData->azimuthText(vector, units));
+            items[9].setToolTip(std::isnan(vector.azimuth) ? QString() : m_stationData->compassText(vector));
             if (m_callActivity.contains(d.call))
                 m_callActivity[s.key].grid = loggedGrid;
         }
         if (!logged.date.isEmpty()) {
-            QDate const date = QDate::fromString(logged.date, QStringLiteral("yyyyMMdd"));
-            items[10]->setToolTip(tr("Last Logged: %1").arg(date.toString(Qt::TextDate)));
+            items[10].setToolTip(m_loggedDateTexts.get(logged.date, [&logged] {
+                QDate const date = QDate::fromString(logged.date, QStringLiteral("yyyyMMdd"));
+                return tr("Last Logged: %1").arg(date.toString(Qt::TextDate));
+            }));
         }
-        items[11] = make(logged.name, left);
-        items[11]->setToolTip(plainToolTip(logged.name));
-        items[12] = make(logged.comment, left);
-        items[12]->setToolTip(plainToolTip(logged.comment));
+        make(11, logged.name, left);
+        items[11].setToolTip(plainToolTip(logged.name));
+        make(12, logged.comment, left);
+        items[12].setToolTip(plainToolTip(logged.comment));
 
         QColor background;
         if (cqRecent)
@@ -263,21 +259,49 @@ void UI_Constructor::displayCallActivity()
         if (primaryWords.contains(s.key))
             background = primaryColor;
         if (background.isValid())
-            for (auto *item : items)
-                item->setBackground(background);
-        rows.push_back(row);
+            for (auto &item : items)
+                item.setBackground(background);
+        rows.push_back(std::move(row));
     }
 
+    table->clearSpans();
     table->setRowCount(groupRows + static_cast<int>(rows.size()));
+    qv::views::CellWriter writer{table};
     QList<int> selectedRows;
+    int const span = std::max(1, columns - 1);
+    for (int r = 0; r < groupRows; ++r) {
+        GroupRow const &group = groups.at(r);
+        qv::views::Cell icon;
+        if (!group.allCall) {
+            icon.setText(group.icon);
+            icon.setTextAlignment(Qt::AlignCenter);
+            if (!group.iconToolTip.isEmpty())
+                icon.setToolTip(group.iconToolTip);
+        }
+        icon.setData(Qt::UserRole, group.call);
+        qv::views::Cell name;
+        name.setText(group.call);
+        name.setData(Qt::UserRole, group.call);
+        if (!group.toolTip.isEmpty())
+            name.setToolTip(group.toolTip);
+        bool const flagged = group.icon == QStringLiteral("⚑");
+        showLabels = showLabels || flagged;
+        icon.setFont(flagged ? bold : font);
+        name.setFont(flagged ? bold : font);
+        writer.write(r, 0, icon);
+        if (columns > 1)
+            writer.write(r, 1, name);
+        for (int c = 2; c < columns; ++c)
+            writer.clear(r, c); // under the span
+        if (span > 1)
+            table->setSpan(r, 1, 1, span);
+        if (group.call == selected) // the whole row, as a click selects it
+            selectedRows.append(r);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         int const r = groupRows + static_cast<int>(i);
-        for (int c = 0; c < 13; ++c) {
-            if (c < columns)
-                table->setItem(r, c, rows[i].items[static_cast<std::size_t>(c)]);
-            else
-                delete rows[i].items[static_cast<std::size_t>(c)];
-        }
+        for (int c = 0; c < 13 && c < columns; ++c)
+            writer.write(r, c, rows[i].items[static_cast<std::size_t>(c)]);
         if (rows[i].selected)
             selectedRows.append(r);
     }
@@ -294,13 +318,13 @@ void UI_Constructor::displayCallActivity()
     for (int c = 1; c < 13 && c < columns; ++c)
         table->setColumnHidden(c, !showColumn(band, QString::fromLatin1(keys[c - 1]), defaults[c - 1]));
     for (int c = 0; c < 12 && c < columns; ++c)
-        table->resizeColumnToContents(c);
+        m_callColumnFit.fit(table, c, writer.changed(c));
     rebuild.finish();
     if (callsignSelected(false) != m_selectedCallsign)
         tableSelectionChanged({}, {});
 }
 
-void UI_Constructor::createGroupCallsignTableRows(QTableWidget *table, QString const &selectedCall)
+QList<UI_Constructor::GroupRow> UI_Constructor::groupCallsignRows(QTableWidget *table)
 {
     QDateTime const now = DriftingDateTime::currentDateTimeUtc();
     int const aging = m_config->callsign_aging();
@@ -320,38 +344,45 @@ void UI_Constructor::createGroupCallsignTableRows(QTableWidget *table, QString c
     header->setText(count > 0 ? columnLabel(QStringLiteral("Callsigns (%1)")).arg(count)
                               : columnLabel(QStringLiteral("Callsigns")));
 
-    int const span = std::max(1, table->columnCount() - 1);
-    auto addRow = [&](QString const &call, QTableWidgetItem *icon, QString const &toolTip) {
-        int const row = table->rowCount();
-        table->insertRow(row);
-        icon->setData(Qt::UserRole, call);
-        auto *item = new QTableWidgetItem(call);
-        item->setData(Qt::UserRole, call);
-        if (!toolTip.isEmpty())
-            item->setToolTip(toolTip);
-        table->setItem(row, 0, icon);
-        table->setItem(row, 1, item);
-        if (span > 1)
-            table->setSpan(row, 1, 1, span);
-        if (call == selectedCall) // the whole row, as a click selects it
-            table->selectionModel()->select(table->model()->index(row, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    };
-
-    QString const allCall = QStringLiteral("@ALLCALL");
+    QList<GroupRow> rows;
     if (!m_config->avoid_allcall())
-        addRow(allCall, new QTableWidgetItem, QString());
-
+        rows.append({QStringLiteral("@ALLCALL"), true, QString(), QString(), QString()});
     QSet<QString> const groupSet = m_config->my_groups();
     QStringList groups{groupSet.cbegin(), groupSet.cend()};
     std::sort(groups.begin(), groups.end());
     for (QString const &group : std::as_const(groups)) {
         bool const flagged = m_inboxCounts.value(group, 0) >= 1;
-        auto *icon = new QTableWidgetItem(flagged ? QStringLiteral("⚑") : QString());
-        icon->setTextAlignment(Qt::AlignCenter);
-        if (flagged)
-            icon->setToolTip(tr("Message Available"));
-        addRow(group, icon, generateCallDetail(group));
+        rows.append({group, false, flagged ? QStringLiteral("⚑") : QString(),
+                     flagged ? tr("Message Available") : QString(), generateCallDetail(group)});
+    }
+    return rows;
+}
+
+void UI_Constructor::createGroupCallsignTableRows(QTableWidget *table, QString const &selectedCall)
+{
+    int const span = std::max(1, table->columnCount() - 1);
+    for (GroupRow const &group : groupCallsignRows(table)) {
+        int const row = table->rowCount();
+        table->insertRow(row);
+        auto *icon = new QTableWidgetItem;
+        if (!group.allCall) {
+            icon->setText(group.icon);
+            icon->setTextAlignment(Qt::AlignCenter);
+            if (!group.iconToolTip.isEmpty())
+                icon->setToolTip(group.iconToolTip);
+        }
+        icon->setData(Qt::UserRole, group.call);
+        auto *item = new QTableWidgetItem(group.call);
+        item->setData(Qt::UserRole, group.call);
+        if (!group.toolTip.isEmpty())
+            item->setToolTip(group.toolTip);
+        table->setItem(row, 0, icon);
+        table->setItem(row, 1, item);
+        if (span > 1)
+            table->setSpan(row, 1, 1, span);
+        if (group.call == selectedCall) // the whole row, as a click selects it
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 

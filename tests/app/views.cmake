@@ -1,7 +1,8 @@
 # The activity views in the real window: band and call tables, offset marks, group rows, the
-# selected callsign, the sample activity mode; hostile maps.
+# selected callsign, the sample activity mode; hostile maps; redraws over the old items.
 qv_receive_test(test_activity_views SOURCES activity_views_test.cpp)
 qv_receive_test(test_activity_views_hostile SOURCES activity_views_hostile_test.cpp)
+qv_receive_test(test_activity_views_redraw SOURCES activity_views_redraw_test.cpp)
 target_include_directories(test_activity_views PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 # The screenshots once more at twice the scale.
 add_test(NAME test_activity_views_scale2 COMMAND test_activity_views --gtest_filter=ViewsScreenshot.*)
