@@ -198,6 +198,12 @@ void UI_Constructor::handle_transceiver_update(Transceiver::TransceiverState con
     qCDebug(mainwindow_zel) << "UI_Constructor::handle_transceiver_update:" << state;
     bool const wasOnline = m_rigState.online;
     Radio::Frequency const previousRx = m_rigState.rx_frequency;
+    // The first report after the start: when monitoring is about to move the rig to the dial last
+    // used, the report of that dial takes up the band. Otherwise this report must: a rig that
+    // already sits on its dial reports changes only, so the next report may come late or never.
+    bool const firstReport = !ui->readFreq->property("state").isValid();
+    bool const startMovesDial = !m_config->monitor_off_at_startup() && m_config->monitor_last_used() &&
+                                m_dialFrequencySetting != 0 && m_dialFrequencySetting != state.rx_frequency;
     confirmPtt(m_rigState.ptt, state.ptt);
     m_rigState = state;
     if (m_freqNominal == 0)
@@ -228,6 +234,8 @@ void UI_Constructor::handle_transceiver_update(Transceiver::TransceiverState con
     update_dynamic_property(ui->readFreq, "state", QStringLiteral("ok"));
     ui->readFreq->setEnabled(false);
     ui->readFreq->setText(split ? QStringLiteral("CAT/S") : QStringLiteral("CAT"));
+    if (firstReport && state.online && !startMovesDial)
+        updateCurrentBand();
 }
 
 void UI_Constructor::handleDialChange(Radio::Frequency frequency)

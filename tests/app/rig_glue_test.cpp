@@ -1,6 +1,7 @@
 // The rig glue of the real main window against a private rigctld (Hamlib's dummy rig) reached as
-// "Hamlib NET rigctl": outside dial changes, the dial buttons, split operation, the split
-// indicator and a rig that goes away. Dial arithmetic edge cases run without a rig.
+// "Hamlib NET rigctl": the band taken up at the start, outside dial changes, the dial buttons,
+// split operation, the split indicator and a rig that goes away. Dial arithmetic edge cases run
+// without a rig.
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
@@ -9,6 +10,7 @@
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -105,6 +107,77 @@ TEST(RigGlue, OutsideDialChangeMovesTopBarAndBandKeepingTheTypedText)
     EXPECT_EQ(w.m_bandActivity.value(1700).size(), 1);
     EXPECT_TRUE(w.m_callActivity.contains("K2XYZ"));
     EXPECT_EQ(w.ui->extFreeTextMsgEdit->toPlainText(), "TYPED SO FAR");
+}
+
+// The window starts on a dial whose band holds saved call activity. With the rig already on that
+// dial, its first report takes up the band: the rig reports changes only, so another report may
+// come late or never. When monitoring moves the rig to the dial last used, the report of that dial
+// takes up the band, never the one of the dial it is leaving.
+TEST(RigGlue, SavedCallActivityOfTheStartBandIsBackAtTheReportOfItsDial)
+{
+    NEED_RIGCTLD();
+    struct Case
+    {
+        char const *name;
+        QByteArray rigDial;
+        bool monitorLastUsed;
+    };
+    // What the window shows after an online report.
+    struct Seen
+    {
+        Radio::Frequency dial;
+        QString band;
+        bool listed;
+    };
+    for (auto const &c : {Case{"rig already on the start dial", "14078000", false},
+                          Case{"monitoring moves the rig to the dial last used", "7078000", true}}) {
+        SCOPED_TRACE(c.name);
+        QList<Seen> seen; // outlives the window
+        RigWindow r{{{"Configuration/MonitorLastUsed", c.monitorLastUsed}, {"Common/DialFreq", 14078000}}};
+        ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+        qvtest::DaemonClient rig{r.daemon.port()};
+        ASSERT_TRUE(rig.connected);
+        rig.ask("F " + c.rigDial);
+        ASSERT_EQ(rig.one("f"), c.rigDial);
+
+        qint64 const now = QDateTime::currentMSecsSinceEpoch();
+        QDir{}.mkpath(r.f.dataDir());
+        QFile state{QDir{r.f.dataDir()}.absoluteFilePath("activity-state.json")};
+        ASSERT_TRUE(state.open(QFile::WriteOnly));
+        state.write(R"({"configurations":{"Default":{"savedAt":)" + QByteArray::number(now - 60000) +
+                    R"(,"bands":{"20m":{"callActivity":[{"key":"W2XYZ","call":"W2XYZ","grid":"EM10",)"
+                    R"("offset":1500,"snr":-10,"submode":0,"time":)" +
+                    QByteArray::number(now - 120000) + R"(}]}}}}})");
+        state.close();
+
+        auto &w = r.f.start();
+        r.w = &w;
+        ASSERT_FALSE(w.ui->readFreq->property("state").isValid()) << "a rig report was handled before the test saw it";
+        // Connected after the window's own slot, so it runs once the window has handled the report.
+        QObject::connect(w.m_config.get(), &Configuration::transceiver_update, &w,
+                         [&](Transceiver::TransceiverState const &s) {
+                             if (!s.online)
+                                 return;
+                             bool listed = false;
+                             for (int row = 0; row < w.ui->tableWidgetCalls->rowCount(); ++row)
+                                 if (auto const *item = w.ui->tableWidgetCalls->item(row, 1))
+                                     listed = listed || item->text() == "W2XYZ";
+                             seen.append({w.dialFrequency(), w.m_currentBand, listed});
+                         });
+        ASSERT_TRUE(qvtest::waitFor([&] { return !seen.isEmpty() && seen.last().dial == 14078000u; }, 60000))
+            << r.daemon.log().toStdString();
+
+        EXPECT_EQ(seen.first().dial, c.rigDial.toULongLong());
+        if (c.monitorLastUsed) {
+            EXPECT_TRUE(seen.first().band.isEmpty()) << seen.first().band.toStdString(); // not 40m
+        } else {
+            EXPECT_EQ(seen.first().band.toStdString(), "20m");
+            EXPECT_TRUE(seen.first().listed);
+        }
+        EXPECT_EQ(seen.last().band.toStdString(), "20m");
+        EXPECT_TRUE(seen.last().listed);
+        EXPECT_TRUE(w.m_callActivity.contains("W2XYZ"));
+    }
 }
 
 TEST(RigGlue, DialButtonsReachTheRig)

@@ -168,9 +168,9 @@ private:
         if (rig.isValid() && rig.toString() != QStringLiteral("None"))
             return;
         // Monitoring at start sets that rig to the stored dial, which it reports in turn. The band
-        // (and with it the restored activity of that band) is taken up from the second report on:
-        // the rig keeps its dial from an earlier window of the process, so the first report may
-        // already carry the dial asked for.
+        // (and with it the restored activity of that band) is taken up by the report of that dial:
+        // the first one when the rig kept the dial from an earlier window of the process, else the
+        // one that follows the move.
         Radio::Frequency const asked =
             window_->m_config->monitor_off_at_startup() ? 0 : window_->m_dialFrequencySetting;
         bool const banded = !window_->m_config->bands()->find(asked).isEmpty();
