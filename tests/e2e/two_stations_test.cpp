@@ -828,14 +828,14 @@ TEST_F(TwoStations, Conversation)
         for (auto const &m : listed)
             found = found || m.toObject().value("params").toObject().value("TEXT").toString() == stored;
         EXPECT_TRUE(found) << QJsonDocument(listed).toJson().toStdString();
+        // The rig kept its dial, so its first report is the only one that need come: the band,
+        // with its saved call activity, is taken up by it, not by a later report.
+        ASSERT_TRUE(qvtest::waitFor(
+            everyMs(200, [&] { return params(a.api().ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }), 120000))
+            << "A's rig never came online after the restart";
         auto calls = params(a.api().ask("RX.GET_CALL_ACTIVITY"));
         calls.remove("_ID");
-        // The call activity after a restart is not restored yet (logged, not asserted): the rig's
-        // first report, which already carries the dial the rig kept, comes before the rig
-        // indicator has a state and so does not take up the band, and no later report comes
-        // while nothing changes; the band's saved activity stays in its cache.
-        if (!calls.contains(b.call()))
-            log("NOTE: A's call activity after the restart does not list " + b.call());
+        EXPECT_TRUE(calls.contains(b.call())) << QJsonDocument(calls).toJson().toStdString();
         log(QStringLiteral("8. A restarted: its inbox still holds B's message, its call activity lists %1")
                 .arg(QStringList(calls.keys()).join(' ')));
         EXPECT_TRUE(a.exitByMenu());
