@@ -745,6 +745,7 @@ public:
     void write_transmit_entry(QString const &fileName);
     // Halts, frame windows and PTT confirmation (transmit.cpp).
     void haltTransmission(QString const &reason);        // the stop operation with a notice; loops cancelled
+    int txWindowSubmode() const;                         // the open window's submode, else the current one
     bool encodeCurrentFrame();                           // the tones of the current frame into itone
     void endFrameWindow();                               // the in-window flags cleared at a frame's end
     void releaseAfterFrame();                            // PTT release timer, monitoring back on, status
@@ -1064,6 +1065,7 @@ public:
     bool m_txEnabledBefore = false;
     int m_txWindowOpen = 0;
     int m_txWindowOpenBefore = 0;
+    int m_txWindowSubmode = -1; // the submode the open transmit window was opened in
     bool m_pttRequested = false;
     bool m_idleTimedOut = false;
     bool m_textDirty = false;

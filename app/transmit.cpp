@@ -358,6 +358,7 @@ void UI_Constructor::stopTx()
 void UI_Constructor::endFrameWindow()
 {
     m_txWindowOpen = 0;
+    m_txWindowSubmode = -1;
     m_txEnabled = false;
     m_pttRequested = false;
     m_transmitting = false;
@@ -410,10 +411,18 @@ void UI_Constructor::auto_tx_mode(bool on)
 
 // ---- The transmit window ------------------------------------------------------------------------
 
+// A frame keeps the timing of the submode its window opened in: a speed change while it is on
+// the air would otherwise hold the rig keyed, and the receiver deaf, until the new speed's window
+// closes.
+int UI_Constructor::txWindowSubmode() const
+{
+    return m_txWindowOpen != 0 && m_txWindowSubmode >= 0 ? m_txWindowSubmode : m_nSubMode;
+}
+
 void UI_Constructor::prepareSending(qint64 nowMs)
 {
     double const lead = qv::tx::boundedTxDelay(m_txDelay);
-    qv::tx::WindowPosition const pos = qv::tx::windowPosition(nowMs, m_nSubMode, lead);
+    qv::tx::WindowPosition const pos = qv::tx::windowPosition(nowMs, txWindowSubmode(), lead);
 
     // 3: nothing to send
     if (m_currentFrame.trimmed().isEmpty() && !m_tuning) {
@@ -423,9 +432,10 @@ void UI_Constructor::prepareSending(qint64 nowMs)
     }
 
     // 4, 5: the opening edge
-    float const limit = qv::tx::lateStartLimit(m_nSubMode, lead);
+    float const limit = qv::tx::lateStartLimit(txWindowSubmode(), lead);
     if (qv::tx::opensWindow(m_txWindowOpen != 0, m_tuning, !m_currentFrame.trimmed().isEmpty(), pos, limit)) {
         m_txWindowOpen = 1;
+        m_txWindowSubmode = m_nSubMode;
         m_pttRequested = true;
         m_frameStarted = false;
         // PTT still keyed from the last frame (its release is pending): no edge will come, so the
@@ -500,7 +510,7 @@ bool UI_Constructor::encodeCurrentFrame()
         return true;
     }
     try {
-        auto const &costas = ZEL::Costas::array[std::size_t(ZEL::Submode::costas(m_nSubMode))];
+        auto const &costas = ZEL::Costas::array[std::size_t(ZEL::Submode::costas(txWindowSubmode()))];
         ZEL::encode(m_currentFrameBits, costas, message, itone);
     } catch (std::exception const &e) {
         haltTransmission(tr("Transmission stopped: the frame \"%1\" cannot be encoded (%2).")
@@ -553,14 +563,14 @@ void UI_Constructor::transmit()
         qCDebug(mainwindow_zel) << "Not asking the modulator to emit audio as modulator isn't idle.";
         return;
     }
-    if (!qv::tx::modulatorMayStart(nowMs(), m_nSubMode, qv::tx::boundedTxDelay(m_txDelay), m_tuning)) {
+    if (!qv::tx::modulatorMayStart(nowMs(), txWindowSubmode(), qv::tx::boundedTxDelay(m_txDelay), m_tuning)) {
         qCDebug(mainwindow_zel) << "Not asking the modulator to emit audio: a whole frame no longer fits this period.";
         return;
     }
     qCDebug(mainwindow_zel) << "Asking the modulator to emit audio.";
     m_frameStarted = true;
     m_unstartedWindows = 0;
-    emit sendMessage(double(m_freq + m_XIT), m_nSubMode, qv::tx::boundedTxDelay(m_txDelay), m_soundOutput,
+    emit sendMessage(double(m_freq + m_XIT), txWindowSubmode(), qv::tx::boundedTxDelay(m_txDelay), m_soundOutput,
                      m_config->audio_output_channel());
     ui->signal_meter_widget->setValue(0, 0);
 }

@@ -129,6 +129,36 @@ TEST(TransmitWindow, OneFrameMessageCarriesFirstAndLastBits)
     EXPECT_EQ(s.completed->count(), 1);
 }
 
+// The speed changed while a Turbo frame is on the air, six seconds into a
+// Normal period: the frame still ends at Turbo's closing edge and the rig is released, instead of
+// staying keyed, deaf to the band, until Normal's window closes.
+TEST(TransmitWindow, SpeedChangeWhileAFrameIsOnTheAirKeepsTheFramesWindow)
+{
+    TransmitStation s;
+    s.clock = s.at(0, 3.0);
+    s.type(QStringLiteral("HI"));
+    s.send();
+    qint64 const frameStart = s.at(1, 0);
+    s.runUntil(frameStart - 200);
+    ASSERT_TRUE(s.window->m_pttRequested);
+    ASSERT_TRUE(s.modulatorIdle());
+    s.report(true);
+    ASSERT_EQ(s.sends->count(), 1);
+    EXPECT_EQ(s.sends->at(0).at(1).toInt(), Varicode::Turbo);
+    s.runUntil(frameStart + 1000);
+    ASSERT_TRUE(s.window->m_transmitting);
+
+    s.window->setSubmode(Varicode::Normal);
+    ASSERT_EQ(s.submode(), Varicode::Normal);
+    qint64 const turboClose = frameStart + qint64(ZEL::Submode::txDuration(Varicode::Turbo) * 1000);
+    s.runUntil(turboClose + 100);
+    EXPECT_FALSE(s.window->m_transmitting);
+    EXPECT_EQ(s.window->m_txWindowOpen, 0);
+    EXPECT_EQ(s.completed->count(), 1);
+    ASSERT_TRUE(s.waitForPttMessages(2));
+    EXPECT_EQ(s.pttMessages(), (QStringList{"on", "off"}));
+}
+
 TEST(TransmitWindow, NoApiMessagesWithoutTransports)
 {
     TransmitStation s{{{QStringLiteral("Configuration/UDPEnabled"), false}}};
