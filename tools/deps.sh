@@ -3,7 +3,7 @@
 
 QV_PACKAGES=(
   cmake ninja-build g++ pkg-config clang-format
-  qt6-base-dev qt6-multimedia-dev libqt6serialport6-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools
   libgl-dev
   libhamlib-dev libhamlib-utils
   libfftw3-dev libeigen3-dev libboost-dev libsqlite3-dev sqlite3 libgtest-dev
