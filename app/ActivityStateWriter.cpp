@@ -37,7 +37,7 @@ void Writer::drain()
         }
         QString error;
         Outcome const outcome = save(job, &error);
-        // Reported on the writer's thread; dropped when the writer has gone by then.
+        // Queued to the writer's own thread (the window's); dropped when the writer has gone.
         QMetaObject::invokeMethod(
             this, [this, outcome, error] { emit saved(outcome, error); }, Qt::QueuedConnection);
     }

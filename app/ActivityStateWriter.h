@@ -45,7 +45,7 @@ public:
     void forgetLastWritten();
 
 signals:
-    // On the writer's own thread, after each job that submit handed over.
+    // After each job that submit handed over, queued to the thread the writer lives in.
     void saved(activity_state::Outcome outcome, QString const &error);
 
 private:
