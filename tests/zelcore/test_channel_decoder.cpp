@@ -3,6 +3,7 @@
 #include "support/channel_harness.hpp"
 
 #include <cmath>
+#include <complex>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numeric>
@@ -96,10 +97,14 @@ TYPED_TEST(ChannelProfileTest, TablesFollowTheProfile)
     const bool same = (*D::kCostas)[0] == (*D::kCostas)[1] && (*D::kCostas)[1] == (*D::kCostas)[2];
     EXPECT_EQ(same, D::SUBMODE == 0);
 
-    // The filters convolve with a unit-sum window: DC gain 1 after the 1/NMAX of the transform.
-    EXPECT_NEAR(d.subtraction.subtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
-    EXPECT_NEAR(d.subtraction.resubtract_filter[0].real() * D::NMAX, 1.0f, 1e-4f);
-    const bool filters_equal = d.subtraction.subtract_filter == d.subtraction.resubtract_filter;
+    // The filters convolve with a unit-sum window.
+    for (auto const *f : {&d.subtraction.subtract_filter, &d.subtraction.resubtract_filter}) {
+        double taps = 0.0;
+        for (int j = -f->width / 2; j <= f->width / 2; ++j)
+            taps += f->tap(j);
+        EXPECT_NEAR(taps, 1.0, 1e-9);
+    }
+    const bool filters_equal = d.subtraction.subtract_filter.width == d.subtraction.resubtract_filter.width;
     EXPECT_EQ(filters_equal, D::SUBMODE == 2 || D::SUBMODE == 8);
 }
 
@@ -704,6 +709,40 @@ TEST(ChannelSubtraction, DecodedSignalIsRemovedAndANeighbourIsKept)
     const double q_before = band_power(before.data() + span0, span, n.frequency, 250);
     const double q_after = band_power(after.data() + span0, span, n.frequency, 250);
     EXPECT_NEAR(q_after / q_before, 1.0, 0.01);
+}
+
+// The sliding-sum smoothing equals the direct convolution with the taps, the input zero outside
+// its span: spans shorter than, equal to and longer than the window, both filter widths.
+TEST(ChannelSubtraction, SmoothingIsTheConvolutionWithTheTaps)
+{
+    using D = zd::FastDecoder;
+    auto &d = decoder<D>();
+    std::mt19937_64 rng(5);
+    std::normal_distribution<float> g(0.0f, 1000.0f);
+    for (auto const *f : {&d.subtraction.subtract_filter, &d.subtraction.resubtract_filter})
+        for (int n : {1, 7, f->width / 2, f->width + 1, 3 * f->width + 13}) {
+            std::vector<zd::cfloat> x(static_cast<std::size_t>(n));
+            for (auto &v : x)
+                v = zd::cfloat(g(rng), g(rng));
+            std::vector<zd::cfloat> y(x.size());
+            int calls = 0, last = -1;
+            D::Removal::smooth(x.data(), n, *f, [&](int i, zd::cfloat v) {
+                ++calls;
+                EXPECT_EQ(i, last + 1);
+                last = i;
+                y[static_cast<std::size_t>(i)] = v;
+            });
+            ASSERT_EQ(calls, n);
+            double worst = 0.0;
+            for (int i = 0; i < n; i += std::max(1, n / 97)) {
+                std::complex<double> e(0.0, 0.0);
+                for (int j = -f->width / 2; j <= f->width / 2; ++j)
+                    if (i - j >= 0 && i - j < n)
+                        e += f->tap(j) * std::complex<double>(x[static_cast<std::size_t>(i - j)]);
+                worst = std::max(worst, std::abs(std::complex<double>(y[static_cast<std::size_t>(i)]) - e));
+            }
+            EXPECT_LT(worst, 1e-3) << "width " << f->width << " span " << n;
+        }
 }
 
 TEST(ChannelSubtraction, SignalsOutsideTheBufferChangeNothing)

@@ -4,16 +4,22 @@
 // weaker signals beneath it become decodable. The re-subtraction round puts the strong removed
 // signals back and removes them again with the shorter filter. Also the SNR of a decoded frame
 // in the 2500 Hz reference bandwidth.
+//
+// The smoothing runs in the time domain over the frame's span alone: a raised-cosine window is
+// a constant plus one cosine, so its convolution is three sliding sums, updated sample by
+// sample, rather than two transforms of the whole period.
 #include "zelcore/channel/profiles.hpp"
 #include "zelcore/channel/records.hpp"
-#include "zelcore/fft.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstddef>
-#include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace zelcore::detail {
 
@@ -27,7 +33,25 @@ public:
     static constexpr int NUSE = Profile::NUSE;
     static constexpr int NHSYM = Profile::NHSYM;
     using Samples = std::array<float, NMAX>;
-    using Filter = std::array<cfloat, NMAX>;
+
+    // Raised-cosine smoothing window of `width` (even) samples: taps (1 + cos(w j)) / width for
+    // |j| <= width / 2, w = 2 pi / width, unit sum; cos(w r) and sin(w r) per r < width.
+    struct Filter
+    {
+        int width = 0;
+        std::vector<double> cos_w, sin_w;
+
+        explicit Filter(int w) : width(w), cos_w(static_cast<std::size_t>(w)), sin_w(static_cast<std::size_t>(w))
+        {
+            for (int r = 0; r < w; ++r) {
+                const double angle = 2.0 * 3.141592653589793 * r / w;
+                cos_w[static_cast<std::size_t>(r)] = std::cos(angle);
+                sin_w[static_cast<std::size_t>(r)] = std::sin(angle);
+            }
+        }
+        double tap(int j) const { return (1.0 + std::cos(2.0 * 3.141592653589793 * j / width)) / width; }
+    };
+    static_assert(Profile::FILTER_WIDTH % 2 == 0 && Profile::RESUBTRACT_WIDTH % 2 == 0);
 
     // One removed signal of this period.
     struct Subtracted
@@ -41,22 +65,12 @@ public:
     };
 
     std::vector<Subtracted> subtracted;
-    alignas(64) Filter subtract_filter{};
-    alignas(64) Filter resubtract_filter{};
-    alignas(64) std::array<cfloat, NMAX> subtract_work{};
-    std::unique_ptr<fft::Complex> subtract_forward_plan;
-    std::unique_ptr<fft::Complex> subtract_backward_plan;
+    const Filter subtract_filter{Profile::FILTER_WIDTH};
+    const Filter resubtract_filter{Profile::RESUBTRACT_WIDTH};
+    std::vector<cfloat> mixed;            // the samples turned down by the replica, kept for its memory
     std::vector<cfloat> reference_buffer; // the replica of the removal at hand, kept for its memory
 
-    Subtraction()
-    {
-        subtract_forward_plan = std::make_unique<fft::Complex>(NMAX, subtract_work.data(), subtract_work.data(), true);
-        subtract_backward_plan =
-            std::make_unique<fft::Complex>(NMAX, subtract_work.data(), subtract_work.data(), false);
-        build_subtraction_filter(Profile::FILTER_WIDTH, subtract_filter);
-        build_subtraction_filter(Profile::RESUBTRACT_WIDTH, resubtract_filter);
-    }
-
+    Subtraction() = default;
     Subtraction(Subtraction const &) = delete;
     Subtraction &operator=(Subtraction const &) = delete;
 
@@ -165,6 +179,17 @@ public:
         return ref;
     }
 
+    // fmod(x, 2 pi) without the library call where it is a plain subtraction: from 2 pi to
+    // 4 pi, x - 2 pi is exact (the operands lie within a factor of two), as fmod is.
+    static float wrap_phase(float x)
+    {
+        if (x >= 0.0f && x < kTwoPi)
+            return x;
+        if (x >= kTwoPi && x < 2.0f * kTwoPi)
+            return x - kTwoPi;
+        return std::fmod(x, kTwoPi);
+    }
+
     static void make_reference(std::array<int, 79> const &tones, float freq, std::vector<cfloat> &ref)
     {
         ref.resize(79 * NSPS);
@@ -174,56 +199,113 @@ public:
             const float delta = (static_cast<float>(tones[k]) * kTwoPi) / static_cast<float>(NSPS) + omega;
             for (int m = 0; m < NSPS; ++m) {
                 ref[k * NSPS + m] = cfloat(std::cos(phi), std::sin(phi));
-                phi = std::fmod(phi + delta, kTwoPi);
+                phi = wrap_phase(phi + delta);
             }
         }
     }
 
     // Alignment power of the replica at start sample p: per symbol the power of its correlation,
-    // summed over the symbols in order. Symbols wholly inside the period go four at a time, each
-    // with its own sum in sample order, so that the four sums run side by side.
-    static double alignment_power(Samples const &samples, std::vector<cfloat> const &r, int p)
+    // summed over the symbols in order. Each symbol's correlation is summed in sample order; the
+    // symbols wholly inside the period go four at a time, one per lane (ReplicaLanes).
+    struct ReplicaLanes
     {
-        double total = 0.0;
-        auto inside = [&](int k) { return p + k * NSPS >= 0 && p + k * NSPS + NSPS <= NMAX; };
-        for (int k = 0; k < 79;) {
-            if (k + 4 <= 79 && inside(k) && inside(k + 3)) {
-                const float *s0 = samples.data() + p + k * NSPS;
-                const cfloat *r0 = r.data() + k * NSPS;
-                float re[4] = {0.0f, 0.0f, 0.0f, 0.0f}, im[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        static constexpr int kGroups = 79 / 4; // symbols 4g..4g+3; the last three go alone
+        std::vector<float> re, im;             // [group][sample][lane]
+
+        void build(std::vector<cfloat> const &r)
+        {
+            re.resize(static_cast<std::size_t>(kGroups) * NSPS * 4);
+            im.resize(re.size());
+            for (int g = 0; g < kGroups; ++g)
                 for (int m = 0; m < NSPS; ++m)
                     for (int j = 0; j < 4; ++j) {
-                        const float x = s0[j * NSPS + m];
-                        const cfloat c = r0[j * NSPS + m];
-                        re[j] += x * c.real();
-                        im[j] += x * -c.imag();
+                        const cfloat c = r[static_cast<std::size_t>((4 * g + j) * NSPS + m)];
+                        const std::size_t at = (static_cast<std::size_t>(g) * NSPS + m) * 4 + j;
+                        re[at] = c.real();
+                        im[at] = -c.imag();
                     }
-                for (int j = 0; j < 4; ++j)
-                    total += static_cast<double>(re[j] * re[j] + im[j] * im[j]);
-                k += 4;
-                continue;
-            }
+        }
+    };
+    ReplicaLanes replica_lanes;
+
+    static double alignment_power(Samples const &samples, std::vector<cfloat> const &r, ReplicaLanes const &lanes,
+                                  int p)
+    {
+        float re[79], im[79];
+        auto inside = [&](int k) { return p + k * NSPS >= 0 && p + k * NSPS + NSPS <= NMAX; };
+        // One symbol, clipped to the period.
+        auto single = [&](int k) {
             const int base = p + k * NSPS;
             const int m0 = std::max(0, -base);
             const int m1 = std::min(NSPS, NMAX - base);
             cfloat c(0.0f, 0.0f);
             for (int m = m0; m < m1; ++m)
                 c += samples[base + m] * std::conj(r[k * NSPS + m]);
-            total += static_cast<double>(c.real() * c.real() + c.imag() * c.imag());
-            ++k;
+            re[k] = c.real();
+            im[k] = c.imag();
+        };
+        for (int g = 0; g < ReplicaLanes::kGroups; ++g) {
+            const int k = 4 * g;
+            if (inside(k) && inside(k + 3))
+                group_correlation(samples.data() + p + k * NSPS, lanes, g, re + k, im + k);
+            else
+                for (int j = 0; j < 4; ++j)
+                    single(k + j);
         }
+        for (int k = 4 * ReplicaLanes::kGroups; k < 79; ++k)
+            single(k);
+        double total = 0.0;
+        for (int k = 0; k < 79; ++k)
+            total += static_cast<double>(re[k] * re[k] + im[k] * im[k]);
         return total;
     }
 
+    // The correlations of four consecutive symbols starting at s0, side by side: lane j sums
+    // s0[j * NSPS + m] times the conjugated replica over m in order, as one symbol alone would.
+    static void group_correlation(float const *s0, ReplicaLanes const &lanes, int g, float *re_out, float *im_out)
+    {
+        float const *lr = lanes.re.data() + static_cast<std::size_t>(g) * NSPS * 4;
+        float const *li = lanes.im.data() + static_cast<std::size_t>(g) * NSPS * 4;
+#if defined(__SSE2__)
+        static_assert(NSPS % 4 == 0);
+        __m128 re = _mm_setzero_ps(), im = _mm_setzero_ps();
+        for (int m = 0; m < NSPS; m += 4) {
+            __m128 x0 = _mm_loadu_ps(s0 + m);
+            __m128 x1 = _mm_loadu_ps(s0 + NSPS + m);
+            __m128 x2 = _mm_loadu_ps(s0 + 2 * NSPS + m);
+            __m128 x3 = _mm_loadu_ps(s0 + 3 * NSPS + m);
+            _MM_TRANSPOSE4_PS(x0, x1, x2, x3); // xq holds sample m + q of the four symbols
+            __m128 const xs[4] = {x0, x1, x2, x3};
+            for (int q = 0; q < 4; ++q) {
+                re = _mm_add_ps(re, _mm_mul_ps(xs[q], _mm_loadu_ps(lr + 4 * (m + q))));
+                im = _mm_add_ps(im, _mm_mul_ps(xs[q], _mm_loadu_ps(li + 4 * (m + q))));
+            }
+        }
+        _mm_storeu_ps(re_out, re);
+        _mm_storeu_ps(im_out, im);
+#else
+        float re[4] = {0.0f, 0.0f, 0.0f, 0.0f}, im[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int m = 0; m < NSPS; ++m)
+            for (int j = 0; j < 4; ++j) {
+                const float x = s0[j * NSPS + m];
+                re[j] += x * lr[4 * m + j];
+                im[j] += x * li[4 * m + j];
+            }
+        std::copy(re, re + 4, re_out);
+        std::copy(im, im + 4, im_out);
+#endif
+    }
+
     // Start sample of the replica with the highest alignment power near `fine_dt`.
-    static int align_reference(Samples const &samples, std::vector<cfloat> const &r, float fine_dt)
+    int align_reference(Samples const &samples, std::vector<cfloat> const &r, float fine_dt)
     {
         constexpr decoder::data::ReplicaSearch search = Profile::params.replica;
+        replica_lanes.build(r);
         const int b = static_cast<int>(std::lroundf(fine_dt * 12000.0f));
-        double best = alignment_power(samples, r, b);
+        double best = alignment_power(samples, r, replica_lanes, b);
         int g = b;
         for (int o = -search.coarse; o <= search.coarse; o += search.step) {
-            const double c = alignment_power(samples, r, b + o);
+            const double c = alignment_power(samples, r, replica_lanes, b + o);
             if (c > best) {
                 best = c;
                 g = b + o;
@@ -233,7 +315,7 @@ public:
         for (int j = -search.fine; j <= search.fine; ++j) {
             if (j == 0)
                 continue;
-            const double c = alignment_power(samples, r, d + j);
+            const double c = alignment_power(samples, r, replica_lanes, d + j);
             if (c > best) {
                 best = c;
                 g = d + j;
@@ -253,41 +335,74 @@ public:
         if (skip >= reference.size() || start > NMAX - 1)
             return;
         const std::size_t n = std::min(static_cast<std::size_t>(NMAX - start), reference.size() - skip);
+        mixed.resize(n);
         for (std::size_t i = 0; i < n; ++i)
-            subtract_work[i] = samples[start + i] * std::conj(reference[skip + i]);
-        std::fill(subtract_work.begin() + n, subtract_work.end(), cfloat(0.0f, 0.0f));
-        subtract_forward_plan->execute();
-        for (int i = 0; i < NMAX; ++i)
-            subtract_work[i] *= filter[i];
-        subtract_backward_plan->execute();
+            mixed[i] = samples[start + i] * std::conj(reference[skip + i]);
         if (removed)
             removed->resize(n, 0.0f);
-        for (std::size_t i = 0; i < n; ++i) {
-            const float v = 2.0f * (subtract_work[i] * reference[skip + i]).real();
+        smooth(mixed.data(), static_cast<int>(n), filter, [&](int i, cfloat y) {
+            const float v = 2.0f * (y * reference[skip + i]).real();
             samples[start + i] -= v;
             if (removed)
                 (*removed)[i] = v;
-        }
+        });
     }
 
-    // The transformed raised-cosine smoothing filter of `width` samples, unit sum, 1/NMAX.
-    void build_subtraction_filter(int width, Filter &filter)
+    // The convolution of x[0..n) (zero outside) with the filter's taps, handed to out(i, y) for
+    // each i in order. Over the window [i - width/2, i + width/2], with cos(w (i - m)) split,
+    //   y(i) = (A + cos(w i) C + sin(w i) S) / width,
+    // A = sum x[m], C = sum x[m] cos(w m), S = sum x[m] sin(w m), each a running sum in double
+    // precision that takes in the sample entering the window and drops the one leaving it.
+    template <class Out>
+    static void smooth(cfloat const *x, int n, Filter const &filter, Out &&out)
     {
-        std::fill(filter.begin(), filter.end(), cfloat(0.0f, 0.0f));
-        float sum = 0.0f;
-        for (int i = -width / 2; i <= width / 2; ++i) {
-            const float c = std::cos((static_cast<float>(i) * 3.1415927f) / static_cast<float>(width));
-            const float h = c * c;
-            filter[i >= 0 ? i : NMAX + i] = cfloat(h, 0.0f);
-            sum += h;
+        const int width = filter.width;
+        const int half = width / 2;
+        double const *cw = filter.cos_w.data();
+        double const *sw = filter.sin_w.data();
+        double ar = 0.0, ai = 0.0, cr = 0.0, ci = 0.0, sr = 0.0, si = 0.0;
+        auto take = [&](int m, int r) {
+            const double xr = x[m].real(), xi = x[m].imag();
+            ar += xr;
+            ai += xi;
+            cr += xr * cw[r];
+            ci += xi * cw[r];
+            sr += xr * sw[r];
+            si += xi * sw[r];
+        };
+        auto drop = [&](int m, int r) {
+            const double xr = x[m].real(), xi = x[m].imag();
+            ar -= xr;
+            ai -= xi;
+            cr -= xr * cw[r];
+            ci -= xi * cw[r];
+            sr -= xr * sw[r];
+            si -= xi * sw[r];
+        };
+        const double scale = 1.0 / width;
+        auto emit = [&](int i, int r) {
+            const double yr = ar + cw[r] * cr + sw[r] * sr;
+            const double yi = ai + cw[r] * ci + sw[r] * si;
+            out(i, cfloat(static_cast<float>(yr * scale), static_cast<float>(yi * scale)));
+        };
+        auto next = [width](int r) { return r + 1 == width ? 0 : r + 1; };
+
+        for (int m = 0; m <= std::min(half, n - 1); ++m)
+            take(m, m % width);
+        // i: output sample, its index mod width r; ra and rd those of the samples i + half
+        // (entering) and i - half - 1 (leaving).
+        int r = 0, ra = half % width, rd = (width - half - 1) % width;
+        emit(0, r);
+        for (int i = 1; i < n; ++i) {
+            r = next(r);
+            ra = next(ra);
+            rd = next(rd);
+            if (i + half < n)
+                take(i + half, ra);
+            if (i - half - 1 >= 0)
+                drop(i - half - 1, rd);
+            emit(i, r);
         }
-        const float inv = 1.0f / sum;
-        for (auto &v : filter)
-            v = cfloat(v.real() * inv, v.imag() * inv);
-        subtract_forward_plan->execute(filter.data(), filter.data());
-        const float invn = 1.0f / static_cast<float>(NMAX);
-        for (auto &v : filter)
-            v = cfloat(v.real() * invn, v.imag() * invn);
     }
 };
 
