@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -152,6 +153,26 @@ public:
         return search.find_candidates(samples, fmin, fmax, sync_min, sync_max);
     }
 
+    // find_candidates for a round: the search's analysis is made again only when the samples or
+    // the band differ from those it was made of (bit for bit), as after a subtraction; the weak
+    // search after a pass that removed nothing picks from the same analysis.
+    std::vector<float> analysed_samples;
+    int analysed_band[2] = {0, 0};
+
+    std::vector<Candidate> round_candidates(int fmin, int fmax, float sync_min, float sync_max)
+    {
+        const bool same = analysed_samples.size() == samples.size() && analysed_band[0] == fmin &&
+                          analysed_band[1] == fmax &&
+                          std::memcmp(analysed_samples.data(), samples.data(), sizeof(float) * NMAX) == 0;
+        if (!same) {
+            search.analyse(samples, fmin, fmax);
+            analysed_samples.assign(samples.begin(), samples.end());
+            analysed_band[0] = fmin;
+            analysed_band[1] = fmax;
+        }
+        return search.pick(sync_min, sync_max);
+    }
+
     void prepare_baseband() { sync.prepare(samples); }
 
     // ---- Search pass -----------------------------------------------------------------------
@@ -160,10 +181,10 @@ public:
     bool search_pass(Period &period, Round round, bool subtract)
     {
         const DecodeState &state = *period.state;
-        std::vector<Candidate> candidates = round == Round::weak_search
-                                                ? find_candidates(state.low_frequency, state.high_frequency, 1.2f, 1.5f)
-                                                : find_candidates(state.low_frequency, state.high_frequency, 1.5f,
-                                                                  std::numeric_limits<float>::infinity());
+        std::vector<Candidate> candidates =
+            round == Round::weak_search ? round_candidates(state.low_frequency, state.high_frequency, 1.2f, 1.5f)
+                                        : round_candidates(state.low_frequency, state.high_frequency, 1.5f,
+                                                           std::numeric_limits<float>::infinity());
         if (candidates.empty())
             return false;
 
@@ -246,7 +267,7 @@ public:
 
         const DecodeState &state = *period.state;
         std::vector<Candidate> candidates =
-            find_candidates(state.low_frequency, state.high_frequency, 1.5f, std::numeric_limits<float>::infinity());
+            round_candidates(state.low_frequency, state.high_frequency, 1.5f, std::numeric_limits<float>::infinity());
         std::sort(candidates.begin(), candidates.end(),
                   [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
         prepare_baseband();

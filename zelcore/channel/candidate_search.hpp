@@ -75,14 +75,42 @@ public:
     CandidateSearch(CandidateSearch const &) = delete;
     CandidateSearch &operator=(CandidateSearch const &) = delete;
 
+    // The best and second-best start of every bin of the latest analysis, normalised, and
+    // whether it gave any.
+    std::vector<Candidate> best_starts;
+    std::vector<Candidate> second_starts;
+    bool analysed = false;
+
     // Candidates between `fmin` and `fmax` Hz whose normalised score lies in
     // [sync_min, sync_max), best starts first; fills `spectra` and `baseline` on the way.
     std::vector<Candidate> find_candidates(std::array<float, NMAX> const &samples, int fmin, int fmax, float sync_min,
                                            float sync_max)
     {
+        analyse(samples, fmin, fmax);
+        return pick(sync_min, sync_max);
+    }
+
+    // The candidates of the latest analysis whose normalised score lies in [sync_min, sync_max).
+    std::vector<Candidate> pick(float sync_min, float sync_max)
+    {
+        std::vector<Candidate> result;
+        if (!analysed)
+            return result;
+        pick_best_starts(best_starts, sync_min, sync_max, result);
+        if (!second_starts.empty() && result.size() < kMaxCandidates)
+            pick_second_starts(second_starts, sync_min, sync_max, result);
+        return result;
+    }
+
+    // Spectra, baseline and the normalised best and second-best starts of the band.
+    void analyse(std::array<float, NMAX> const &samples, int fmin, int fmax)
+    {
+        analysed = false;
+        best_starts.clear();
+        second_starts.clear();
         const long long width = static_cast<long long>(fmax) - static_cast<long long>(fmin);
         if (fmin > 4910 || width <= 0 || fmax <= 0)
-            return {};
+            return;
 
         // Power spectra at quarter-symbol steps; power sums per bin.
         // A block of columns at a time, written into the bin-major spectra row by row.
@@ -121,13 +149,11 @@ public:
         const int ia = std::max(0, round_int(static_cast<float>(lo) / DF));
         const int ib = round_int(static_cast<float>(hi) / DF);
         if (ib > NSPS - 15 || ib <= ia)
-            return {};
+            return;
 
         fit_baseline(ia, ib);
 
         // Costas correlation per bin and lag.
-        std::vector<Candidate> best_starts;
-        std::vector<Candidate> second_starts;
         best_starts.reserve(ib - ia + 1);
         std::vector<float> score_curve(2 * P8 + 1);
         const auto &cs = *Profile::kCostas;
@@ -231,17 +257,16 @@ public:
         std::nth_element(scores.begin(), scores.begin() + pidx, scores.end());
         const float v = scores[pidx];
         if (!std::isfinite(v) || v <= 1e-12f)
-            return {};
+            return;
         for (auto &c : best_starts)
             c.sync /= v;
         for (auto &c : second_starts)
             c.sync /= v;
-
-        std::vector<Candidate> result;
-        pick_best_starts(best_starts, sync_min, sync_max, result);
-        if (!second_starts.empty() && result.size() < kMaxCandidates)
-            pick_second_starts(second_starts, sync_min, sync_max, result);
-        return result;
+        // In the order the picking of second starts takes them, strongest first, ties in
+        // frequency order.
+        std::stable_sort(second_starts.begin(), second_starts.end(),
+                         [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
+        analysed = true;
     }
 
     // Best starts are in ascending bin order, one per bin.
@@ -272,11 +297,10 @@ public:
         }
     }
 
-    void pick_second_starts(std::vector<Candidate> &seconds, float sync_min, float sync_max,
+    // Second starts are strongest first, ties in ascending bin order.
+    void pick_second_starts(std::vector<Candidate> const &seconds, float sync_min, float sync_max,
                             std::vector<Candidate> &out) const
     {
-        std::stable_sort(seconds.begin(), seconds.end(),
-                         [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
         const std::size_t best_count = out.size();
         std::vector<char> used(seconds.size(), 0);
         for (std::size_t s = 0; s < seconds.size(); ++s) {

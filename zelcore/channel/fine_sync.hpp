@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -88,10 +89,13 @@ public:
     FineSync(FineSync const &) = delete;
     FineSync &operator=(FineSync const &) = delete;
 
-    // The period spectrum: the samples zero-padded to NFFT1 and transformed.
+    // The period spectrum: the samples zero-padded to NFFT1 and transformed. Samples equal bit
+    // for bit to those of the spectrum at hand leave it as it is (the padding stays zero, and
+    // the transform keeps its input).
     void prepare(std::array<float, NMAX> const &samples)
     {
-        std::fill(padded_samples.begin(), padded_samples.end(), 0.0f);
+        if (std::memcmp(padded_samples.data(), samples.data(), sizeof(float) * NMAX) == 0)
+            return;
         std::copy(samples.begin(), samples.end(), padded_samples.begin());
         period_plan->execute();
     }
