@@ -90,6 +90,7 @@ public:
     Reporting reports;
     Removal subtraction;
     bool deep = false;
+    float noise_share = 1.0f; // of a whole period's noise in the window's spectra
     Search search;
     Sync sync;
     alignas(64) std::array<float, NMAX> samples{};
@@ -102,6 +103,7 @@ public:
     std::uint64_t decode_period(DecodeState const &state, events::Callback const &callback, int start, int count)
     {
         load_samples(state, start, count);
+        noise_share = Removal::window_share(sync.window_samples);
 
         reports.reported.clear();
         subtraction.subtracted.clear();
@@ -434,7 +436,7 @@ public:
         const bool subtract = a.options->subtract;
         if (subtract)
             subtraction.remove(samples, tones, a.frequency, a.fine_dt);
-        a.snr = Removal::frame_snr(a, tones);
+        a.snr = Removal::frame_snr(a, tones, noise_share);
         if (subtract)
             subtraction.set_last_snr(a.snr);
         return frame;

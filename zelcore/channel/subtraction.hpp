@@ -125,21 +125,45 @@ public:
     // in one tone bin (bandwidth SPACING); 10 log10(2500 / SPACING) refers it to 2500 Hz.
     inline static const float SNR_REFERENCE_DB = static_cast<float>(10.0 * std::log10(NSPS * 2500.0 / 12000.0));
 
-    static float frame_snr(Attempt const &a, std::array<int, 79> const &tones)
+    //
+    // A window shorter than the period: the spectra columns past its end hold no noise, so the
+    // baseline, and with it xbase, counts only `window_share` of the noise of a whole period;
+    // and only the symbols measured inside the window carry noise.
+    static float frame_snr(Attempt const &a, std::array<int, 79> const &tones, float window_share = 1.0f)
     {
         float P = 0.0f;
-        int measured = 0;
         for (int k = 0; k < 79; ++k) {
             const float m = a.tone_mag[tones[k]][k];
             P += m * m;
-            const int p = a.shift + k * P6;
-            if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
-                ++measured;
         }
-        // Symbols beyond the usable baseband were measured as zeros and carry no noise either.
-        const float noise = a.xbase * noise_scale() * (static_cast<float>(std::max(measured, 1)) / 79.0f);
+        const float noise = a.xbase / std::max(window_share, 1e-3f) * noise_scale() *
+                            (static_cast<float>(std::max(a.measured_symbols, 1)) / 79.0f);
         const float q = P / noise - 1.0f;
         return std::max(-60.0f, 10.0f * std::log10(std::max(q, 1.259e-10f)) - SNR_REFERENCE_DB);
+    }
+
+    // The share of a whole period's noise that the search spectra of a window of `samples`
+    // hold: per column (2 NSPS samples from j NSTEP on, NHSYM - 4 of them) the window energy
+    // of its samples inside the window.
+    static float window_share(int samples)
+    {
+        static const std::vector<double> energy = [] { // energy[k]: the first k window samples
+            constexpr double a0 = 0.3635819, a1 = 0.4891775, a2 = 0.1365995, a3 = 0.0106411;
+            constexpr int N = 2 * NSPS;
+            std::vector<double> e(N + 1, 0.0);
+            for (int i = 0; i < N; ++i) {
+                const double x = 2.0 * 3.141592653589793 * i / N;
+                const double w = a0 - a1 * std::cos(x) + a2 * std::cos(2.0 * x) - a3 * std::cos(3.0 * x);
+                e[static_cast<std::size_t>(i + 1)] = e[static_cast<std::size_t>(i)] + w * w;
+            }
+            return e;
+        }();
+        constexpr int N = 2 * NSPS;
+        constexpr int NSTEP = NSPS / 4;
+        double held = 0.0;
+        for (int j = 0; j <= NHSYM - 5; ++j)
+            held += energy[static_cast<std::size_t>(std::clamp(samples - j * NSTEP, 0, N))];
+        return static_cast<float>(held / ((NHSYM - 4) * energy[N]));
     }
 
     // Noise of the tone bins relative to `xbase`. White noise of variance s^2 per sample gives
