@@ -4,6 +4,7 @@
 // window holds one; the default knows nothing, so the columns fed from it stay empty until the
 // logging side installs its own.
 #include <QString>
+#include <QtGlobal>
 
 #include <limits>
 
@@ -42,6 +43,10 @@ public:
     virtual QString distanceText(Vector const &v, bool miles, bool units) = 0;
     virtual QString azimuthText(Vector const &v, bool units) = 0;
     virtual QString compassText(Vector const &v) = 0;
+
+    // Changes whenever an answer above may change (a contact logged, the log read again), so that
+    // the views ask again only then.
+    virtual quint64 revision() = 0;
 };
 
 // The default: no log, no geodesy.
@@ -54,4 +59,5 @@ public:
     QString distanceText(Vector const &, bool, bool) override { return {}; }
     QString azimuthText(Vector const &, bool) override { return {}; }
     QString compassText(Vector const &) override { return {}; }
+    quint64 revision() override { return 0; }
 };

@@ -566,6 +566,7 @@ public:
         QString icon; // "⚑" with messages waiting
         QString iconToolTip;
         QString toolTip;
+        bool operator==(GroupRow const &) const = default;
     };
     QList<GroupRow> groupCallsignRows(QTableWidget *table);
     void createGroupCallsignTableRows(QTableWidget *table, QString const &selectedCall);
@@ -1000,6 +1001,14 @@ public:
     qv::views::Memo<QString, QString> m_bandToolTips;    // a line's tool tip for m_bandToolTipsEot
     QString m_bandToolTipsEot;
     qv::views::Memo<QString, QString> m_loggedDateTexts; // "yyyyMMdd" to the Worked Before tool tip
+    // The rows each table shows, kept with what they were made from and made again only when that
+    // changed; a redraw that would change nothing is skipped. Defined with their tables.
+    struct BandRows;
+    struct CallRows;
+    std::shared_ptr<BandRows> m_bandRows;
+    std::shared_ptr<CallRows> m_callRows;
+    // The next redraws make every row afresh, as into emptied tables.
+    void forgetActivityRows();
 
     // Receive bookkeeping.
     QList<ActivityDetail> m_rxActivityQueue;

@@ -68,8 +68,88 @@ void Cell::set(int role, QVariant value)
     roles_.append({role, std::move(value)});
 }
 
+quint64 newRowStamp()
+{
+    static quint64 last = 0; // the GUI thread's
+    return ++last;
+}
+
+RowStamps::RowStamps() = default;
+RowStamps::~RowStamps() = default;
+
+void RowStamps::watch(QTableWidget *table)
+{
+    if (table_ == table)
+        return;
+    table_ = table;
+    stamps_.clear();
+    context_ = std::make_unique<QObject>();
+    auto forgetAll = [this] {
+        if (!writing_)
+            stamps_.clear();
+    };
+    QAbstractItemModel *model = table->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        QObject::connect(model, signal, context_.get(), forgetAll);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, context_.get(), forgetAll);
+    QObject::connect(model, &QAbstractItemModel::modelReset, context_.get(), forgetAll);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, context_.get(), forgetAll);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, context_.get(), forgetAll);
+}
+
+bool RowStamps::holdsAll(QList<quint64> const &stamps) const
+{
+    return table_ && table_->rowCount() == stamps.size() && stamps_.size() == stamps.size() &&
+           !stamps.contains(quint64(0)) && stamps_ == stamps;
+}
+
+CellWriter::CellWriter(QTableWidget *table, RowStamps *stamps) : table_{table}, stamps_{stamps}
+{
+    if (stamps_) {
+        stamps_->watch(table);
+        wasWriting_ = std::exchange(stamps_->writing_, true);
+        stamps_->stamps_.resize(table_->rowCount(), 0);
+    }
+}
+
+CellWriter::~CellWriter()
+{
+    if (stamps_)
+        stamps_->writing_ = wasWriting_;
+}
+
+void CellWriter::setRowCount(int rows)
+{
+    table_->setRowCount(rows);
+    if (stamps_)
+        stamps_->stamps_.resize(rows, 0);
+}
+
+void CellWriter::forget(int row)
+{
+    if (stamps_ && row < stamps_->stamps_.size())
+        stamps_->stamps_[row] = 0;
+}
+
+void CellWriter::stamp(int row, quint64 stamp)
+{
+    if (stamps_ && row < stamps_->stamps_.size())
+        stamps_->stamps_[row] = stamp;
+}
+
+void CellWriter::writeRow(int row, quint64 stamp, Cell const *cells, int count)
+{
+    if (stamps_ && stamp != 0 && row < stamps_->stamps_.size() && stamps_->stamps_.at(row) == stamp)
+        return;
+    for (int c = 0; c < count; ++c)
+        write(row, c, cells[c]);
+    this->stamp(row, stamp);
+}
+
 void CellWriter::write(int row, int column, Cell const &cell)
 {
+    forget(row);
     if (changed_.size() <= column)
         changed_.resize(column + 1, false);
     QTableWidgetItem *item = table_->item(row, column);
@@ -99,6 +179,7 @@ void CellWriter::write(int row, int column, Cell const &cell)
 
 void CellWriter::clear(int row, int column)
 {
+    forget(row);
     if (changed_.size() <= column)
         changed_.resize(column + 1, false);
     if (QTableWidgetItem *item = table_->takeItem(row, column)) {
@@ -107,12 +188,12 @@ void CellWriter::clear(int row, int column)
     }
 }
 
-void ColumnFit::fit(QTableWidget *table, int column, bool cellsChanged)
+ColumnFit::Fitted ColumnFit::state(QTableWidget *table, int column, int scroll)
 {
     auto *header = table->horizontalHeader();
     Fitted now;
     now.rows = table->rowCount();
-    now.scroll = table->verticalScrollBar()->value();
+    now.scroll = scroll;
     now.height = table->viewport()->height();
     now.hidden = table->isColumnHidden(column);
     now.headerShown = !header->isHidden();
@@ -121,12 +202,45 @@ void ColumnFit::fit(QTableWidget *table, int column, bool cellsChanged)
     now.font = table->font();
     now.sheet = table->styleSheet();
     now.width = header->sectionSize(column);
+    return now;
+}
+
+void ColumnFit::fit(QTableWidget *table, int column, bool cellsChanged)
+{
+    Fitted now = state(table, column, table->verticalScrollBar()->value());
     auto const last = fitted_.constFind(column);
     if (!cellsChanged && last != fitted_.cend() && *last == now)
         return; // sizing would give the width it has
     table->resizeColumnToContents(column);
-    now.width = header->sectionSize(column);
+    now.width = table->horizontalHeader()->sectionSize(column);
     fitted_.insert(column, now);
+}
+
+bool ColumnFit::settled(QTableWidget *table, int column) const
+{
+    auto const last = fitted_.constFind(column);
+    return last != fitted_.cend() && *last == state(table, column, 0);
+}
+
+bool Unchanged::check(QTableWidget *table, RowStamps const &stamps, QList<quint64> const &rows,
+                      QList<int> const &selectedRows, ColumnFit const &fit, int fittedColumns) const
+{
+    if (!noted_ || selectedRows != selectedRows_ || !stamps.holdsAll(rows))
+        return false;
+    auto const *selection = table->selectionModel();
+    if (selection->currentIndex().isValid() || selection->selection() != selection_)
+        return false;
+    for (int c = 0; c < fittedColumns && c < table->columnCount(); ++c)
+        if (!fit.settled(table, c))
+            return false;
+    return true;
+}
+
+void Unchanged::note(QTableWidget *table, QList<int> const &selectedRows)
+{
+    noted_ = true;
+    selectedRows_ = selectedRows;
+    selection_ = table->selectionModel()->selection();
 }
 
 void TableRebuild::resetView()

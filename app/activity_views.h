@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
+#include <QItemSelection>
 #include <QList>
 #include <QString>
 #include <QVarLengthArray>
@@ -13,6 +14,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 class QTableWidget;
@@ -77,20 +79,60 @@ private:
     QVarLengthArray<std::pair<int, QVariant>, 8> roles_;
 };
 
+// A stamp no cached row had before: rebuilding a row gives it a new one, so that a table's row
+// holding that stamp holds exactly those cells.
+quint64 newRowStamp();
+
+// Which cached row each row of a table holds, as the redraws wrote them. Any change to the items
+// that a CellWriter did not make (rows added or removed, an item set or taken, a clear, a sort)
+// forgets every stamp, and the next redraw writes all rows again.
+class RowStamps
+{
+public:
+    RowStamps();
+    ~RowStamps();
+    RowStamps(RowStamps const &) = delete;
+    RowStamps &operator=(RowStamps const &) = delete;
+
+    void watch(QTableWidget *table); // the table the stamps are of; once
+    // True when the table has exactly these rows, each holding the stamp given.
+    bool holdsAll(QList<quint64> const &stamps) const;
+
+private:
+    friend class CellWriter;
+    QTableWidget *table_ = nullptr;
+    std::unique_ptr<QObject> context_; // the model's connections end with the stamps
+    QList<quint64> stamps_;            // 0: not known
+    bool writing_ = false;
+};
+
 // Writes cells into the items a table already has, so that a redraw does not throw 13,000 items
 // away and make them again: a missing item is made, an existing one gets only the roles whose
 // value differs (an unchanged role costs no signal) and loses the roles the cell does not hold.
-// Notes which columns changed, for ColumnFit.
+// With stamps, a cached row that the table's row already holds is not written at all. Notes
+// which columns changed, for ColumnFit.
 class CellWriter
 {
 public:
-    explicit CellWriter(QTableWidget *table) : table_{table} {}
+    explicit CellWriter(QTableWidget *table, RowStamps *stamps = nullptr);
+    ~CellWriter();
+    CellWriter(CellWriter const &) = delete;
+    CellWriter &operator=(CellWriter const &) = delete;
+
+    void setRowCount(int rows);
     void write(int row, int column, Cell const &cell);
     void clear(int row, int column); // no item there
+    // The first `count` cells of a cached row, unless the row holds `stamp` already.
+    void writeRow(int row, quint64 stamp, Cell const *cells, int count);
+    // The row holds what `stamp` names (rows written cell by cell, such as group rows).
+    void stamp(int row, quint64 stamp);
     bool changed(int column) const { return column < changed_.size() && changed_.at(column); }
 
 private:
+    void forget(int row);
     QTableWidget *table_;
+    RowStamps *stamps_;
+    bool wasWriting_ = false;
     QList<bool> changed_;
 };
 
@@ -102,6 +144,9 @@ class ColumnFit
 {
 public:
     void fit(QTableWidget *table, int column, bool cellsChanged);
+    // True when a rebuild that changes no cell would leave the column as it is: its rows scrolled
+    // to the top while it sizes, as a rebuild has them.
+    bool settled(QTableWidget *table, int column) const;
 
 private:
     struct Fitted
@@ -117,6 +162,7 @@ private:
         QString sheet;
         bool operator==(Fitted const &) const = default;
     };
+    static Fitted state(QTableWidget *table, int column, int scroll);
     QHash<int, Fitted> fitted_;
 };
 
@@ -154,6 +200,23 @@ private:
 
 // A time as its tool tip shows it (Qt::TextDate), through the memo for UTC times.
 QString timeText(Memo<qint64, QString> &memo, QDateTime const &time);
+
+// Tells a redraw that would change nothing in its table, so that it is skipped: every row holds
+// the cached row it would get, the selection is the one the last rebuild left (with no current
+// cell, as a rebuild leaves it) and no column would be sized again.
+class Unchanged
+{
+public:
+    bool check(QTableWidget *table, RowStamps const &stamps, QList<quint64> const &rows, QList<int> const &selectedRows,
+               ColumnFit const &fit, int fittedColumns) const;
+    void note(QTableWidget *table, QList<int> const &selectedRows); // after a rebuild
+    void forget() { noted_ = false; }
+
+private:
+    bool noted_ = false;
+    QList<int> selectedRows_;
+    QItemSelection selection_;
+};
 
 // Frames one rebuild of a table: repainting off, the scroll position noted and the selection
 // model's signals held, so that emptying and refilling the table is not taken for a change of

@@ -5,6 +5,7 @@
 #include "UI_Constructor.h"
 #include "ZELSubmode.h"
 #include "activity_views.h"
+#include "text_helpers.h"
 #include "ui_mainwindow.h"
 
 #include <QHeaderView>
@@ -13,6 +14,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -31,6 +34,9 @@ struct BandLine
     ActivityDetail const *sortDetail = nullptr;
     QDateTime firstTime;
     bool newest = false;
+    int nth = 0;       // the line's place among its offset's lines
+    int lastIndex = 0; // lastShown and sortDetail as places in the offset's window
+    int sortIndex = 0;
 };
 
 // Whole minutes from `time` to `now`, truncated toward zero.
@@ -39,7 +45,80 @@ qint64 wholeMinutes(QDateTime const &time, QDateTime const &now) { return time.s
 // The bucket of the offset marks: 1503 and 1509 both give 1500.
 int bucketOf(int offset) { return offset / 10 * 10; }
 
+// The same time as a cell shows it: the instant and the way it is kept.
+bool sameTime(QDateTime const &a, QDateTime const &b) { return a == b && a.timeSpec() == b.timeSpec(); }
+
+// The same record as far as the band table shows it.
+bool sameRecord(ActivityDetail const &a, ActivityDetail const &b)
+{
+    return a.text == b.text && a.bits == b.bits && a.isLowConfidence == b.isLowConfidence &&
+           sameTime(a.utcTimestamp, b.utcTimestamp) && a.snr == b.snr && a.tdrift == b.tdrift && a.submode == b.submode;
+}
+
 } // namespace
+
+// What a line's cells are made from besides the table's look, and the cells made from it.
+struct UI_Constructor::BandRows
+{
+    struct Look
+    {
+        QFont font;
+        QColor myCallColor, cqColor, primaryColor, secondaryColor;
+        QSet<QString> primaryWords, secondaryWords;
+        QString hzLabel, dbLabel, msLabel, eot, myCall;
+        bool operator==(Look const &) const = default;
+    };
+    struct Inputs
+    {
+        int offset = 0;
+        QString text;
+        QString lastText; // the last frame's, for the own call
+        QDateTime firstTime;
+        QDateTime lastTime;
+        int snr = 0;
+        float tdrift = 0.f;
+        int submode = 0;
+        qint64 age = 0; // the step of the Age caption
+        bool directed = false;
+        bool operator==(Inputs const &o) const
+        {
+            return offset == o.offset && text == o.text && lastText == o.lastText && sameTime(firstTime, o.firstTime) &&
+                   sameTime(lastTime, o.lastTime) && snr == o.snr && tdrift == o.tdrift && submode == o.submode &&
+                   age == o.age && directed == o.directed;
+        }
+    };
+    struct Row
+    {
+        Inputs inputs;
+        std::array<qv::views::Cell, 6> cells{};
+        quint64 stamp = 0;
+    };
+    // What an offset's lines are made from: its window of records, which of them are fresh, and the
+    // settings that make lines of them.
+    struct LinesLook
+    {
+        int framesShown = -1;
+        bool showHeartbeats = false;
+        bool linePerMessage = false;
+        QString eot;
+        bool operator==(LinesLook const &) const = default;
+    };
+    struct Offset
+    {
+        QList<ActivityDetail> records;
+        QList<bool> fresh;
+        std::vector<BandLine> lines; // their records known by place in the window
+    };
+    // An offset and the line's place among that offset's lines.
+    static quint64 key(int offset, int nth) { return quint64(quint32(offset)) << 32 | quint32(nth); }
+
+    LinesLook linesLook;
+    std::unordered_map<int, Offset> offsets;
+    Look look;
+    std::unordered_map<quint64, Row> rows;
+    qv::views::RowStamps stamps;
+    qv::views::Unchanged unchanged;
+};
 
 void UI_Constructor::displayActivity(bool force)
 {
@@ -76,12 +155,18 @@ void UI_Constructor::displayBandActivity()
             selectedTime = first->data(Qt::UserRole + 1).toDateTime();
     }
 
-    qv::views::TableRebuild rebuild{table};
-    rebuild.resetView();
-
     int const framesShown = m_config->band_frames_shown();
     int const aging = m_config->activity_aging();
     QString const eot = m_config->eot();
+
+    if (!m_bandRows)
+        m_bandRows = std::make_shared<BandRows>();
+    BandRows &cache = *m_bandRows;
+    BandRows::LinesLook const linesLook{framesShown, showHeartbeats, linePerMessage, eot};
+    if (!(linesLook == cache.linesLook)) {
+        cache.offsets.clear();
+        cache.linesLook = linesLook;
+    }
 
     std::vector<BandLine> lines;
     struct WindowRecord
@@ -90,6 +175,9 @@ void UI_Constructor::displayBandActivity()
         bool shown;
     };
     std::vector<WindowRecord> window;
+    QList<bool> fresh;
+    std::unordered_map<int, BandRows::Offset> offsets;
+    offsets.reserve(static_cast<std::size_t>(m_bandActivity.size()));
     for (auto it = m_bandActivity.constBegin(); it != m_bandActivity.constEnd(); ++it) {
         int const offset = it.key();
         QList<ActivityDetail> const &list = it.value();
@@ -97,11 +185,27 @@ void UI_Constructor::displayBandActivity()
             continue;
         qsizetype const first = std::max<qsizetype>(0, list.size() - framesShown);
         bool const ages = aging != 0 && offset != selectedOffset;
+        fresh.clear();
+        for (qsizetype i = first; i < list.size(); ++i)
+            fresh.append(!ages || wholeMinutes(list.at(i).utcTimestamp, now) < aging);
+
+        // The offset's lines as the last redraw made them, when its window is as it was then.
+        auto node = cache.offsets.extract(offset);
+        if (!node.empty() && node.mapped().fresh == fresh &&
+            std::equal(node.mapped().records.cbegin(), node.mapped().records.cend(), list.cbegin() + first, list.cend(),
+                       sameRecord)) {
+            for (BandLine line : node.mapped().lines) {
+                line.lastShown = &list.at(first + line.lastIndex);
+                line.sortDetail = &list.at(first + line.sortIndex);
+                lines.push_back(std::move(line));
+            }
+            offsets.insert(std::move(node));
+            continue;
+        }
 
         window.clear();
         for (qsizetype i = first; i < list.size(); ++i) {
             ActivityDetail const &d = list.at(i);
-            bool const fresh = !ages || wholeMinutes(d.utcTimestamp, now) < aging;
             bool hidden = false;
             if (!showHeartbeats) {
                 if (d.text.contains(QLatin1String(" @HB ")) || d.text.contains(QLatin1String(" HEARTBEAT "))) {
@@ -113,25 +217,29 @@ void UI_Constructor::displayBandActivity()
                     hidden = true;
                 }
             }
-            window.push_back({&d, fresh && !hidden && !d.text.isEmpty()});
+            window.push_back({&d, fresh.at(i - first) && !hidden && !d.text.isEmpty()});
         }
 
         BandLine line;
         line.offset = offset;
         std::size_t const linesBefore = lines.size();
+        int const lastInWindow = static_cast<int>(window.size()) - 1;
         auto close = [&] {
             if (!line.texts.isEmpty()) {
                 QString text = Varicode::rstrip(line.texts.join(QString()));
                 if (!text.isEmpty()) {
                     line.text = std::move(text);
-                    line.sortDetail = linePerMessage ? line.lastShown : window.back().record;
+                    line.nth = static_cast<int>(lines.size() - linesBefore);
+                    line.sortIndex = linePerMessage ? line.lastIndex : lastInWindow;
+                    line.sortDetail = window.at(static_cast<std::size_t>(line.sortIndex)).record;
                     lines.push_back(std::move(line));
                 }
             }
             line = BandLine{};
             line.offset = offset;
         };
-        for (WindowRecord const &w : window) {
+        for (int i = 0; i <= lastInWindow; ++i) {
+            WindowRecord const &w = window.at(static_cast<std::size_t>(i));
             if (!w.shown)
                 continue;
             ActivityDetail const &d = *w.record;
@@ -146,11 +254,18 @@ void UI_Constructor::displayBandActivity()
                 line.firstTime = d.utcTimestamp;
             line.texts.append(text);
             line.lastShown = &d;
+            line.lastIndex = i;
         }
         close();
         if (lines.size() > linesBefore)
             lines.back().newest = true;
+        BandRows::Offset known;
+        known.records = list.mid(first);
+        known.fresh = fresh;
+        known.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
+        offsets.emplace(offset, std::move(known));
     }
+    cache.offsets = std::move(offsets); // offsets no longer heard are dropped
 
     auto const sort = getSortByReverse(QStringLiteral("bandActivity"), QStringLiteral("offset"));
     if (sort.by == QLatin1String("timestamp")) {
@@ -178,17 +293,25 @@ void UI_Constructor::displayBandActivity()
         });
     }
 
-    QColor const myCallColor = m_config->color_MyCall();
-    QColor const cqColor = m_config->color_CQ();
-    QColor const primaryColor = m_config->color_primary_highlight();
-    QColor const secondaryColor = m_config->color_secondary_highlight();
-    QSet<QString> const primaryWords = m_config->primary_highlight_words();
-    QSet<QString> const secondaryWords = m_config->secondary_highlight_words();
+    BandRows::Look look;
+    look.font = font;
+    look.myCallColor = m_config->color_MyCall();
+    look.cqColor = m_config->color_CQ();
+    look.primaryColor = m_config->color_primary_highlight();
+    look.secondaryColor = m_config->color_secondary_highlight();
+    look.primaryWords = m_config->primary_highlight_words();
+    look.secondaryWords = m_config->secondary_highlight_words();
+    look.hzLabel = columnLabel(QStringLiteral("%1 Hz"));
+    look.dbLabel = columnLabel(QStringLiteral("%1 dB"));
+    look.msLabel = columnLabel(QStringLiteral("%1 ms"));
+    look.eot = eot;
+    look.myCall = m_config->my_callsign();
+    if (!(look == cache.look)) {
+        cache.rows.clear();
+        cache.look = look;
+    }
     static QRegularExpression const wordSplit{QStringLiteral("[:> ]")};
     static QRegularExpression const trailingBreaks{QStringLiteral("([<]br[/][>])+$")};
-    QString const hzLabel = columnLabel(QStringLiteral("%1 Hz"));
-    QString const dbLabel = columnLabel(QStringLiteral("%1 dB"));
-    QString const msLabel = columnLabel(QStringLiteral("%1 ms"));
     QString const eotEscaped = eot.toHtmlEscaped();
     m_bandTimeTexts.nextRedraw();
     m_bandWords.nextRedraw();
@@ -199,28 +322,25 @@ void UI_Constructor::displayBandActivity()
     m_bandToolTips.nextRedraw();
     Qt::Alignment const right = Qt::AlignRight | Qt::AlignVCenter;
 
-    int const columns = table->columnCount();
-    table->setRowCount(static_cast<int>(lines.size()));
-    qv::views::CellWriter writer{table};
-    QList<int> selectedRows;
-    for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
-        BandLine const &line = lines[static_cast<std::size_t>(row)];
+    // A line's cells, made again only when what they are made from changed.
+    auto build = [&](BandLine const &line, BandRows::Row &row) {
         ActivityDetail const &last = *line.lastShown;
-        qv::views::Cell items[6];
+        auto &items = row.cells;
+        items = {};
         auto make = [&font, &items](int c, QString const &text, Qt::Alignment alignment) -> qv::views::Cell & {
             items[c].setText(text);
             items[c].setTextAlignment(alignment);
             items[c].setFont(font);
             return items[c];
         };
-        make(0, hzLabel.arg(line.offset), right);
+        make(0, look.hzLabel.arg(line.offset), right);
         items[0].setData(Qt::UserRole, line.offset);
         items[0].setData(Qt::UserRole + 1, line.firstTime);
         make(1, since(last.utcTimestamp), Qt::AlignCenter);
         items[1].setToolTip(qv::views::timeText(m_bandTimeTexts, last.utcTimestamp));
         QString const snr = Varicode::formatSNR(last.snr);
-        make(2, snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
-        make(3, msLabel.arg(qv::views::driftMs(last.tdrift)), right);
+        make(2, snr.isEmpty() ? QString() : look.dbLabel.arg(snr), right);
+        make(3, look.msLabel.arg(qv::views::driftMs(last.tdrift)), right);
         items[3].setData(Qt::UserRole, last.tdrift);
         auto const speed = qv::views::speedCell(last.submode, false);
         make(4, speed.text, Qt::AlignCenter);
@@ -236,44 +356,92 @@ void UI_Constructor::displayBandActivity()
         }));
 
         QColor background;
-        bool suppressHighlight = false;
-        if ((line.newest && isDirectedOffset(line.offset, &suppressHighlight) && !suppressHighlight) ||
-            isMyCallIncluded(line.texts.last()))
-            background = myCallColor;
+        if (row.inputs.directed || isMyCallIncluded(line.texts.last()))
+            background = look.myCallColor;
         QSet<QString> const words = m_bandWords.get(line.text, [&] {
             QStringList const split = line.text.split(wordSplit, Qt::SkipEmptyParts);
             return QSet<QString>{split.cbegin(), split.cend()};
         });
         if (words.contains(QStringLiteral("CQ")))
-            background = cqColor;
-        if (words.intersects(secondaryWords))
-            background = secondaryColor;
-        if (words.intersects(primaryWords))
-            background = primaryColor;
+            background = look.cqColor;
+        if (words.intersects(look.secondaryWords))
+            background = look.secondaryColor;
+        if (words.intersects(look.primaryWords))
+            background = look.primaryColor;
+        if (background.isValid())
+            for (auto &item : items)
+                item.setBackground(background);
+        row.stamp = qv::views::newRowStamp();
+    };
 
-        for (int c = 0; c < 6 && c < columns; ++c) {
-            if (background.isValid())
-                items[c].setBackground(background);
-            writer.write(row, c, items[c]);
+    std::vector<BandRows::Row const *> rows;
+    rows.reserve(lines.size());
+    std::unordered_map<quint64, BandRows::Row> kept;
+    kept.reserve(lines.size());
+    QList<quint64> stamps;
+    stamps.reserve(static_cast<int>(lines.size()));
+    QList<int> selectedRows;
+    for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+        BandLine const &line = lines[static_cast<std::size_t>(r)];
+        ActivityDetail const &last = *line.lastShown;
+        BandRows::Inputs inputs;
+        inputs.offset = line.offset;
+        inputs.text = line.text;
+        inputs.lastText = line.texts.last();
+        inputs.firstTime = line.firstTime;
+        inputs.lastTime = last.utcTimestamp;
+        inputs.snr = last.snr;
+        inputs.tdrift = last.tdrift;
+        inputs.submode = last.submode;
+        inputs.age = sinceStep(last.utcTimestamp, now);
+        bool suppressHighlight = false;
+        inputs.directed = line.newest && isDirectedOffset(line.offset, &suppressHighlight) && !suppressHighlight;
+
+        quint64 const key = BandRows::key(line.offset, line.nth);
+        auto node = cache.rows.extract(key);
+        if (node.empty() || !(node.mapped().inputs == inputs)) {
+            BandRows::Row row;
+            row.inputs = std::move(inputs);
+            build(line, row);
+            kept.emplace(key, std::move(row));
+        } else {
+            kept.insert(std::move(node));
         }
+        BandRows::Row const &row = kept.at(key);
+        rows.push_back(&row);
+        stamps.append(row.stamp);
 
         if (line.offset == selectedOffset &&
             (!linePerMessage || (exactMatch ? line.firstTime == selectedTime : line.newest)))
-            selectedRows.append(row);
+            selectedRows.append(r);
     }
-    rebuild.selectRows(selectedRows);
+    cache.rows = std::move(kept); // lines no longer shown are dropped
 
+    int const columns = table->columnCount();
     qv::views::applyTableLook(table, m_config->color_table_background(), m_config->color_table_highlight(),
                               m_config->color_table_foreground());
-
     table->horizontalHeader()->setVisible(showColumn(QStringLiteral("band"), QStringLiteral("labels"), true));
     static char const *const keys[] = {"offset", "timestamp", "snr", "tdrift", "submode"};
     static bool const defaults[] = {true, true, true, false, false};
-    for (int c = 0; c < 5 && c < columns; ++c) {
+    for (int c = 0; c < 5 && c < columns; ++c)
         table->setColumnHidden(c, !showColumn(QStringLiteral("band"), QString::fromLatin1(keys[c]), defaults[c]));
-        m_bandColumnFit.fit(table, c, writer.changed(c));
+
+    int const fitted = std::min(5, columns);
+    if (!cache.unchanged.check(table, cache.stamps, stamps, selectedRows, m_bandColumnFit, fitted)) {
+        qv::views::TableRebuild rebuild{table};
+        rebuild.resetView();
+        qv::views::CellWriter writer{table, &cache.stamps};
+        writer.setRowCount(static_cast<int>(rows.size()));
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            BandRows::Row const &row = *rows[static_cast<std::size_t>(r)];
+            writer.writeRow(r, row.stamp, row.cells.data(), std::min(6, columns));
+        }
+        rebuild.selectRows(selectedRows);
+        for (int c = 0; c < fitted; ++c)
+            m_bandColumnFit.fit(table, c, writer.changed(c));
+        rebuild.finish();
+        cache.unchanged.note(table, selectedRows);
     }
-    rebuild.finish();
     if (callsignSelected(false) != m_selectedCallsign)
         tableSelectionChanged({}, {});
 }

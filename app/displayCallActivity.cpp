@@ -3,6 +3,7 @@
 #include "Radio.h"
 #include "UI_Constructor.h"
 #include "activity_views.h"
+#include "text_helpers.h"
 #include "ui_mainwindow.h"
 
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -30,15 +32,6 @@ QString plainToolTip(QString const &text)
     return QStringLiteral("<qt/>") + escaped;
 }
 
-// One station of a rebuild: its key, a copy of its record and what the sort and the cells share.
-struct Station
-{
-    QString key;
-    CallDetail detail;
-    int unread = 0;
-    StationData::Vector vector;
-};
-
 // Missing values (NaN) end up last in both directions: first when descending, before the reversal.
 bool lessWithMissing(double a, double b, bool ascending)
 {
@@ -53,6 +46,80 @@ bool lessWithMissing(double a, double b, bool ascending)
 
 qint64 ackKey(QDateTime const &t) { return t.isValid() ? t.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(); }
 
+// The same time as a cell shows it: the instant and the way it is kept.
+bool sameTime(QDateTime const &a, QDateTime const &b) { return a == b && a.timeSpec() == b.timeSpec(); }
+
+} // namespace
+
+// What a station's cells are made from besides the table's look, and the cells made from it.
+struct UI_Constructor::CallRows
+{
+    struct Look
+    {
+        QFont font;
+        bool miles = false;
+        bool units = false;
+        bool askLogAlways = false;
+        bool askLogForGrid = false;
+        QString dbLabel, hzLabel, msLabel;
+        QSet<QString> blocklist, primaryWords, secondaryWords;
+        QColor cqColor, primaryColor, secondaryColor;
+        QString myGrid;
+        StationData const *stationData = nullptr;
+        quint64 stationRevision = 0;
+        bool operator==(Look const &) const = default;
+    };
+    struct Inputs
+    {
+        CallDetail detail;
+        bool unread = false;
+        qint64 age = 0;   // the step of the Age caption
+        qint64 label = 0; // the step of the label tool tip's age
+        bool cqRecent = false;
+        QSet<QString> hearing, heardBy; // the callsign's tool tip
+        bool operator==(Inputs const &o) const
+        {
+            CallDetail const &a = detail;
+            CallDetail const &b = o.detail;
+            return a.call == b.call && a.through == b.through && a.grid == b.grid && a.offset == b.offset &&
+                   sameTime(a.cqTimestamp, b.cqTimestamp) && sameTime(a.ackTimestamp, b.ackTimestamp) &&
+                   sameTime(a.utcTimestamp, b.utcTimestamp) && a.snr == b.snr && a.tdrift == b.tdrift &&
+                   a.submode == b.submode && unread == o.unread && age == o.age && label == o.label &&
+                   cqRecent == o.cqRecent && hearing == o.hearing && heardBy == o.heardBy;
+        }
+    };
+    struct Row
+    {
+        Inputs inputs;
+        std::array<qv::views::Cell, 13> cells{};
+        bool labelled = false; // a mark in the label column
+        quint64 stamp = 0;
+        QString sortGrid; // the record's grid and its vector, for the distance and azimuth sorts
+        StationData::Vector sortVector;
+        quint64 used = 0; // the redraw that last showed it
+    };
+
+    Look look;
+    std::unordered_map<QString, Row> rows; // by key of the call activity
+    quint64 redraws = 0;
+    QList<GroupRow> groups; // as last written, with their stamp
+    quint64 groupsStamp = 0;
+    qv::views::RowStamps stamps;
+    qv::views::Unchanged unchanged;
+};
+
+namespace {
+
+// One station of a redraw: its key, a copy of its record and what the sort and the cells share.
+struct Station
+{
+    QString key;
+    CallDetail detail;
+    int unread = 0;
+    StationData::Vector vector;
+    UI_Constructor::CallRows::Row *cached = nullptr; // its cached row, if any
+};
+
 } // namespace
 
 void UI_Constructor::displayCallActivity()
@@ -61,12 +128,42 @@ void UI_Constructor::displayCallActivity()
     QDateTime const now = DriftingDateTime::currentDateTimeUtc();
     QTableWidget *const table = ui->tableWidgetCalls;
     int const columns = table->columnCount();
+    if (!m_callRows)
+        m_callRows = std::make_shared<CallRows>();
+    CallRows &cache = *m_callRows;
 
     for (int i = 0; i < columns; ++i) {
         if (auto *header = table->horizontalHeaderItem(i))
             header->setText(columnLabel(m_callColumnHeaders.value(i, header->text())));
     }
-    QFont const font = m_config->table_font();
+    QString const band = QStringLiteral("call");
+    bool const labels = showColumn(band, QStringLiteral("labels"), true);
+    CallRows::Look look;
+    look.font = m_config->table_font();
+    look.miles = m_config->miles();
+    look.units = !labels;
+    look.askLogAlways = showColumn(band, QStringLiteral("log"), true) ||
+                        showColumn(band, QStringLiteral("logName"), true) ||
+                        showColumn(band, QStringLiteral("logComment"), true);
+    look.askLogForGrid = showColumn(band, QStringLiteral("grid"), true);
+    look.dbLabel = columnLabel(QStringLiteral("%1 dB"));
+    look.hzLabel = columnLabel(QStringLiteral("%1 Hz"));
+    look.msLabel = columnLabel(QStringLiteral("%1 ms"));
+    look.blocklist = m_config->rx_callsign_blocklist();
+    look.primaryWords = m_config->primary_highlight_words();
+    look.secondaryWords = m_config->secondary_highlight_words();
+    look.cqColor = m_config->color_CQ();
+    look.primaryColor = m_config->color_primary_highlight();
+    look.secondaryColor = m_config->color_secondary_highlight();
+    look.myGrid = m_config->my_grid();
+    look.stationData = m_stationData.get();
+    look.stationRevision = m_stationData->revision();
+    if (!(look == cache.look)) {
+        cache.rows.clear();
+        cache.look = look;
+    }
+    quint64 const redraw = ++cache.redraws;
+    QFont const &font = look.font;
     QFont bold = font;
     bold.setWeight(QFont::Bold);
     table->setFont(font);
@@ -74,24 +171,32 @@ void UI_Constructor::displayCallActivity()
 
     m_callTimeTexts.nextRedraw();
     m_loggedDateTexts.nextRedraw();
-    qv::views::TableRebuild rebuild{table};
-    rebuild.resetView();
-    bool const miles = m_config->miles();
+    bool const miles = look.miles;
     if (auto *header = table->horizontalHeaderItem(8))
         header->setText(miles ? QStringLiteral("mi") : QStringLiteral("km"));
 
     QList<GroupRow> const groups = groupCallsignRows(table);
     int const groupRows = static_cast<int>(groups.size());
+    if (groups != cache.groups || cache.groupsStamp == 0) {
+        cache.groups = groups;
+        cache.groupsStamp = qv::views::newRowStamp();
+    }
     bool showLabels = false;
 
     // Sort: by callsign, then stably by the chosen rule, reversed when descending, stations with
     // unread messages first.
-    QString const myGrid = m_config->my_grid();
+    QString const &myGrid = look.myGrid;
     std::vector<Station> stations;
     stations.reserve(static_cast<std::size_t>(m_callActivity.size()));
     for (auto it = m_callActivity.constBegin(); it != m_callActivity.constEnd(); ++it) {
         Station s{it.key(), it.value(), m_inboxCounts.value(it.value().call, 0), {}};
-        s.vector = m_stationData->vector(myGrid, s.detail.grid);
+        auto const known = cache.rows.find(s.key);
+        CallRows::Row *row = known == cache.rows.end() ? nullptr : &known->second;
+        if (row && row->sortGrid == s.detail.grid)
+            s.vector = row->sortVector;
+        else
+            s.vector = m_stationData->vector(myGrid, s.detail.grid);
+        s.cached = row;
         stations.push_back(std::move(s));
     }
     auto const sort = getSortByReverse(QStringLiteral("callActivity"), QStringLiteral("callsign"));
@@ -125,49 +230,23 @@ void UI_Constructor::displayCallActivity()
     std::stable_partition(stations.begin(), stations.end(), [](Station const &s) { return s.unread > 0; });
 
     int const aging = m_config->callsign_aging();
-    QSet<QString> const blocklist = m_config->rx_callsign_blocklist();
-    QSet<QString> const primaryWords = m_config->primary_highlight_words();
-    QSet<QString> const secondaryWords = m_config->secondary_highlight_words();
-    QColor const cqColor = m_config->color_CQ();
-    QColor const primaryColor = m_config->color_primary_highlight();
-    QColor const secondaryColor = m_config->color_secondary_highlight();
-    QString const band = QStringLiteral("call");
-    bool const labels = showColumn(band, QStringLiteral("labels"), true);
-    bool const units = !labels;
-    bool const askLogAlways = showColumn(band, QStringLiteral("log"), true) ||
-                              showColumn(band, QStringLiteral("logName"), true) ||
-                              showColumn(band, QStringLiteral("logComment"), true);
-    bool const askLogForGrid = showColumn(band, QStringLiteral("grid"), true);
-    QString const dbLabel = columnLabel(QStringLiteral("%1 dB"));
-    QString const hzLabel = columnLabel(QStringLiteral("%1 Hz"));
-    QString const msLabel = columnLabel(QStringLiteral("%1 ms"));
+    QSet<QString> const &blocklist = look.blocklist;
+    bool const units = look.units;
     Qt::Alignment const right = Qt::AlignRight | Qt::AlignVCenter;
     Qt::Alignment const left = Qt::AlignLeft | Qt::AlignVCenter;
 
-    struct Row
-    {
-        std::array<qv::views::Cell, 13> items{};
-        bool selected = false;
-    };
-    std::vector<Row> rows;
-    rows.reserve(stations.size());
-    for (Station const &s : stations) {
+    // A station's cells, made again only when what they are made from changed.
+    auto build = [&](Station const &s, CallRows::Row &row) {
         CallDetail const &d = s.detail;
-        if (s.key.trimmed().isEmpty() || d.call.trimmed().isEmpty())
-            continue;
-        bool const isSelected = s.key == selected;
-        bool const cqRecent = d.cqTimestamp.isValid() && d.cqTimestamp.secsTo(now) < 300;
+        bool const cqRecent = row.inputs.cqRecent;
         bool const acked = d.ackTimestamp.isValid();
-        if (aging != 0 && !isSelected && s.unread <= 0 && wholeMinutes(d.utcTimestamp, now) >= aging)
-            continue;
-
         bool const isBold =
             s.unread > 0 && !(blocklist.contains(d.call) || blocklist.contains(Radio::base_callsign(d.call)));
         QFont const &rowFont = isBold ? bold : font;
-        Row row;
-        row.selected = isSelected;
-        auto make = [&rowFont, &row](int c, QString const &text, Qt::Alignment alignment = {}) {
-            auto &cell = row.items[static_cast<std::size_t>(c)];
+        auto &items = row.cells;
+        items = {};
+        auto make = [&rowFont, &items](int c, QString const &text, Qt::Alignment alignment = {}) {
+            auto &cell = items[static_cast<std::size_t>(c)];
             cell.setText(text);
             if (alignment)
                 cell.setTextAlignment(alignment);
@@ -194,8 +273,7 @@ void UI_Constructor::displayCallActivity()
             symbol = QStringLiteral("⚟");
             labelTip = tr("Heard Through Relay (%1)").arg(d.through);
         }
-        showLabels = showLabels || !symbol.isEmpty();
-        auto &items = row.items;
+        row.labelled = !symbol.isEmpty();
         make(0, symbol, Qt::AlignCenter);
         items[0].setToolTip(plainToolTip(labelTip));
         items[0].setData(Qt::UserRole, d.call);
@@ -208,10 +286,10 @@ void UI_Constructor::displayCallActivity()
         make(2, since(d.utcTimestamp), Qt::AlignCenter);
         items[2].setToolTip(qv::views::timeText(m_callTimeTexts, d.utcTimestamp));
         QString const snr = Varicode::formatSNR(d.snr);
-        make(3, snr.isEmpty() ? QString() : dbLabel.arg(snr), right);
-        make(4, hzLabel.arg(d.offset), right);
+        make(3, snr.isEmpty() ? QString() : look.dbLabel.arg(snr), right);
+        make(4, look.hzLabel.arg(d.offset), right);
         items[4].setData(Qt::UserRole, d.offset);
-        make(5, msLabel.arg(qv::views::driftMs(d.tdrift)), right);
+        make(5, look.msLabel.arg(qv::views::driftMs(d.tdrift)), right);
         auto const speed = qv::views::speedCell(d.submode, true);
         make(6, speed.text, Qt::AlignCenter);
         items[6].setToolTip(speed.toolTip);
@@ -227,7 +305,7 @@ void UI_Constructor::displayCallActivity()
         make(10, m_stationData->hasWorkedBefore(d.call, QString()) ? QStringLiteral("✓") : QString(), Qt::AlignCenter);
 
         StationData::CallDetails logged;
-        if ((grid.isEmpty() && askLogForGrid) || askLogAlways)
+        if ((grid.isEmpty() && look.askLogForGrid) || look.askLogAlways)
             m_stationData->findCallDetails(d.call, logged);
         QString const loggedGrid = logged.grid.trimmed();
         if (grid.isEmpty() && !loggedGrid.isEmpty()) {
@@ -253,63 +331,76 @@ void UI_Constructor::displayCallActivity()
 
         QColor background;
         if (cqRecent)
-            background = cqColor;
-        if (secondaryWords.contains(s.key))
-            background = secondaryColor;
-        if (primaryWords.contains(s.key))
-            background = primaryColor;
+            background = look.cqColor;
+        if (look.secondaryWords.contains(s.key))
+            background = look.secondaryColor;
+        if (look.primaryWords.contains(s.key))
+            background = look.primaryColor;
         if (background.isValid())
             for (auto &item : items)
                 item.setBackground(background);
-        rows.push_back(std::move(row));
-    }
+        row.stamp = qv::views::newRowStamp();
+    };
 
-    table->clearSpans();
-    table->setRowCount(groupRows + static_cast<int>(rows.size()));
-    qv::views::CellWriter writer{table};
+    struct Shown
+    {
+        CallRows::Row const *row;
+        bool selected;
+    };
+    std::vector<Shown> rows;
+    rows.reserve(stations.size());
+    for (Station const &s : stations) {
+        CallDetail const &d = s.detail;
+        if (s.key.trimmed().isEmpty() || d.call.trimmed().isEmpty())
+            continue;
+        bool const isSelected = s.key == selected;
+        if (aging != 0 && !isSelected && s.unread <= 0 && wholeMinutes(d.utcTimestamp, now) >= aging)
+            continue;
+
+        CallRows::Inputs inputs;
+        inputs.detail = d;
+        inputs.unread = s.unread > 0;
+        inputs.age = sinceStep(d.utcTimestamp, now);
+        inputs.cqRecent = d.cqTimestamp.isValid() && d.cqTimestamp.secsTo(now) < 300;
+        if (d.ackTimestamp.isValid())
+            inputs.label = sinceStep(d.ackTimestamp, now);
+        else if (inputs.cqRecent)
+            inputs.label = sinceStep(d.cqTimestamp, now);
+        inputs.hearing = m_hearingGraph.value(d.call);
+        inputs.heardBy = m_heardByGraph.value(d.call);
+
+        CallRows::Row *row = s.cached;
+        if (!row || !(row->inputs == inputs)) {
+            if (!row)
+                row = &cache.rows[s.key];
+            row->inputs = std::move(inputs);
+            build(s, *row);
+        }
+        row->sortGrid = d.grid;
+        row->sortVector = s.vector;
+        row->used = redraw;
+        showLabels = showLabels || row->labelled;
+        rows.push_back({row, isSelected});
+    }
+    std::erase_if(cache.rows, [redraw](auto const &entry) { return entry.second.used != redraw; });
+
+    QList<quint64> stamps(groupRows, cache.groupsStamp);
     QList<int> selectedRows;
-    int const span = std::max(1, columns - 1);
+    stamps.reserve(groupRows + static_cast<int>(rows.size()));
     for (int r = 0; r < groupRows; ++r) {
         GroupRow const &group = groups.at(r);
-        qv::views::Cell icon;
-        if (!group.allCall) {
-            icon.setText(group.icon);
-            icon.setTextAlignment(Qt::AlignCenter);
-            if (!group.iconToolTip.isEmpty())
-                icon.setToolTip(group.iconToolTip);
-        }
-        icon.setData(Qt::UserRole, group.call);
-        qv::views::Cell name;
-        name.setText(group.call);
-        name.setData(Qt::UserRole, group.call);
-        if (!group.toolTip.isEmpty())
-            name.setToolTip(group.toolTip);
-        bool const flagged = group.icon == QStringLiteral("⚑");
-        showLabels = showLabels || flagged;
-        icon.setFont(flagged ? bold : font);
-        name.setFont(flagged ? bold : font);
-        writer.write(r, 0, icon);
-        if (columns > 1)
-            writer.write(r, 1, name);
-        for (int c = 2; c < columns; ++c)
-            writer.clear(r, c); // under the span
-        if (span > 1)
-            table->setSpan(r, 1, 1, span);
+        showLabels = showLabels || group.icon == QStringLiteral("⚑");
         if (group.call == selected) // the whole row, as a click selects it
             selectedRows.append(r);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        int const r = groupRows + static_cast<int>(i);
-        for (int c = 0; c < 13 && c < columns; ++c)
-            writer.write(r, c, rows[i].items[static_cast<std::size_t>(c)]);
+        stamps.append(rows[i].row->stamp);
         if (rows[i].selected)
-            selectedRows.append(r);
+            selectedRows.append(groupRows + static_cast<int>(i));
     }
-    rebuild.selectRows(selectedRows);
 
     qv::views::applyTableLook(table, m_config->color_table_background(), m_config->color_table_highlight(),
                               m_config->color_table_foreground());
-
     table->horizontalHeader()->setVisible(labels);
     table->setColumnHidden(0, !showLabels);
     static char const *const keys[] = {"callsign", "timestamp", "snr",     "offset", "tdrift",  "submode",
@@ -317,9 +408,53 @@ void UI_Constructor::displayCallActivity()
     static bool const defaults[] = {true, true, true, true, false, false, false, false, false, true, true, true};
     for (int c = 1; c < 13 && c < columns; ++c)
         table->setColumnHidden(c, !showColumn(band, QString::fromLatin1(keys[c - 1]), defaults[c - 1]));
-    for (int c = 0; c < 12 && c < columns; ++c)
-        m_callColumnFit.fit(table, c, writer.changed(c));
-    rebuild.finish();
+
+    int const fitted = std::min(12, columns);
+    if (!cache.unchanged.check(table, cache.stamps, stamps, selectedRows, m_callColumnFit, fitted)) {
+        qv::views::TableRebuild rebuild{table};
+        rebuild.resetView();
+        table->clearSpans();
+        qv::views::CellWriter writer{table, &cache.stamps};
+        writer.setRowCount(groupRows + static_cast<int>(rows.size()));
+        int const span = std::max(1, columns - 1);
+        for (int r = 0; r < groupRows; ++r) {
+            GroupRow const &group = groups.at(r);
+            qv::views::Cell icon;
+            if (!group.allCall) {
+                icon.setText(group.icon);
+                icon.setTextAlignment(Qt::AlignCenter);
+                if (!group.iconToolTip.isEmpty())
+                    icon.setToolTip(group.iconToolTip);
+            }
+            icon.setData(Qt::UserRole, group.call);
+            qv::views::Cell name;
+            name.setText(group.call);
+            name.setData(Qt::UserRole, group.call);
+            if (!group.toolTip.isEmpty())
+                name.setToolTip(group.toolTip);
+            bool const flagged = group.icon == QStringLiteral("⚑");
+            icon.setFont(flagged ? bold : font);
+            name.setFont(flagged ? bold : font);
+            writer.write(r, 0, icon);
+            if (columns > 1)
+                writer.write(r, 1, name);
+            for (int c = 2; c < columns; ++c)
+                writer.clear(r, c); // under the span
+            writer.stamp(r, cache.groupsStamp);
+            if (span > 1)
+                table->setSpan(r, 1, 1, span);
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            int const r = groupRows + static_cast<int>(i);
+            CallRows::Row const &row = *rows[i].row;
+            writer.writeRow(r, row.stamp, row.cells.data(), std::min(13, columns));
+        }
+        rebuild.selectRows(selectedRows);
+        for (int c = 0; c < fitted; ++c)
+            m_callColumnFit.fit(table, c, writer.changed(c));
+        rebuild.finish();
+        cache.unchanged.note(table, selectedRows);
+    }
     if (callsignSelected(false) != m_selectedCallsign)
         tableSelectionChanged({}, {});
 }
@@ -407,4 +542,10 @@ QString UI_Constructor::generateCallDetail(QString const &call)
 void UI_Constructor::setStationData(std::unique_ptr<StationData> data)
 {
     m_stationData = data ? std::move(data) : std::make_unique<NoStationData>();
+}
+
+void UI_Constructor::forgetActivityRows()
+{
+    m_bandRows.reset();
+    m_callRows.reset();
 }

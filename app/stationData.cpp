@@ -44,6 +44,8 @@ public:
 
     QString compassText(Vector const &v) override { return Geodesic::Azimuth(float(v.azimuth)).compass().toString(); }
 
+    quint64 revision() override { return book_.revision(); }
+
 private:
     LogBook const &book_;
 };

@@ -31,6 +31,7 @@ LogBook::LogBook(DataDirectory dataDirectory) : dataDirectory_{std::move(dataDir
 
 void LogBook::init()
 {
+    ++revision_;
     QDir const dir = dataDirectory_ ? dataDirectory_() : QDir{};
     QString const local = dir.absoluteFilePath(QStringLiteral("cty.dat"));
     countryFile_ = QFileInfo::exists(local) ? local : QStringLiteral(":/cty.dat");
@@ -73,6 +74,7 @@ bool LogBook::findCallDetails(QString const &call, QString &grid, QString &date,
 void LogBook::addAsWorked(QString const &call, QString const &band, QString const &mode, QString const &submode,
                           QString const &grid, QString const &date, QString const &name, QString const &comment)
 {
+    ++revision_;
     log_.add(call, band, mode, submode, grid, date, name, comment);
     if (QString const country = countries_.find(call); !country.isEmpty())
         worked_.setAsWorked(country);

@@ -55,6 +55,8 @@ public:
     int contactCount() const { return log_.getCount(); }
     int workedCountryCount() const { return worked_.getWorkedCount(); }
     int countryCount() const { return worked_.getSize(); }
+    // Counts the changes of what the book answers: each init and each contact added.
+    quint64 revision() const { return revision_; }
     // The path of the country file that the last init read.
     QString const &countryFile() const { return countryFile_; }
 
@@ -66,4 +68,5 @@ private:
     ADIF log_;
     DataDirectory dataDirectory_;
     QString countryFile_;
+    quint64 revision_ = 0;
 };

@@ -1,10 +1,15 @@
-// A redraw writes into the items the activity tables already have. What it leaves must be exactly
-// what a redraw into emptied tables makes: every role of every cell, the spans, the hidden columns
-// and the column widths (as sizing the columns to their contents gives them), over changes that move colours, labels,
-// fonts, tool tips, group rows and the number of rows.
+// A redraw writes into the items the activity tables already have and reuses the rows it made
+// before when what they are made from is unchanged. What it leaves must be exactly what a redraw
+// into emptied tables with nothing kept makes: every role of every cell, the spans, the hidden
+// columns and the column widths (as sizing the columns to their contents gives them), over changes
+// that move colours, labels, fonts, tool tips, group rows and the number of rows, and over each
+// change a kept row must notice: its record, the clock moving a caption on, the settings, the log
+// and the own grid.
+#include "ConfigurationImpl.h"
 #include "views_fixture.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -54,6 +59,9 @@ void expectSameAsFresh(QTableWidget *table, int fitted, std::function<void()> co
         table->resizeColumnToContents(c);
         EXPECT_EQ(reused.widths.at(c), table->horizontalHeader()->sectionSize(c)) << step << ": column " << c;
     }
+    auto *window = qobject_cast<UI_Constructor *>(table->window());
+    ASSERT_NE(window, nullptr);
+    window->forgetActivityRows(); // nothing kept from the redraws before
     table->setRowCount(0);
     redraw();
     Shown const fresh = shown(table);
@@ -65,6 +73,13 @@ void expectSameAsFresh(QTableWidget *table, int fitted, std::function<void()> co
     EXPECT_EQ(reused.spans, fresh.spans) << step;
     EXPECT_EQ(reused.hidden, fresh.hidden) << step;
     EXPECT_EQ(reused.widths, fresh.widths) << step;
+}
+
+Configuration::impl &settingsOf(UI_Constructor &w)
+{
+    auto *impl = w.findChild<Configuration::impl *>();
+    EXPECT_NE(impl, nullptr);
+    return *impl;
 }
 
 TEST(TableRedraw, BandTableOverItsOldItems)
@@ -94,6 +109,23 @@ TEST(TableRedraw, BandTableOverItsOldItems)
              v.addFrame(1900, v.frame("Q7LONG: A MUCH LONGER LINE THAN ANY OTHER IN THE TABLE ", v.ago(5), 12));
          }},
         {"the clock moves the ages", [&] { v.advance(120); }},
+        {"records changed in place",
+         [&] {
+             w.m_bandActivity[800].last().text = "Q5CQ: HELLO AGAIN ";
+             w.m_bandActivity[1900].last().snr = -7;
+             w.m_bandActivity[1250].last().submode = Varicode::Turbo;
+         }},
+        {"an age caption one step on", [&] { v.advance(15); }},
+        {"colours and the font changed",
+         [&] {
+             auto &settings = settingsOf(w);
+             settings.color_primary_highlight_ = QColor{Qt::darkCyan};
+             settings.color_CQ_ = QColor{Qt::darkYellow};
+             QFont font = settings.table_font_;
+             font.setPointSize(font.pointSize() + 3);
+             settings.table_font_ = font;
+             v.addFrame(1000, v.frame("Q4CQ: CQ PIZZA ", v.ago(3)));
+         }},
         {"one line left",
          [&] {
              w.m_bandActivity = {{1900, {v.frame("Q7LONG: 73 ", v.ago(1), -20)}}};
@@ -110,7 +142,12 @@ TEST(TableRedraw, CallTableOverItsOldItems)
 {
     ViewsWindow v;
     v.setKey("Configuration/RXCallsignBlocklist", QStringList{"Q1BAD"});
+    v.setKey("Configuration/MyGrid", "FN42");
     auto &w = v.start();
+    for (auto [from, azimuth] : {std::pair{"FN42", 47.0}, std::pair{"EM12", 35.0}}) {
+        v.station().setVector(from, "JO22", azimuth, 5600 + azimuth);
+        v.station().setVector(from, "FN31", azimuth + 200, 120 + azimuth);
+    }
     auto redraw = [&] { w.displayCallActivity(); };
     struct Step
     {
@@ -151,10 +188,65 @@ TEST(TableRedraw, CallTableOverItsOldItems)
              w.setShowColumn("call", "grid", true);
              w.setShowColumn("call", "distance", true);
          }},
+        {"records changed in place",
+         [&] {
+             w.m_callActivity["Q5CQ"].snr = 12;
+             w.m_callActivity["Q5CQ"].grid = "JO22";
+             w.m_callActivity["Q9PLAIN"].offset = 1750;
+         }},
+        {"an age caption one step on", [&] { v.advance(15); }},
+        {"a contact logged: worked before, with name and grid",
+         [&] {
+             v.station().log.insert("Q9PLAIN", {{"JO22", "20240501", "Bo", "first"}, {"40m"}});
+         }},
+        {"the own grid changed", [&] { settingsOf(w).my_grid_ = "EM12"; }},
+        {"colours and the font changed",
+         [&] {
+             auto &settings = settingsOf(w);
+             settings.color_CQ_ = QColor{Qt::darkMagenta};
+             QFont font = settings.table_font_;
+             font.setItalic(!font.italic());
+             settings.table_font_ = font;
+             auto cq = v.station("Q6CQ", 2100, v.ago(2), -1);
+             cq.cqTimestamp = v.ago(2);
+             v.addStation(cq);
+         }},
+        {"a column hidden", [&] { w.setShowColumn("call", "snr", false); }},
     };
     for (Step const &step : steps) {
         step.change();
         expectSameAsFresh(v.calls(), 12, redraw, step.name);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A redraw that would change nothing writes nothing; an item changed from outside the redraws is
+// noticed, and the next redraw puts the row right.
+TEST(TableRedraw, UnchangedTablesAreLeftAloneAndOutsideChangesRepaired)
+{
+    ViewsWindow v;
+    auto &w = v.start();
+    v.addFrame(800, v.frame("Q5CQ: CQ CQ FN42 ", v.ago(30), -3));
+    v.addFrame(1000, v.frame("Q4ACK: K1ABC SNR -10 ", v.ago(15), -8));
+    v.addStation(v.station("Q5CQ", 800, v.ago(30), -3));
+    v.addStation(v.station("Q4ACK", 1000, v.ago(15), -8));
+    for (auto [table, redraw] : {std::pair{v.band(), std::function<void()>{[&] { w.displayBandActivity(); }}},
+                                 std::pair{v.calls(), std::function<void()>{[&] { w.displayCallActivity(); }}}}) {
+        redraw();
+        Shown const before = shown(table);
+        QSignalSpy changes{table->model(), &QAbstractItemModel::dataChanged};
+        redraw();
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(shown(table).cells, before.cells);
+
+        int const last = table->rowCount() - 1;
+        table->item(last, 1)->setText("changed elsewhere");
+        table->item(last, 1)->setToolTip({});
+        redraw();
+        EXPECT_EQ(shown(table).cells, before.cells);
     }
 }
 

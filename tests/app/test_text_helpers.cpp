@@ -46,6 +46,24 @@ TEST_F(Since, Boundaries)
     EXPECT_EQ(since(QDateTime::fromMSecsSinceEpoch(now_ms - 14999, Qt::UTC)), "now");
 }
 
+// The step changes exactly when the caption does: second by second across every unit's edges,
+// and between far-apart ages.
+TEST_F(Since, StepChangesWithTheCaption)
+{
+    QDateTime const now = QDateTime::fromMSecsSinceEpoch(now_ms, Qt::UTC);
+    auto check = [&](qint64 a, qint64 b) {
+        EXPECT_EQ(sinceStep(ago(a), now) == sinceStep(ago(b), now), since(ago(a)) == since(ago(b))) << a << " " << b;
+    };
+    for (qint64 edge : {0, 15, 60, 3600, 86400, 2 * 86400})
+        for (qint64 s = edge - 20; s < edge + 20; ++s)
+            check(s, s + 1);
+    for (qint64 s : {59, 119, 3599, 7199, 86399, 172799, 999 * 86400})
+        for (qint64 later : {60, 3600, 86400})
+            check(s, s + later);
+    EXPECT_EQ(sinceStep(QDateTime{}, now), sinceStep(ago(0), now));
+    EXPECT_EQ(sinceStep(ago(-500), now), sinceStep(ago(14), now)) << "the future is now";
+}
+
 TEST_F(Since, CountsOnTheDriftCorrectedClock)
 {
     DriftingDateTimeSingleton::getSingleton()->setDriftInner(120000); // the clock runs 2 min ahead

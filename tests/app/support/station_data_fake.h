@@ -83,6 +83,20 @@ public:
         static char const *const points[] = {"↑N", "↗NE", "→E", "↘SE", "↓S", "↙SW", "←W", "↖NW"};
         return QString::fromUtf8(points[static_cast<int>((v.azimuth + 22.5) / 45) % 8]);
     }
+
+    // The tables above are changed in place by the tests: the revision follows their contents.
+    quint64 revision() override
+    {
+        quint64 sum = 0; // independent of the tables' order
+        for (auto it = log.cbegin(); it != log.cend(); ++it) {
+            auto const &d = it->details;
+            sum += qHashMulti(1, it.key(), d.grid, d.date, d.name, d.comment) +
+                   qHashRangeCommutative(it->bands.cbegin(), it->bands.cend(), 2);
+        }
+        for (auto it = vectors.cbegin(); it != vectors.cend(); ++it)
+            sum += qHashMulti(3, it.key(), it->azimuth, it->distance);
+        return sum;
+    }
 };
 
 } // namespace qvtest
