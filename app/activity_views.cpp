@@ -85,8 +85,10 @@ void RowStamps::watch(QTableWidget *table)
     stamps_.clear();
     context_ = std::make_unique<QObject>();
     auto forgetAll = [this] {
-        if (!writing_)
+        if (!writing_) {
             stamps_.clear();
+            ++outside_;
+        }
     };
     QAbstractItemModel *model = table->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
@@ -147,18 +149,26 @@ void CellWriter::writeRow(int row, quint64 stamp, Cell const *cells, int count)
     this->stamp(row, stamp);
 }
 
+void CellWriter::noteChange(int row, int column)
+{
+    if (changed_.size() <= column) {
+        changed_.resize(column + 1, false);
+        rows_.resize(column + 1);
+    }
+    changed_[column] = true;
+    rows_[column].append(row);
+}
+
 void CellWriter::write(int row, int column, Cell const &cell)
 {
     forget(row);
-    if (changed_.size() <= column)
-        changed_.resize(column + 1, false);
     QTableWidgetItem *item = table_->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
         for (auto const &[role, value] : cell.roles_)
             item->setData(role, value);
         table_->setItem(row, column, item);
-        changed_[column] = true;
+        noteChange(row, column);
         return;
     }
     // Every role a cell of these tables may hold.
@@ -174,17 +184,15 @@ void CellWriter::write(int row, int column, Cell const &cell)
         }
     }
     if (changed)
-        changed_[column] = true;
+        noteChange(row, column);
 }
 
 void CellWriter::clear(int row, int column)
 {
     forget(row);
-    if (changed_.size() <= column)
-        changed_.resize(column + 1, false);
     if (QTableWidgetItem *item = table_->takeItem(row, column)) {
         delete item;
-        changed_[column] = true;
+        noteChange(row, column);
     }
 }
 
@@ -197,6 +205,8 @@ ColumnFit::Fitted ColumnFit::state(QTableWidget *table, int column, int scroll)
     now.height = table->viewport()->height();
     now.hidden = table->isColumnHidden(column);
     now.headerShown = !header->isHidden();
+    now.grid = table->showGrid();
+    now.precision = header->resizeContentsPrecision();
     if (auto const *item = table->horizontalHeaderItem(column))
         now.header = item->text();
     now.font = table->font();
@@ -205,21 +215,97 @@ ColumnFit::Fitted ColumnFit::state(QTableWidget *table, int column, int scroll)
     return now;
 }
 
-void ColumnFit::fit(QTableWidget *table, int column, bool cellsChanged)
+void ColumnFit::fit(QTableWidget *table, int column, CellWriter const &writer, bool spanned)
 {
+    auto *header = table->horizontalHeader();
+    auto *rowHeader = table->verticalHeader();
     Fitted now = state(table, column, table->verticalScrollBar()->value());
-    auto const last = fitted_.constFind(column);
-    if (!cellsChanged && last != fitted_.cend() && *last == now)
+    Column &kept = columns_[column];
+    QList<int> const changedRows = writer.changedRows(column);
+    quint64 const outside = writer.stamps() ? writer.stamps()->outsideChanges() : 0;
+
+    // Sizing samples the first `precision` rows when the rows start at the top and none is hidden
+    // or moved; anything else (and spans) is left to Qt.
+    int const precision = now.precision;
+    bool const simple = !spanned && precision > 0 && rowHeader->hiddenSectionCount() == 0 &&
+                        !rowHeader->sectionsMoved() && (now.rows == 0 || rowHeader->visualIndexAt(0) == 0);
+    if (!simple) {
+        kept.hints.clear();
+        if (changedRows.isEmpty() && kept.fitted.width >= 0 && kept.fitted == now)
+            return; // sizing would give the width it has
+        table->resizeColumnToContents(column);
+        now.width = header->sectionSize(column);
+        kept.fitted = now;
+        return;
+    }
+
+    int const sample = std::min(now.rows, precision);
+    auto measure = [&](int row) { return table->sizeHintForIndex(table->model()->index(row, column)).width(); };
+    Fitted was = kept.fitted;
+    was.rows = now.rows;
+    was.width = now.width;
+    bool const same = kept.fitted.width >= 0 && was == now && kept.outside == outside &&
+                      (!kept.hints.isEmpty() || kept.fitted.rows == 0);
+    if (same && changedRows.isEmpty() && kept.fitted.rows == now.rows && kept.fitted.width == now.width)
         return; // sizing would give the width it has
-    table->resizeColumnToContents(column);
-    now.width = table->horizontalHeader()->sectionSize(column);
-    fitted_.insert(column, now);
+
+    bool whole = !same;
+    if (!whole) {
+        int const before = int(kept.hints.size());
+        for (int r = sample; r < before; ++r) // rows no longer sampled
+            if (kept.hints.at(r) == kept.widest)
+                --kept.atWidest;
+        kept.hints.resize(sample, -1);
+        auto take = [&](int r) {
+            int const old = kept.hints.at(r);
+            int const hint = measure(r);
+            kept.hints[r] = hint;
+            if (old == kept.widest)
+                --kept.atWidest;
+            if (hint > kept.widest) {
+                kept.widest = hint;
+                kept.atWidest = 1;
+            } else if (hint == kept.widest) {
+                ++kept.atWidest;
+            }
+        };
+        for (int r : changedRows)
+            if (r < sample && r < before)
+                take(r);
+        for (int r = before; r < sample; ++r) // rows new to the sample
+            take(r);
+        whole = sample > 0 && kept.atWidest <= 0; // the widest cells shrank or went away
+    }
+    if (whole) {
+        kept.hints.resize(sample);
+        kept.widest = 0;
+        kept.atWidest = 0;
+        for (int r = 0; r < sample; ++r) {
+            int const hint = measure(r);
+            kept.hints[r] = hint;
+            if (hint > kept.widest) {
+                kept.widest = hint;
+                kept.atWidest = 1;
+            } else if (hint == kept.widest) {
+                ++kept.atWidest;
+            }
+        }
+    }
+    if (sample == 0) {
+        kept.widest = 0;
+        kept.atWidest = 0;
+    }
+    int const content = kept.widest + (now.grid ? 1 : 0);
+    header->resizeSection(column, std::max(content, header->isHidden() ? 0 : header->sectionSizeHint(column)));
+    now.width = header->sectionSize(column);
+    kept.fitted = now;
+    kept.outside = outside;
 }
 
 bool ColumnFit::settled(QTableWidget *table, int column) const
 {
-    auto const last = fitted_.constFind(column);
-    return last != fitted_.cend() && *last == state(table, column, 0);
+    auto const last = columns_.constFind(column);
+    return last != columns_.cend() && last->fitted.width >= 0 && last->fitted == state(table, column, 0);
 }
 
 bool Unchanged::check(QTableWidget *table, RowStamps const &stamps, QList<quint64> const &rows,

@@ -97,9 +97,12 @@ public:
     void watch(QTableWidget *table); // the table the stamps are of; once
     // True when the table has exactly these rows, each holding the stamp given.
     bool holdsAll(QList<quint64> const &stamps) const;
+    // How many times the items were changed by anything but a CellWriter.
+    quint64 outsideChanges() const { return outside_; }
 
 private:
     friend class CellWriter;
+    quint64 outside_ = 0;
     QTableWidget *table_ = nullptr;
     std::unique_ptr<QObject> context_; // the model's connections end with the stamps
     QList<quint64> stamps_;            // 0: not known
@@ -127,23 +130,32 @@ public:
     // The row holds what `stamp` names (rows written cell by cell, such as group rows).
     void stamp(int row, quint64 stamp);
     bool changed(int column) const { return column < changed_.size() && changed_.at(column); }
+    // The rows whose cell in the column changed, in the order written.
+    QList<int> changedRows(int column) const { return column < rows_.size() ? rows_.at(column) : QList<int>{}; }
+    RowStamps const *stamps() const { return stamps_; }
 
 private:
     void forget(int row);
+    void noteChange(int row, int column);
     QTableWidget *table_;
     RowStamps *stamps_;
     bool wasWriting_ = false;
     QList<bool> changed_;
+    QList<QList<int>> rows_;
 };
 
-// Sizes a column to its contents (QTableView::resizeColumnToContents) unless nothing that the
-// sizing reads changed since it last sized that column: its cells, the rows sampled (row count,
-// first row shown, viewport height), its header, the table's font and style sheet, and its width
-// (a width the operator dragged is put back, as every redraw did).
+// Sizes a column as QTableView::resizeColumnToContents does, measuring only what changed. It keeps
+// the width each sampled row needs and how many rows need the widest; when only some cells
+// changed, just those are measured, and the whole sample only when the widest cells shrank or
+// went away. Everything else the sizing reads (the rows sampled, the header, the table's font and
+// style sheet, the grid, the precision) must be as it was, and the items changed by no CellWriter
+// since; else every sampled row is measured again. A width the operator dragged is put back, as
+// every redraw did. Columns whose cells start spans (their width hint depends on the others') are
+// sized by Qt whenever their cells or state changed.
 class ColumnFit
 {
 public:
-    void fit(QTableWidget *table, int column, bool cellsChanged);
+    void fit(QTableWidget *table, int column, CellWriter const &writer, bool spanned = false);
     // True when a rebuild that changes no cell would leave the column as it is: its rows scrolled
     // to the top while it sizes, as a rebuild has them.
     bool settled(QTableWidget *table, int column) const;
@@ -157,13 +169,23 @@ private:
         int height = 0;
         bool hidden = false;
         bool headerShown = false;
+        bool grid = false;
+        int precision = 0;
         QString header;
         QFont font;
         QString sheet;
         bool operator==(Fitted const &) const = default;
     };
+    struct Column
+    {
+        Fitted fitted;
+        QList<int> hints; // per sampled row: the width its cell needs; empty when not kept
+        int widest = 0;
+        int atWidest = 0;
+        quint64 outside = 0; // the table's outside changes when measured
+    };
     static Fitted state(QTableWidget *table, int column, int scroll);
-    QHash<int, Fitted> fitted_;
+    QHash<int, Column> columns_;
 };
 
 // Texts a redraw makes again and again from the same input (tool tips of times, the words of a

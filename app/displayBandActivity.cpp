@@ -438,7 +438,7 @@ void UI_Constructor::displayBandActivity()
         }
         rebuild.selectRows(selectedRows);
         for (int c = 0; c < fitted; ++c)
-            m_bandColumnFit.fit(table, c, writer.changed(c));
+            m_bandColumnFit.fit(table, c, writer);
         rebuild.finish();
         cache.unchanged.note(table, selectedRows);
     }

@@ -451,7 +451,7 @@ void UI_Constructor::displayCallActivity()
         }
         rebuild.selectRows(selectedRows);
         for (int c = 0; c < fitted; ++c)
-            m_callColumnFit.fit(table, c, writer.changed(c));
+            m_callColumnFit.fit(table, c, writer, c == 1 && groupRows > 0 && span > 1);
         rebuild.finish();
         cache.unchanged.note(table, selectedRows);
     }

@@ -251,3 +251,78 @@ TEST(TableRedraw, UnchangedTablesAreLeftAloneAndOutsideChangesRepaired)
 }
 
 } // namespace
+
+namespace {
+
+// The column whose first row shows `text`.
+int columnShowing(QTableWidget *table, int row, QString const &text)
+{
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->item(row, c) && table->item(row, c)->text() == text)
+            return c;
+    return -1;
+}
+
+// Only an age caption moves on: the Age column widens when a caption grows past the widest and
+// narrows when the only widest caption shrinks or goes away, as sizing it afresh gives it. A large
+// font makes the captions, not the header, set the width.
+TEST(TableRedraw, AgeColumnFollowsOneChangedCaption)
+{
+    for (bool callTable : {false, true}) {
+        SCOPED_TRACE(callTable ? "call table" : "band table");
+        ViewsWindow v;
+        auto &w = v.start();
+        QFont font = settingsOf(w).table_font_;
+        font.setPointSize(font.pointSize() + 14);
+        settingsOf(w).table_font_ = font;
+        QTableWidget *table = callTable ? v.calls() : v.band();
+        int const fitted = callTable ? 12 : 5;
+        std::function<void()> const redraw = [&] {
+            if (callTable)
+                w.displayCallActivity();
+            else
+                w.displayBandActivity();
+        };
+        // Ages "5h", "2h", "59m" (10 s before "1h") and "9m" (15 s before "10m").
+        qint64 const ages[] = {5 * 3600, 2 * 3600 + 1, 59 * 60 + 50, 9 * 60 + 45};
+        QString const calls[] = {"Q1AA", "Q2BB", "Q3CC", "Q4DD"};
+        for (int i = 0; i < 4; ++i) {
+            if (callTable)
+                v.addStation(v.station(calls[i], 600 + 300 * i, v.ago(ages[i])));
+            else
+                v.addFrame(600 + 300 * i, v.frame(calls[i] + ": HELLO ", v.ago(ages[i])));
+        }
+        expectSameAsFresh(table, fitted, redraw, "the captions first drawn");
+        int const rowOf59m = callTable ? -1 : 2;
+        int age = -1;
+        for (int r = 0; r < table->rowCount() && age < 0; ++r)
+            if (rowOf59m < 0 || r == rowOf59m)
+                age = columnShowing(table, r, "59m");
+        ASSERT_GE(age, 0);
+        auto width = [&] { return table->horizontalHeader()->sectionSize(age); };
+        int const at59m = width();
+
+        v.advance(10); // "59m" becomes "1h"
+        expectSameAsFresh(table, fitted, redraw, "the widest caption narrower");
+        int const at1h = width();
+        EXPECT_LT(at1h, at59m);
+
+        v.advance(10); // "9m" becomes "10m"
+        expectSameAsFresh(table, fitted, redraw, "a caption wider than the widest");
+        int const at10m = width();
+        EXPECT_GT(at10m, at1h);
+
+        if (callTable)
+            w.m_callActivity.remove("Q4DD");
+        else
+            w.m_bandActivity.remove(1500);
+        expectSameAsFresh(table, fitted, redraw, "the widest caption gone");
+        EXPECT_LT(width(), at10m);
+
+        table->horizontalHeader()->setVisible(false);
+        v.advance(3600); // "1h" becomes "2h"
+        expectSameAsFresh(table, fitted, redraw, "the header hidden");
+    }
+}
+
+} // namespace
