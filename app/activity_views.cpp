@@ -103,7 +103,7 @@ void RowStamps::watch(QTableWidget *table)
 bool RowStamps::holdsAll(QList<quint64> const &stamps) const
 {
     return table_ && table_->rowCount() == stamps.size() && stamps_.size() == stamps.size() &&
-           !stamps.contains(quint64(0)) && stamps_ == stamps;
+           !stamps.contains(quint64(0)) && sameItems(stamps_, stamps);
 }
 
 CellWriter::CellWriter(QTableWidget *table, RowStamps *stamps) : table_{table}, stamps_{stamps}
@@ -311,7 +311,7 @@ bool ColumnFit::settled(QTableWidget *table, int column) const
 bool Unchanged::check(QTableWidget *table, RowStamps const &stamps, QList<quint64> const &rows,
                       QList<int> const &selectedRows, ColumnFit const &fit, int fittedColumns) const
 {
-    if (!noted_ || selectedRows != selectedRows_ || !stamps.holdsAll(rows))
+    if (!noted_ || !sameItems(selectedRows, selectedRows_) || !stamps.holdsAll(rows))
         return false;
     auto const *selection = table->selectionModel();
     if (selection->currentIndex().isValid() || selection->selection() != selection_)

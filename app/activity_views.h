@@ -21,6 +21,13 @@ class QTableWidget;
 
 namespace qv::views {
 
+// Equal lists of plain values. QList's own == hands an empty list's null data to memcmp.
+template <typename T>
+bool sameItems(QList<T> const &a, QList<T> const &b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
+
 // SNR as an ascending sort compares it: values outside -60..60 negated, so a missing SNR (-64)
 // sorts last and one above 60 first.
 inline qint64 snrSortKey(int snr) { return snr < -60 || snr > 60 ? -qint64(snr) : qint64(snr); }

@@ -191,7 +191,7 @@ void UI_Constructor::displayBandActivity()
 
         // The offset's lines as the last redraw made them, when its window is as it was then.
         auto node = cache.offsets.extract(offset);
-        if (!node.empty() && node.mapped().fresh == fresh &&
+        if (!node.empty() && qv::views::sameItems(node.mapped().fresh, fresh) &&
             std::equal(node.mapped().records.cbegin(), node.mapped().records.cend(), list.cbegin() + first, list.cend(),
                        sameRecord)) {
             for (BandLine line : node.mapped().lines) {
