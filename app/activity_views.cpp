@@ -241,6 +241,14 @@ void ColumnFit::fit(QTableWidget *table, int column, CellWriter const &writer, b
 
     int const sample = std::min(now.rows, precision);
     auto measure = [&](int row) { return table->sizeHintForIndex(table->model()->index(row, column)).width(); };
+    auto count = [&](int hint) { // a sampled row's width into the widest and how many need it
+        if (hint > kept.widest) {
+            kept.widest = hint;
+            kept.atWidest = 1;
+        } else if (hint == kept.widest) {
+            ++kept.atWidest;
+        }
+    };
     Fitted was = kept.fitted;
     was.rows = now.rows;
     was.width = now.width;
@@ -257,17 +265,9 @@ void ColumnFit::fit(QTableWidget *table, int column, CellWriter const &writer, b
                 --kept.atWidest;
         kept.hints.resize(sample, -1);
         auto take = [&](int r) {
-            int const old = kept.hints.at(r);
-            int const hint = measure(r);
-            kept.hints[r] = hint;
-            if (old == kept.widest)
+            if (kept.hints.at(r) == kept.widest)
                 --kept.atWidest;
-            if (hint > kept.widest) {
-                kept.widest = hint;
-                kept.atWidest = 1;
-            } else if (hint == kept.widest) {
-                ++kept.atWidest;
-            }
+            count(kept.hints[r] = measure(r));
         };
         for (int r : changedRows)
             if (r < sample && r < before)
@@ -280,16 +280,8 @@ void ColumnFit::fit(QTableWidget *table, int column, CellWriter const &writer, b
         kept.hints.resize(sample);
         kept.widest = 0;
         kept.atWidest = 0;
-        for (int r = 0; r < sample; ++r) {
-            int const hint = measure(r);
-            kept.hints[r] = hint;
-            if (hint > kept.widest) {
-                kept.widest = hint;
-                kept.atWidest = 1;
-            } else if (hint == kept.widest) {
-                ++kept.atWidest;
-            }
-        }
+        for (int r = 0; r < sample; ++r)
+            count(kept.hints[r] = measure(r));
     }
     if (sample == 0) {
         kept.widest = 0;
