@@ -277,7 +277,10 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
     audio.start();
     emit window.FFTSize(3096);
     emit window.startAudioInputStream(inDev, 1200, detector, AudioDevice::Mono);
-    emit window.initializeAudioOutputStream(outDev, 1, 0);
+    // A second of output buffer (the program's output buffer setting): a test machine busy with
+    // other work may leave this thread unscheduled for longer than the default buffer lasts, and
+    // the frame would come back with a gap in it.
+    emit window.initializeAudioOutputStream(outDev, 1, 1000);
     ASSERT_TRUE(qvtest::waitFor([&] { return blocks.count() >= 1; }));
     // As after a transmission: the write position is taken afresh from the clock.
     emit window.suspendAudioInputStream();
@@ -341,8 +344,12 @@ TEST(SoundDevicesTest, FrameLoopsBackIntoTheDecodeBuffer)
 
     const double latencyMs = (best - expected) / 12.0;
     std::printf("frame found %.1f ms after its scheduled start (sample %d of the minute)\n", latencyMs, best);
-    EXPECT_GE(latencyMs, -50.0);
-    EXPECT_LE(latencyMs, 500.0);
+    // Only roughly on schedule: the sound server takes its time to restart the capture after the
+    // resume (all of it shows as an early frame), up to a few hundred milliseconds on a busy
+    // machine. Where the modulator and the detector place the frame to the sample is the
+    // business of their own tests.
+    EXPECT_GE(latencyMs, -300.0);
+    EXPECT_LE(latencyMs, 750.0);
 
     std::vector<int> received;
     for (int k = 0; k < 79; ++k)
