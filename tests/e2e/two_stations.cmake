@@ -15,10 +15,12 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/tools/adif-js/node_modules/adif-parser-ts)
 endif()
 add_dependencies(two_stations_test quorvex-max zel_channel)
 add_test(NAME two_stations_test COMMAND two_stations_test)
-set_tests_properties(two_stations_test PROPERTIES TIMEOUT 600 LABELS heavy)
+# The conversation runs on the real clock, period by period: usually three to four and a half minutes, up to
+# seven and a half seen on a busy machine (repeats near the threshold), hence the long limit.
+set_tests_properties(two_stations_test PROPERTIES TIMEOUT 1200 LABELS heavy)
 # The same conversation near Turbo's threshold, with the long message in Turbo and without the
 # faults on purpose; it runs beside the first. -13 dB is 3 dB above the 50 % point that
 # bench/channel_bench measures for Turbo (-15.6 dB; at -18 dB no Turbo frame decodes).
 add_test(NAME two_stations_turbo_test COMMAND two_stations_test)
-set_tests_properties(two_stations_turbo_test PROPERTIES TIMEOUT 600 LABELS heavy
+set_tests_properties(two_stations_turbo_test PROPERTIES TIMEOUT 1200 LABELS heavy
   ENVIRONMENT "QV_E2E_SNR=-13;QV_E2E_FAST=turbo;QV_E2E_FAULTS=0;QV_E2E_RUN=two_stations_turbo")
