@@ -905,6 +905,8 @@ public:
 
     // Timers (no parent, single-shot).
     QTimer m_guiTimer;
+    // Called by the tick after each of its steps with the step's name, when set (timing figures).
+    std::function<void(char const *)> m_tickStepDone;
     QTimer m_pttReleaseTimer;
     QTimer m_logQSOTimer; // never started
     QTimer m_tuneTimer;

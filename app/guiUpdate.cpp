@@ -16,6 +16,11 @@
 
 void UI_Constructor::guiUpdate()
 {
+    auto const done = [this](char const *step) {
+        if (m_tickStepDone)
+            m_tickStepDone(step);
+    };
+
     // 1, 2: the period, and the transmit lead of the repeat loops.
     m_TRperiod = ZEL::Submode::period(m_nSubMode);
     double const delay = m_config->txDelay();
@@ -32,11 +37,13 @@ void UI_Constructor::guiUpdate()
         refuseToSendIn30mWSPRBand();
         prepareSending(nowMs);
     }
+    done("period, transmit step");
 
     // 5: once a second.
     if (second != m_lastClockSecond) {
         m_lastClockSecond = second;
         updateClockUI(now);
+        done("clock");
 
         if (m_monitoring || m_transmitting) {
             m_periodProgressBar.setMaximum(m_TRperiod);
@@ -44,6 +51,7 @@ void UI_Constructor::guiUpdate()
         } else {
             m_periodProgressBar.setValue(0);
         }
+        done("period progress");
 
         if (m_transmitting) {
             m_txStatusLabel.setStyleSheet(txStatusLabelStyle(Transmitting));
@@ -76,6 +84,7 @@ void UI_Constructor::guiUpdate()
             m_txStatusLabel.setStyleSheet(QString{});
             m_txStatusLabel.setText(QString{});
         }
+        done("transmit status, buttons");
 
         QString const grid = m_config->my_grid();
         ui->labCallsign->setText(m_config->use_dynamic_grid() && !grid.isEmpty()
@@ -83,6 +92,7 @@ void UI_Constructor::guiUpdate()
                                      : m_config->my_callsign());
         if (!m_monitoring)
             ui->signal_meter_widget->setValue(0, 0);
+        done("callsign label");
 
         tick::SecondInputs in;
         in.second = second;
@@ -94,33 +104,48 @@ void UI_Constructor::guiUpdate()
         in.screenStateSaveRequested = m_screenStateSaveRequested;
         auto const plan = tick::planSecond(in);
 
-        if (plan.tryBandHop)
+        if (plan.tryBandHop) {
             tryBandHop();
+            done("band hop");
+        }
         displayDialFrequency();
+        done("dial frequency");
         updateHBButtonDisplay();
         updateCQButtonDisplay();
+        done("HB, CQ buttons");
 
-        if (plan.runChain)
+        if (plan.runChain) {
             processActivity(true);
-        if (plan.processTxQueue)
+            done("activity chain");
+        }
+        if (plan.processTxQueue) {
             processTxQueue();
+            done("transmit queue");
+        }
         if (plan.redrawTables) {
             displayBandActivity();
+            done("band activity table");
             displayCallActivity();
+            done("call activity table");
             m_activityDisplayRequested = false;
         }
         if (plan.updateDisplays) {
             updateButtonDisplay();
+            done("buttons");
             updateTextDisplay();
+            done("compose text");
         }
         // Asked again now: the steps above may have requested a save. The writer's thread
         // serialises and writes it.
-        if (plan.periodStart || m_screenStateSaveRequested)
+        if (plan.periodStart || m_screenStateSaveRequested) {
             saveScreenStateInBackground();
+            done("state hand-over");
+        }
     }
 
     // 6, 7: every tick; then re-arm to the next 100-ms boundary.
     displayTransmit();
+    done("transmit display");
     m_txWindowOpenBefore = m_txWindowOpen;
     m_txEnabledBefore = m_txEnabled;
     if (m_valid)

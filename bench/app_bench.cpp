@@ -7,7 +7,8 @@
 // and then with 1,000 heard stations in the call and band activity (p99 under 5 ms), and the
 // right-click menus of the activity tables, the receive text, the compose box and the dial frequency
 // with those stations and 500 working frequencies, from the press to the menu's first paint (each
-// under 50 ms).
+// under 50 ms). For each run of ticks it also shows where the slowest ticks (those at or over
+// p99) spent their time, step by step, and how long the settings written between ticks took.
 //
 //   app_bench [--minutes M] [--live-minutes L]
 //       (ten and two minutes by default; the test services' PulseAudio for audio)
@@ -46,8 +47,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -98,6 +101,72 @@ void besides(char const *what, std::vector<double> const &values)
 {
     std::printf("%-44s p50 %7.2f ms  p99 %7.2f ms  (%zu, GUI thread outside the tick)\n", what,
                 percentile(values, 0.50), percentile(values, 0.99), values.size());
+}
+
+// The GUI thread's CPU time in nanoseconds: against the wall clock it tells work from waiting
+// (the machine's other load, the decoder's threads).
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Where the time of a tick went: the steps it marked, each with the wall and CPU nanoseconds
+// since the step before.
+struct TickSteps
+{
+    struct Step
+    {
+        char const *name;
+        qint64 wallNs, cpuNs;
+    };
+    double ms = 0;
+    std::vector<Step> steps;
+};
+
+// The slowest ticks (those at or over the p99 of their cost), step by step: how many of them ran
+// each step, and its mean and largest share of wall time, and its mean CPU time; "unmarked" is
+// the rest of the tick's time.
+void slowestSteps(std::vector<TickSteps> const &ticks)
+{
+    std::vector<double> cost;
+    for (auto const &t : ticks)
+        cost.push_back(t.ms);
+    double const p99 = percentile(cost, 0.99);
+    struct Total
+    {
+        char const *step;
+        int count = 0;
+        double sum = 0, max = 0, cpu = 0;
+    };
+    std::vector<Total> totals;
+    int slow = 0;
+    auto add = [&](char const *step, double ms, double cpuMs) {
+        auto it =
+            std::find_if(totals.begin(), totals.end(), [&](Total const &t) { return !std::strcmp(t.step, step); });
+        if (it == totals.end())
+            it = totals.insert(totals.end(), Total{step});
+        ++it->count;
+        it->sum += ms;
+        it->max = std::max(it->max, ms);
+        it->cpu += cpuMs;
+    };
+    for (auto const &t : ticks) {
+        if (t.ms < p99)
+            continue;
+        ++slow;
+        double marked = 0;
+        for (auto const &step : t.steps) {
+            add(step.name, double(step.wallNs) / 1e6, double(step.cpuNs) / 1e6);
+            marked += double(step.wallNs) / 1e6;
+        }
+        add("unmarked", std::max(0.0, t.ms - marked), 0);
+    }
+    std::printf("  the %d ticks at or over p99 (%.2f ms), step by step:\n", slow, p99);
+    for (auto const &t : totals)
+        std::printf("    %-40s in %3d  mean %7.2f ms  max %7.2f ms  CPU mean %7.2f ms\n", t.step, t.count,
+                    t.sum / t.count, t.max, t.cpu / t.count);
 }
 
 // K0AAA, K1AAA, ... K9ADV: a distinct callsign for each number below 6760.
@@ -357,16 +426,50 @@ int main(int argc, char **argv)
 
     // The tick, wrapped: its cost and its lateness past the boundary it was armed for.
     std::vector<double> cost, lateness;
+    std::vector<TickSteps> ticks;
+    QElapsedTimer tick;
+    qint64 lastMark = 0, lastCpu = 0;
+    w.m_tickStepDone = [&](char const *step) {
+        qint64 const at = tick.nsecsElapsed();
+        qint64 const cpu = threadCpuNs();
+        ticks.back().steps.push_back({step, at - lastMark, cpu - lastCpu});
+        lastMark = at;
+        lastCpu = cpu;
+    };
+    // The settings written on the GUI thread after a save that wrote the state file, between
+    // ticks: how long each took, and how late the tick after it fired.
+    std::vector<double> settingsMs, lateAfterSettings;
+    bool settingsBefore = false;
+    if (auto *writer = w.m_screenStateWriter.get()) {
+        QObject::disconnect(writer, &activity_state::Writer::saved, &w, &UI_Constructor::screenStateSaved);
+        QObject::connect(writer, &activity_state::Writer::saved, &w,
+                         [&](activity_state::Outcome outcome, QString const &error) {
+                             QElapsedTimer clock;
+                             clock.start();
+                             w.screenStateSaved(outcome, error);
+                             if (outcome == activity_state::Outcome::Written) {
+                                 settingsMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+                                 settingsBefore = true;
+                             }
+                         });
+    }
     qint64 expected = -1;
     QObject::disconnect(&w.m_guiTimer, &QTimer::timeout, &w, &UI_Constructor::guiUpdate);
     QObject::connect(&w.m_guiTimer, &QTimer::timeout, &w, [&] {
         qint64 const fired = DriftingDateTime::currentMSecsSinceEpoch();
-        if (expected >= 0)
+        if (expected >= 0) {
             lateness.push_back(double(fired - expected));
-        QElapsedTimer tick;
+            if (settingsBefore)
+                lateAfterSettings.push_back(lateness.back());
+        }
+        settingsBefore = false;
+        ticks.emplace_back();
+        lastMark = 0;
+        lastCpu = threadCpuNs();
         tick.start();
         w.guiUpdate();
         cost.push_back(double(tick.nsecsElapsed()) / 1e6);
+        ticks.back().ms = cost.back();
         qint64 const armed = DriftingDateTime::currentMSecsSinceEpoch();
         expected = armed + tick::nextTickDelay(armed);
     });
@@ -387,6 +490,7 @@ int main(int argc, char **argv)
     figure("tick cost p99", percentile(cost, 0.99), "ms", "< 5 ms", percentile(cost, 0.99) < 5);
     figure("tick lateness p99", late99, "ms", "< 10 ms", late99 < 10);
     figure("tick lateness worst", lateMax, "ms", "never > 50 ms", lateMax <= 50);
+    slowestSteps(ticks);
 
     // The tick with the captions and countdowns live: the heartbeat loop counting down (its first
     // transmission after the run), the multi-decoder and heartbeat options in the mode caption,
@@ -417,6 +521,9 @@ int main(int argc, char **argv)
     auto liveTicks = [&](char const *what) {
         cost.clear();
         lateness.clear();
+        ticks.clear();
+        settingsMs.clear();
+        lateAfterSettings.clear();
         expected = -1; // the tick armed before the set-up fires late
         runFor(liveMinutes);
         std::printf("ticks: %zu over %.1f min, %s; captions live (%s / %s / %s)\n", cost.size(), liveMinutes, what,
@@ -424,6 +531,9 @@ int main(int argc, char **argv)
                     qPrintable(w.ui->modeButton->text()));
         spread("tick cost, displays live", cost, 5);
         spread("tick lateness, displays live", lateness, 10);
+        slowestSteps(ticks);
+        besides("  settings written after a save, this run", settingsMs);
+        besides("  lateness of the tick after such a write", lateAfterSettings);
     };
     // Parts of the tick: the redraw of both tables (at the start of each period and the second
     // after) and the activity state's hand-over to the writer's thread (each period). Then what
