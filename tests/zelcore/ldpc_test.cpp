@@ -360,6 +360,54 @@ TEST(LdpcKernels, ShortcutsGiveTheFormulasValues)
         EXPECT_TRUE(same(zk::fast_atanh(z, limit), zk::atanh_formula(z))) << z;
 }
 
+// The four-lane tanh picks one of several reduction and reconstruction paths per lane; each
+// result must carry exactly fast_tanh's bits. A stride over every float below saturation, and
+// every float around each point where the path changes.
+TEST(LdpcKernels, BlockTanhGivesFastTanhsBits)
+{
+    namespace zk = zd::kernels;
+    auto from_bits = [](std::uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    };
+    auto bits_of = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<float> in;
+    for (std::uint32_t u = 0; u <= bits_of(zk::kTanhSaturation) + 1000; u += 251)
+        in.push_back(from_bits(u));
+    // Edges in expm1's argument 2y: 2^-25, 0.5 ln2, 1.5 ln2, 27 ln2, and every (k + 1/2) ln2 up
+    // to the saturation, where the reduction's k steps.
+    std::vector<float> edges = {from_bits(0x33000000) / 2, from_bits(0x3eb17218) / 2, from_bits(0x3F851592) / 2,
+                                from_bits(0x4195b844) / 2, zk::kTanhSaturation};
+    for (int k = 0; k <= 28; ++k)
+        edges.push_back(static_cast<float>((k + 0.5) * std::log(2.0) / 2.0));
+    for (float e : edges)
+        for (std::uint32_t u = bits_of(e) - 4096; u <= bits_of(e) + 4096; ++u)
+            in.push_back(from_bits(u));
+    const std::size_t positive = in.size();
+    for (std::size_t i = 0; i < positive; ++i)
+        in.push_back(-in[i]);
+    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 20.0f, -1e30f})
+        in.push_back(v);
+    // A block with a NaN among ordinary values, and a length that leaves a tail.
+    for (float v : {0.3f, std::numeric_limits<float>::quiet_NaN(), -0.7f, 2.0f, 0.1f, -0.2f, 0.9f})
+        in.push_back(v);
+
+    std::vector<float> out(in.size());
+    zk::tanh_block(in.data(), out.data(), static_cast<int>(in.size()));
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const float want = zk::fast_tanh(in[i]);
+        if (std::isnan(want))
+            ASSERT_TRUE(std::isnan(out[i])) << i;
+        else
+            ASSERT_EQ(bits_of(out[i]), bits_of(want)) << "y=" << in[i];
+    }
+}
+
 // --- refinement --------------------------------------------------------------------------------
 
 TEST(RefineReliabilities, PassesAndDirection)

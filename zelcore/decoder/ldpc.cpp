@@ -71,7 +71,6 @@ namespace {
 
 constexpr float kDamping = 0.9f;
 using kernels::fast_atanh;
-using kernels::fast_tanh;
 using kernels::kTanhLimit;
 
 // For each check and slot of its row, the slot of that check among the position's three checks.
@@ -154,6 +153,7 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
     float toc[174][3] = {};
     float tov[87][7] = {};
     float th[87][7] = {};
+    float half[87][7] = {}; // the tanh arguments; the slots past a row's end stay 0
     float zn[174];
     SlotTables const &slot = slots();
     kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
@@ -199,9 +199,10 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
                 const int b = kCheckNodes[c][k + 1];
                 const float x = zn[b] - toc[b][slot.bit_slot[c][k]];
                 tov[c][k] = kDamping * x + (1.0f - kDamping) * tov[c][k];
-                th[c][k] = fast_tanh(-tov[c][k] / 2.0f);
+                half[c][k] = -tov[c][k] / 2.0f;
             }
         }
+        kernels::tanh_block(&half[0][0], &th[0][0], 87 * 7);
 
         for (int c = 0; c < 87; ++c) {
             const int n = kCheckNodes[c][0];
@@ -222,6 +223,7 @@ void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, con
     std::copy(llr.begin(), llr.end(), work);
     float toc[174][3] = {};
     float th[87][7] = {};
+    float half[87][7] = {};
     SlotTables const &slot = slots();
     kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
 
@@ -239,9 +241,10 @@ void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, con
                     if (m != own)
                         others += toc[b][m];
                 const float x = scale * others + work[b];
-                th[c][k] = fast_tanh(-x / 2.0f);
+                half[c][k] = -x / 2.0f;
             }
         }
+        kernels::tanh_block(&half[0][0], &th[0][0], 87 * 7);
 
         for (int c = 0; c < 87; ++c) {
             const int n = kCheckNodes[c][0];
