@@ -43,6 +43,7 @@ inline void tanh_block(const float *y, float *out, int n)
 {
     typedef float F4 __attribute__((vector_size(16)));
     typedef std::int32_t I4 __attribute__((vector_size(16)));
+    typedef std::uint32_t U4 __attribute__((vector_size(16)));
     auto bits = [](float v) {
         std::uint32_t u;
         std::memcpy(&u, &v, 4);
@@ -62,6 +63,10 @@ inline void tanh_block(const float *y, float *out, int n)
     };
     auto pick = [&](I4 mask, F4 a, F4 b) { return as_float((mask & as_int(a)) | (~mask & as_int(b))); };
     auto ipick = [](I4 mask, I4 a, I4 b) { return (mask & a) | (~mask & b); };
+    // Adds to a float's exponent field, in unsigned arithmetic (the lanes not selected may wrap).
+    auto scaled = [&](F4 f, U4 add) {
+        return as_float(__builtin_convertvector(__builtin_convertvector(as_int(f), U4) + add, I4));
+    };
 
     float ln2_hi_f, ln2_lo_f, invln2_f, q_f[5];
     {
@@ -86,7 +91,11 @@ inline void tanh_block(const float *y, float *out, int n)
                 out[i + j] = fast_tanh(y[i + j]);
             continue;
         }
-        const F4 x = splat(2.0f) * yv;
+        // Saturated lanes take the path of 0, so that every lane's k stays small; their result
+        // is replaced below.
+        const I4 ay = as_int(yv) & isplat(0x7fffffff);
+        const I4 saturated = ay >= isplat(bits(kTanhSaturation));
+        const F4 x = pick(saturated, splat(0.0f), splat(2.0f) * yv);
         const I4 hx = as_int(x) & isplat(0x7fffffff);
         const I4 neg = as_int(x) < isplat(0);
 
@@ -115,12 +124,12 @@ inline void tanh_block(const float *y, float *out, int n)
         const F4 e2 = (xr * (e - c) - c) - hxs;
         const F4 r_minus1 = half * (xr - e2) - half;
         const F4 r_plus1 = pick(xr < splat(-0.25f), splat(-2.0f) * (e2 - (xr + half)), one + splat(2.0f) * (xr - e2));
-        const I4 scale = k << 23;
-        const F4 r_low = as_float(as_int(one - (e2 - xr)) + scale) - one;
+        const U4 scale = __builtin_convertvector(k, U4) << 23;
+        const F4 r_low = scaled(one - (e2 - xr), scale) - one;
         const I4 kc = ipick(k > isplat(0), k, isplat(1));
         const F4 pow_minus_k = as_float((isplat(0x7f) - kc) << 23);
-        const F4 r_mid = as_float(as_int((one - pow_minus_k) - (e2 - xr)) + scale);
-        const F4 r_high = as_float(as_int((xr - (e2 + pow_minus_k)) + one) + scale);
+        const F4 r_mid = scaled((one - pow_minus_k) - (e2 - xr), scale);
+        const F4 r_high = scaled((xr - (e2 + pow_minus_k)) + one, scale);
 
         F4 m = pick(k < isplat(23), r_mid, r_high);
         m = pick(k <= isplat(-2), r_low, m);
@@ -131,9 +140,8 @@ inline void tanh_block(const float *y, float *out, int n)
         m = pick(neg & (hx >= isplat(0x4195b844)), splat(-1.0f), m);
 
         F4 th = m / (m + splat(2.0f));
-        const I4 ay = as_int(yv) & isplat(0x7fffffff);
         const F4 sat = as_float((as_int(yv) & isplat(bits(-0.0f))) | isplat(bits(1.0f)));
-        th = pick(ay >= isplat(bits(kTanhSaturation)), sat, th);
+        th = pick(saturated, sat, th);
         std::memcpy(out + i, &th, 16);
     }
     for (; i < n; ++i)
