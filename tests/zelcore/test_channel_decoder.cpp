@@ -4,9 +4,15 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <numeric>
+#include <random>
+#include <utility>
+#include <vector>
 
 using namespace zeltest;
 namespace zd = zelcore::detail;
@@ -579,6 +585,55 @@ TEST(ChannelMetrics, BlockMetricsOfNoiselessSymbolsGiveTheSentBits)
             const bool one = (t >> (2 - b)) & 1;
             for (const zd::Llr *l : {&a.peak_llr, &a.log_peak_llr, &a.block3_llr, &a.block2_llr, &a.spread_llr})
                 ASSERT_EQ((*l)[3 * k + b] > 0.0f, one) << "symbol " << k << " bit " << b;
+        }
+    }
+}
+
+// The metrics' magnitude must carry the library's bits, or decodes would change: random parts
+// over the whole exponent range, halves of overflow, subnormals, zeros, and the special values.
+TEST(ChannelMetrics, MagnitudeHasTheLibrarysBits)
+{
+    auto bits_of = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<std::pair<float, float>> cases;
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint32_t u[2] = {static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng())};
+        if (i % 2)
+            for (auto &w : u) // near unity, where the signal's values lie
+                w = (w & 0x807fffffu) | ((110u + (w >> 24) % 40u) << 23);
+        float f[2];
+        std::memcpy(f, u, sizeof f);
+        cases.emplace_back(f[0], f[1]);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const float sub = std::numeric_limits<float>::denorm_min();
+    for (auto c : std::vector<std::pair<float, float>>{{0.0f, 0.0f},
+                                                       {-0.0f, 0.0f},
+                                                       {3.0f, -4.0f},
+                                                       {big, big},
+                                                       {big, -1.0f},
+                                                       {sub, sub},
+                                                       {sub, -3.0f * sub},
+                                                       {inf, nan},
+                                                       {nan, -inf},
+                                                       {nan, 1.0f},
+                                                       {-inf, 2.0f}})
+        cases.push_back(c);
+    for (auto [re, im] : cases) {
+        const float want = std::hypot(re, im);
+        const float got = zd::magnitude(re, im);
+        const float of_complex = zd::magnitude(zd::cfloat(re, im));
+        if (std::isnan(want)) {
+            ASSERT_TRUE(std::isnan(got) && std::isnan(of_complex)) << re << " " << im;
+        } else {
+            ASSERT_EQ(bits_of(got), bits_of(want)) << re << " " << im;
+            ASSERT_EQ(bits_of(of_complex), bits_of(std::abs(zd::cfloat(re, im)))) << re << " " << im;
         }
     }
 }

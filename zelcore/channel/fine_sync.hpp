@@ -184,7 +184,7 @@ public:
             symbol_plan->execute();
             for (int t = 0; t < 8; ++t) {
                 const cfloat x = symbol_fft[t];
-                a.tone_mag[t][n] = std::abs(x) / 1000.0f;
+                a.tone_mag[t][n] = magnitude(x) / 1000.0f;
                 a.tone_bin[t][n] = cfloat(x.real() / 1000.0f, x.imag() / 1000.0f);
             }
             const cfloat lo(symbol_fft[P6 - 1].real() / 1000.0f, symbol_fft[P6 - 1].imag() / 1000.0f);

@@ -193,7 +193,7 @@ struct Metrics
                         const int tone = (j >> (3 * (L - 1 - i))) & 7;
                         sum += a.tone_bin[tone][first_symbol + e + i];
                     }
-                    const float mag = std::hypot(sum.real(), sum.imag());
+                    const float mag = magnitude(sum);
                     for (int c = 0; c < 3 * L; ++c) {
                         if ((j >> (3 * L - 1 - c)) & 1)
                             one_max[c] = std::max(one_max[c], mag);

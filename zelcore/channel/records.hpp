@@ -17,6 +17,19 @@
 namespace zelcore::detail {
 
 using cfloat = std::complex<float>;
+
+// |re + i im| with the bits of std::hypot and std::abs on cfloat (the C library rounds the sum
+// of squares taken in double, as here), inline and vectorisable instead of a library call.
+// Infinite or NaN parts go to std::hypot for its special cases.
+inline float magnitude(float re, float im)
+{
+    if (!std::isfinite(re) || !std::isfinite(im))
+        return std::hypot(re, im);
+    const double r = re, i = im;
+    return static_cast<float>(std::sqrt(r * r + i * i));
+}
+
+inline float magnitude(cfloat z) { return magnitude(z.real(), z.imag()); }
 using decoder::CodewordBits;
 using decoder::Llr;
 using decoder::MessageBits;
