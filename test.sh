@@ -16,7 +16,8 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 
-trap qv_stop_services EXIT
+# the tests' status is the script's: stopping the services must not change it
+trap 'qv_stop_services || true' EXIT
 qv_start_pulse
 qv_start_xvfb
 export QT_QPA_PLATFORM=offscreen

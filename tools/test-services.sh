@@ -43,10 +43,17 @@ qv_start_pulse() {
 }
 
 qv_stop_pulse() {
+  local pid="" i
   if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -f "$XDG_RUNTIME_DIR/pulse/pid" ]; then
-    kill "$(cat "$XDG_RUNTIME_DIR/pulse/pid")" 2>/dev/null || true
+    pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null || true)
   fi
-  case "${XDG_RUNTIME_DIR:-}" in /tmp/qv-pulse.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
+  if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+    # the server still writes into its directory while it ends: remove the directory once it is gone
+    for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  case "${XDG_RUNTIME_DIR:-}" in
+    /tmp/qv-pulse.*) rm -rf "$XDG_RUNTIME_DIR" 2>/dev/null || rm -rf "$XDG_RUNTIME_DIR" || true ;;
+  esac
 }
 
 # Shared rig daemons for trying things by hand. Tests start a private daemon each instead
@@ -91,8 +98,9 @@ qv_start_xvfb() {
   echo "Xvfb on $QV_XVFB_DISPLAY, log in $logs"
 }
 
+# Never fails: it runs from an exit trap, where a failing step would replace the tests' status.
 qv_stop_services() {
   local pid
   for pid in "${QV_SERVICE_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  qv_stop_pulse
+  qv_stop_pulse || true
 }
