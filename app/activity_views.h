@@ -196,12 +196,15 @@ private:
 };
 
 // Texts a redraw makes again and again from the same input (tool tips of times, the words of a
-// line): each is made once and kept while redraws keep asking for it. What the current and the
-// previous redraw asked for is kept, nothing older.
+// line): each is made once and kept while redraws keep asking for it. A row made again after
+// minutes (its Age caption one step on) asks for what it asked for then, so entries stay until
+// `limit` others were asked for since; then those not asked for again go, at the next redraw.
 template <typename Key, typename Value>
 class Memo
 {
 public:
+    explicit Memo(qsizetype limit = 4096) : limit_{limit} {}
+
     template <typename Make>
     Value get(Key const &key, Make &&make)
     {
@@ -213,6 +216,8 @@ public:
     }
     void nextRedraw()
     {
+        if (now_.size() < limit_)
+            return;
         before_ = std::move(now_);
         now_ = {};
     }
@@ -223,6 +228,7 @@ public:
     }
 
 private:
+    qsizetype limit_;
     QHash<Key, Value> now_;
     QHash<Key, Value> before_;
 };

@@ -22,9 +22,9 @@ namespace {
 
 using ActivityDetail = UI_Constructor::ActivityDetail;
 
-// One row of the band table, made again on every redraw (its cells are written into the items the
-// table has). The records it points at live in the band activity map, which the redraw does not
-// change.
+// One row of the band table, as the redraw that made it left it in the cache of its offset (its
+// cells are written into the items the table has). The records it points at live in the band
+// activity map, which the redraw does not change.
 struct BandLine
 {
     int offset = 0;
@@ -80,11 +80,12 @@ struct UI_Constructor::BandRows
         int submode = 0;
         qint64 age = 0; // the step of the Age caption
         bool directed = false;
-        bool operator==(Inputs const &o) const
+        // All but the Age caption's step, which only the Age cell shows.
+        bool sameBesidesAge(Inputs const &o) const
         {
             return offset == o.offset && text == o.text && lastText == o.lastText && sameTime(firstTime, o.firstTime) &&
                    sameTime(lastTime, o.lastTime) && snr == o.snr && tdrift == o.tdrift && submode == o.submode &&
-                   age == o.age && directed == o.directed;
+                   directed == o.directed;
         }
     };
     struct Row
@@ -92,6 +93,7 @@ struct UI_Constructor::BandRows
         Inputs inputs;
         std::array<qv::views::Cell, 6> cells{};
         quint64 stamp = 0;
+        quint64 used = 0; // the redraw that last showed it
     };
     // What an offset's lines are made from: its window of records, which of them are fresh, and the
     // settings that make lines of them.
@@ -116,6 +118,7 @@ struct UI_Constructor::BandRows
     std::unordered_map<int, Offset> offsets;
     Look look;
     std::unordered_map<quint64, Row> rows;
+    quint64 redraws = 0;
     qv::views::RowStamps stamps;
     qv::views::Unchanged unchanged;
 };
@@ -142,7 +145,8 @@ void UI_Constructor::displayBandActivity()
             header->setText(columnLabel(m_bandColumnHeaders.value(i, header->text())));
     }
     QFont const font = m_config->table_font();
-    table->setFont(font);
+    if (!table->testAttribute(Qt::WA_SetFont) || table->font() != font) // setting it again costs a resolve
+        table->setFont(font);
     bool const linePerMessage = ui->actionBand_Activity_Line_Per_Message->isChecked();
     bool const showHeartbeats = ui->actionShow_Band_Heartbeats_and_ACKs->isChecked();
 
@@ -168,7 +172,8 @@ void UI_Constructor::displayBandActivity()
         cache.linesLook = linesLook;
     }
 
-    std::vector<BandLine> lines;
+    std::vector<BandLine *> lines; // into the offsets' caches below
+    std::vector<BandLine> built;
     struct WindowRecord
     {
         ActivityDetail const *record;
@@ -194,12 +199,11 @@ void UI_Constructor::displayBandActivity()
         if (!node.empty() && qv::views::sameItems(node.mapped().fresh, fresh) &&
             std::equal(node.mapped().records.cbegin(), node.mapped().records.cend(), list.cbegin() + first, list.cend(),
                        sameRecord)) {
-            for (BandLine line : node.mapped().lines) {
+            for (BandLine &line : offsets.insert(std::move(node)).position->second.lines) {
                 line.lastShown = &list.at(first + line.lastIndex);
                 line.sortDetail = &list.at(first + line.sortIndex);
-                lines.push_back(std::move(line));
+                lines.push_back(&line);
             }
-            offsets.insert(std::move(node));
             continue;
         }
 
@@ -222,17 +226,17 @@ void UI_Constructor::displayBandActivity()
 
         BandLine line;
         line.offset = offset;
-        std::size_t const linesBefore = lines.size();
+        built.clear();
         int const lastInWindow = static_cast<int>(window.size()) - 1;
         auto close = [&] {
             if (!line.texts.isEmpty()) {
                 QString text = Varicode::rstrip(line.texts.join(QString()));
                 if (!text.isEmpty()) {
                     line.text = std::move(text);
-                    line.nth = static_cast<int>(lines.size() - linesBefore);
+                    line.nth = static_cast<int>(built.size());
                     line.sortIndex = linePerMessage ? line.lastIndex : lastInWindow;
                     line.sortDetail = window.at(static_cast<std::size_t>(line.sortIndex)).record;
-                    lines.push_back(std::move(line));
+                    built.push_back(std::move(line));
                 }
             }
             line = BandLine{};
@@ -257,30 +261,32 @@ void UI_Constructor::displayBandActivity()
             line.lastIndex = i;
         }
         close();
-        if (lines.size() > linesBefore)
-            lines.back().newest = true;
+        if (!built.empty())
+            built.back().newest = true;
         BandRows::Offset known;
         known.records = list.mid(first);
         known.fresh = fresh;
-        known.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
-        offsets.emplace(offset, std::move(known));
+        known.lines = std::move(built);
+        for (BandLine &made : offsets.insert_or_assign(offset, std::move(known)).first->second.lines)
+            lines.push_back(&made);
     }
-    cache.offsets = std::move(offsets); // offsets no longer heard are dropped
+    cache.offsets.swap(offsets); // offsets no longer heard are dropped; the lines stay where they are
 
     auto const sort = getSortByReverse(QStringLiteral("bandActivity"), QStringLiteral("offset"));
     if (sort.by == QLatin1String("timestamp")) {
-        std::stable_sort(lines.begin(), lines.end(), [](BandLine const &a, BandLine const &b) {
-            return a.sortDetail->utcTimestamp < b.sortDetail->utcTimestamp;
+        std::stable_sort(lines.begin(), lines.end(), [](BandLine const *a, BandLine const *b) {
+            return a->sortDetail->utcTimestamp < b->sortDetail->utcTimestamp;
         });
     } else if (sort.by == QLatin1String("snr")) {
         bool const ascending = !sort.reverse;
         auto key = [ascending](int snr) { return ascending ? qv::views::snrSortKey(snr) : qint64(snr); };
-        std::stable_sort(lines.begin(), lines.end(), [&key](BandLine const &a, BandLine const &b) {
-            return key(a.sortDetail->snr) < key(b.sortDetail->snr);
+        std::stable_sort(lines.begin(), lines.end(), [&key](BandLine const *a, BandLine const *b) {
+            return key(a->sortDetail->snr) < key(b->sortDetail->snr);
         });
     } else if (sort.by == QLatin1String("submode")) {
-        std::stable_sort(lines.begin(), lines.end(), [](BandLine const &a, BandLine const &b) {
-            return qv::views::submodeSortKey(a.sortDetail->submode) < qv::views::submodeSortKey(b.sortDetail->submode);
+        std::stable_sort(lines.begin(), lines.end(), [](BandLine const *a, BandLine const *b) {
+            return qv::views::submodeSortKey(a->sortDetail->submode) <
+                   qv::views::submodeSortKey(b->sortDetail->submode);
         });
     }
     if (sort.reverse)
@@ -288,8 +294,8 @@ void UI_Constructor::displayBandActivity()
 
     bool exactMatch = false;
     if (linePerMessage) {
-        exactMatch = std::any_of(lines.begin(), lines.end(), [&](BandLine const &l) {
-            return l.offset == selectedOffset && l.firstTime == selectedTime;
+        exactMatch = std::any_of(lines.begin(), lines.end(), [&](BandLine const *l) {
+            return l->offset == selectedOffset && l->firstTime == selectedTime;
         });
     }
 
@@ -374,15 +380,14 @@ void UI_Constructor::displayBandActivity()
         row.stamp = qv::views::newRowStamp();
     };
 
+    quint64 const redraw = ++cache.redraws;
     std::vector<BandRows::Row const *> rows;
     rows.reserve(lines.size());
-    std::unordered_map<quint64, BandRows::Row> kept;
-    kept.reserve(lines.size());
     QList<quint64> stamps;
     stamps.reserve(static_cast<int>(lines.size()));
     QList<int> selectedRows;
     for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
-        BandLine const &line = lines[static_cast<std::size_t>(r)];
+        BandLine const &line = *lines[static_cast<std::size_t>(r)];
         ActivityDetail const &last = *line.lastShown;
         BandRows::Inputs inputs;
         inputs.offset = line.offset;
@@ -397,17 +402,16 @@ void UI_Constructor::displayBandActivity()
         bool suppressHighlight = false;
         inputs.directed = line.newest && isDirectedOffset(line.offset, &suppressHighlight) && !suppressHighlight;
 
-        quint64 const key = BandRows::key(line.offset, line.nth);
-        auto node = cache.rows.extract(key);
-        if (node.empty() || !(node.mapped().inputs == inputs)) {
-            BandRows::Row row;
+        BandRows::Row &row = cache.rows[BandRows::key(line.offset, line.nth)];
+        if (row.stamp == 0 || !row.inputs.sameBesidesAge(inputs)) {
             row.inputs = std::move(inputs);
             build(line, row);
-            kept.emplace(key, std::move(row));
-        } else {
-            kept.insert(std::move(node));
+        } else if (row.inputs.age != inputs.age) { // the caption one step on: the Age cell alone
+            row.inputs.age = inputs.age;
+            row.cells[1].setText(since(last.utcTimestamp));
+            row.stamp = qv::views::newRowStamp();
         }
-        BandRows::Row const &row = kept.at(key);
+        row.used = redraw;
         rows.push_back(&row);
         stamps.append(row.stamp);
 
@@ -415,7 +419,7 @@ void UI_Constructor::displayBandActivity()
             (!linePerMessage || (exactMatch ? line.firstTime == selectedTime : line.newest)))
             selectedRows.append(r);
     }
-    cache.rows = std::move(kept); // lines no longer shown are dropped
+    std::erase_if(cache.rows, [redraw](auto const &entry) { return entry.second.used != redraw; }); // not shown
 
     int const columns = table->columnCount();
     qv::views::applyTableLook(table, m_config->color_table_background(), m_config->color_table_highlight(),

@@ -22,6 +22,12 @@ using CallDetail = UI_Constructor::CallDetail;
 
 qint64 wholeMinutes(QDateTime const &time, QDateTime const &now) { return time.secsTo(now) / 60; }
 
+// Empty or blanks only, as trimmed().isEmpty() tells, without the copy.
+bool isBlank(QString const &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
 // A tool tip that Qt would take for markup is escaped, so that it shows as it stands.
 QString plainToolTip(QString const &text)
 {
@@ -77,15 +83,16 @@ struct UI_Constructor::CallRows
         qint64 label = 0; // the step of the label tool tip's age
         bool cqRecent = false;
         QSet<QString> hearing, heardBy; // the callsign's tool tip
-        bool operator==(Inputs const &o) const
+        // The same inputs but for the Age caption's step, which only the Age cell shows; `o` with `b`
+        // for its record, compared where the record lies, uncopied.
+        bool sameBesidesAge(CallDetail const &b, Inputs const &o) const
         {
             CallDetail const &a = detail;
-            CallDetail const &b = o.detail;
             return a.call == b.call && a.through == b.through && a.grid == b.grid && a.offset == b.offset &&
                    sameTime(a.cqTimestamp, b.cqTimestamp) && sameTime(a.ackTimestamp, b.ackTimestamp) &&
                    sameTime(a.utcTimestamp, b.utcTimestamp) && a.snr == b.snr && a.tdrift == b.tdrift &&
-                   a.submode == b.submode && unread == o.unread && age == o.age && label == o.label &&
-                   cqRecent == o.cqRecent && hearing == o.hearing && heardBy == o.heardBy;
+                   a.submode == b.submode && unread == o.unread && label == o.label && cqRecent == o.cqRecent &&
+                   hearing == o.hearing && heardBy == o.heardBy;
         }
     };
     struct Row
@@ -110,11 +117,12 @@ struct UI_Constructor::CallRows
 
 namespace {
 
-// One station of a redraw: its key, a copy of its record and what the sort and the cells share.
+// One station of a redraw: its key and record where the call activity holds them (unchanged until
+// the redraw is done) and what the sort and the cells share.
 struct Station
 {
-    QString key;
-    CallDetail detail;
+    QString const *key = nullptr;
+    CallDetail const *detail = nullptr;
     int unread = 0;
     StationData::Vector vector;
     UI_Constructor::CallRows::Row *cached = nullptr; // its cached row, if any
@@ -166,7 +174,8 @@ void UI_Constructor::displayCallActivity()
     QFont const &font = look.font;
     QFont bold = font;
     bold.setWeight(QFont::Bold);
-    table->setFont(font);
+    if (!table->testAttribute(Qt::WA_SetFont) || table->font() != font) // setting it again costs a resolve
+        table->setFont(font);
     QString const selected = callsignSelected(false);
 
     m_callTimeTexts.nextRedraw();
@@ -189,13 +198,13 @@ void UI_Constructor::displayCallActivity()
     std::vector<Station> stations;
     stations.reserve(static_cast<std::size_t>(m_callActivity.size()));
     for (auto it = m_callActivity.constBegin(); it != m_callActivity.constEnd(); ++it) {
-        Station s{it.key(), it.value(), m_inboxCounts.value(it.value().call, 0), {}};
-        auto const known = cache.rows.find(s.key);
+        Station s{&it.key(), &it.value(), m_inboxCounts.value(it.value().call, 0), {}};
+        auto const known = cache.rows.find(*s.key);
         CallRows::Row *row = known == cache.rows.end() ? nullptr : &known->second;
-        if (row && row->sortGrid == s.detail.grid)
+        if (row && row->sortGrid == s.detail->grid)
             s.vector = row->sortVector;
         else
-            s.vector = m_stationData->vector(myGrid, s.detail.grid);
+            s.vector = m_stationData->vector(myGrid, s.detail->grid);
         s.cached = row;
         stations.push_back(std::move(s));
     }
@@ -203,7 +212,7 @@ void UI_Constructor::displayCallActivity()
     bool const ascending = !sort.reverse;
     auto sortBy = [&stations](auto less) { std::stable_sort(stations.begin(), stations.end(), less); };
     if (sort.by == QLatin1String("offset")) {
-        sortBy([](Station const &a, Station const &b) { return a.detail.offset < b.detail.offset; });
+        sortBy([](Station const &a, Station const &b) { return a.detail->offset < b.detail->offset; });
     } else if (sort.by == QLatin1String("distance")) {
         auto d = [](Station const &s) { return std::isinf(s.vector.distance) ? 120.0 : s.vector.distance; };
         sortBy([&](Station const &a, Station const &b) { return lessWithMissing(d(a), d(b), ascending); });
@@ -212,17 +221,17 @@ void UI_Constructor::displayCallActivity()
             return lessWithMissing(a.vector.azimuth, b.vector.azimuth, ascending);
         });
     } else if (sort.by == QLatin1String("timestamp")) {
-        sortBy([](Station const &a, Station const &b) { return a.detail.utcTimestamp < b.detail.utcTimestamp; });
+        sortBy([](Station const &a, Station const &b) { return a.detail->utcTimestamp < b.detail->utcTimestamp; });
     } else if (sort.by == QLatin1String("ackTimestamp")) {
         sortBy([](Station const &a, Station const &b) {
-            return ackKey(a.detail.ackTimestamp) > ackKey(b.detail.ackTimestamp);
+            return ackKey(a.detail->ackTimestamp) > ackKey(b.detail->ackTimestamp);
         });
     } else if (sort.by == QLatin1String("snr")) {
         auto k = [ascending](int snr) { return ascending ? qv::views::snrSortKey(snr) : qint64(snr); };
-        sortBy([&k](Station const &a, Station const &b) { return k(a.detail.snr) < k(b.detail.snr); });
+        sortBy([&k](Station const &a, Station const &b) { return k(a.detail->snr) < k(b.detail->snr); });
     } else if (sort.by == QLatin1String("submode")) {
         sortBy([](Station const &a, Station const &b) {
-            return qv::views::submodeSortKey(a.detail.submode) < qv::views::submodeSortKey(b.detail.submode);
+            return qv::views::submodeSortKey(a.detail->submode) < qv::views::submodeSortKey(b.detail->submode);
         });
     }
     if (sort.reverse)
@@ -235,9 +244,17 @@ void UI_Constructor::displayCallActivity()
     Qt::Alignment const right = Qt::AlignRight | Qt::AlignVCenter;
     Qt::Alignment const left = Qt::AlignLeft | Qt::AlignVCenter;
 
+    // Grids found in the log for stations heard without one, stored once the redraw no longer reads
+    // the records: the call, the station's key and the grid.
+    struct GridFromLog
+    {
+        QString call, key, grid;
+    };
+    std::vector<GridFromLog> gridsFromLog;
+
     // A station's cells, made again only when what they are made from changed.
     auto build = [&](Station const &s, CallRows::Row &row) {
-        CallDetail const &d = s.detail;
+        CallDetail const &d = *s.detail;
         bool const cqRecent = row.inputs.cqRecent;
         bool const acked = d.ackTimestamp.isValid();
         bool const isBold =
@@ -315,8 +332,7 @@ void UI_Constructor::displayCallActivity()
             items[8].setText(m_stationData->distanceText(vector, miles, units));
             items[9].setText(m_stationData->azimuthText(vector, units));
             items[9].setToolTip(std::isnan(vector.azimuth) ? QString() : m_stationData->compassText(vector));
-            if (m_callActivity.contains(d.call))
-                m_callActivity[s.key].grid = loggedGrid;
+            gridsFromLog.push_back({d.call, *s.key, loggedGrid});
         }
         if (!logged.date.isEmpty()) {
             items[10].setToolTip(m_loggedDateTexts.get(logged.date, [&logged] {
@@ -332,9 +348,9 @@ void UI_Constructor::displayCallActivity()
         QColor background;
         if (cqRecent)
             background = look.cqColor;
-        if (look.secondaryWords.contains(s.key))
+        if (look.secondaryWords.contains(*s.key))
             background = look.secondaryColor;
-        if (look.primaryWords.contains(s.key))
+        if (look.primaryWords.contains(*s.key))
             background = look.primaryColor;
         if (background.isValid())
             for (auto &item : items)
@@ -350,15 +366,14 @@ void UI_Constructor::displayCallActivity()
     std::vector<Shown> rows;
     rows.reserve(stations.size());
     for (Station const &s : stations) {
-        CallDetail const &d = s.detail;
-        if (s.key.trimmed().isEmpty() || d.call.trimmed().isEmpty())
+        CallDetail const &d = *s.detail;
+        if (isBlank(*s.key) || isBlank(d.call))
             continue;
-        bool const isSelected = s.key == selected;
+        bool const isSelected = *s.key == selected;
         if (aging != 0 && !isSelected && s.unread <= 0 && wholeMinutes(d.utcTimestamp, now) >= aging)
             continue;
 
-        CallRows::Inputs inputs;
-        inputs.detail = d;
+        CallRows::Inputs inputs; // its record copied only when the row is made again
         inputs.unread = s.unread > 0;
         inputs.age = sinceStep(d.utcTimestamp, now);
         inputs.cqRecent = d.cqTimestamp.isValid() && d.cqTimestamp.secsTo(now) < 300;
@@ -370,11 +385,16 @@ void UI_Constructor::displayCallActivity()
         inputs.heardBy = m_heardByGraph.value(d.call);
 
         CallRows::Row *row = s.cached;
-        if (!row || !(row->inputs == inputs)) {
+        if (!row || !row->inputs.sameBesidesAge(d, inputs)) {
             if (!row)
-                row = &cache.rows[s.key];
+                row = &cache.rows[*s.key];
+            inputs.detail = d;
             row->inputs = std::move(inputs);
             build(s, *row);
+        } else if (row->inputs.age != inputs.age) { // the caption one step on: the Age cell alone
+            row->inputs.age = inputs.age;
+            row->cells[2].setText(since(d.utcTimestamp));
+            row->stamp = qv::views::newRowStamp();
         }
         row->sortGrid = d.grid;
         row->sortVector = s.vector;
@@ -383,6 +403,10 @@ void UI_Constructor::displayCallActivity()
         rows.push_back({row, isSelected});
     }
     std::erase_if(cache.rows, [redraw](auto const &entry) { return entry.second.used != redraw; });
+    stations.clear(); // they point into the call activity
+    for (GridFromLog const &found : gridsFromLog)
+        if (m_callActivity.contains(found.call))
+            m_callActivity[found.key].grid = found.grid;
 
     QList<quint64> stamps(groupRows, cache.groupsStamp);
     QList<int> selectedRows;

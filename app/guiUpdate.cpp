@@ -12,6 +12,8 @@
 #include "ZELSubmode.h"
 #include "ui_mainwindow.h"
 
+#include <QProgressBar>
+
 #include <cmath>
 
 void UI_Constructor::guiUpdate()
@@ -19,6 +21,11 @@ void UI_Constructor::guiUpdate()
     auto const done = [this](char const *step) {
         if (m_tickStepDone)
             m_tickStepDone(step);
+    };
+    // Set only when it changes: a style sheet set again re-polishes the label.
+    auto const setTxStatusStyle = [this](QString const &sheet) {
+        if (m_txStatusLabel.styleSheet() != sheet)
+            m_txStatusLabel.setStyleSheet(sheet);
     };
 
     // 1, 2: the period, and the transmit lead of the repeat loops.
@@ -45,16 +52,24 @@ void UI_Constructor::guiUpdate()
         updateClockUI(now);
         done("clock");
 
-        if (m_monitoring || m_transmitting) {
-            m_periodProgressBar.setMaximum(m_TRperiod);
-            m_periodProgressBar.setValue(static_cast<int>(second % m_TRperiod));
-        } else {
-            m_periodProgressBar.setValue(0);
+        {
+            // A progress bar paints at once when its value changes; held here, the change is painted
+            // with the rest of the window after the tick.
+            QProgressBar &bar = m_periodProgressBar;
+            bool const updates = bar.updatesEnabled();
+            bar.setUpdatesEnabled(false);
+            if (m_monitoring || m_transmitting) {
+                bar.setMaximum(m_TRperiod);
+                bar.setValue(static_cast<int>(second % m_TRperiod));
+            } else {
+                bar.setValue(0);
+            }
+            bar.setUpdatesEnabled(updates);
         }
         done("period progress");
 
         if (m_transmitting) {
-            m_txStatusLabel.setStyleSheet(txStatusLabelStyle(Transmitting));
+            setTxStatusStyle(txStatusLabelStyle(Transmitting));
             m_txStatusLabel.setText(tick::txStatusText(
                 m_tuning ? QString{} : DecodedText(m_currentFrame, m_currentFrameBits, m_nSubMode).message(),
                 m_tuning));
@@ -70,10 +85,10 @@ void UI_Constructor::guiUpdate()
             updateTxButtonDisplay();
         } else if (m_monitoring) {
             if (m_idleTimedOut) {
-                m_txStatusLabel.setStyleSheet(txStatusLabelStyle(IdleTimeout));
+                setTxStatusStyle(txStatusLabelStyle(IdleTimeout));
                 m_txStatusLabel.setText(tr("Idle timeout"));
             } else {
-                m_txStatusLabel.setStyleSheet(txStatusLabelStyle(Receiving));
+                setTxStatusStyle(txStatusLabelStyle(Receiving));
                 // A pass reported as hung (decode scheduling) is not shown as work in progress.
                 m_txStatusLabel.setText(!m_decoderBusy                ? tr("Receiving")
                                         : m_lastHungWarning.isValid() ? tr("Decoder stalled")
@@ -81,7 +96,7 @@ void UI_Constructor::guiUpdate()
             }
             updateTxButtonDisplay();
         } else if (!m_idleTimedOut) {
-            m_txStatusLabel.setStyleSheet(QString{});
+            setTxStatusStyle(QString{});
             m_txStatusLabel.setText(QString{});
         }
         done("transmit status, buttons");
