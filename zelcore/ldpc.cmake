@@ -5,6 +5,7 @@ target_sources(zelcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/decoder/ldpc.hpp
   ${CMAKE_CURRENT_LIST_DIR}/decoder/ldpc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decoder/ldpc_kernels.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/decoder/ldpc_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decoder/ldpc_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decoder/decode_state.hpp
   ${CMAKE_CURRENT_LIST_DIR}/decoder/callsign_hints.hpp

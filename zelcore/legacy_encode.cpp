@@ -3,9 +3,40 @@
 
 #include "zelcore/decoder/ldpc.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace zelcore {
+
+namespace {
+
+// Row k of the parity table as 87 bits in two words, bit j of the row at bit j % 64 of word j / 64.
+struct ParityRows
+{
+    std::uint64_t row[87][2] = {};
+};
+
+ParityRows const &parity_rows()
+{
+    static const ParityRows t = [] {
+        ParityRows r;
+        for (int k = 0; k < 87; ++k)
+            for (int j = 0; j < 87; ++j)
+                if (decoder::parity_bit(static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(j)))
+                    r.row[k][j / 64] |= std::uint64_t{1} << (j % 64);
+        return r;
+    }();
+    return t;
+}
+
+int parity_of(std::uint64_t x)
+{
+    for (int shift = 32; shift > 0; shift /= 2)
+        x ^= x >> shift;
+    return static_cast<int>(x & 1u);
+}
+
+} // namespace
 
 void legacy_encode(int type, std::array<std::array<int, 7>, 3> const &costas, const char *message, int *tones)
 {
@@ -32,14 +63,13 @@ void legacy_encode(int type, std::array<std::array<int, 7>, 3> const &costas, co
     int m[87];
     for (int i = 0; i < 87; ++i)
         m[i] = (bytes[i / 8] >> (7 - i % 8)) & 1;
+    std::uint64_t mw[2] = {0, 0};
+    for (int j = 0; j < 87; ++j)
+        mw[j / 64] |= static_cast<std::uint64_t>(m[j]) << (j % 64);
+    ParityRows const &rows = parity_rows();
     int p[87];
-    for (int k = 0; k < 87; ++k) {
-        int bit = 0;
-        for (int j = 0; j < 87; ++j)
-            bit ^= m[j] &
-                   static_cast<int>(decoder::parity_bit(static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(j)));
-        p[k] = bit;
-    }
+    for (int k = 0; k < 87; ++k)
+        p[k] = parity_of((rows.row[k][0] & mw[0]) ^ (rows.row[k][1] & mw[1]));
 
     for (int i = 0; i < 7; ++i) {
         tones[i] = costas[0][i];

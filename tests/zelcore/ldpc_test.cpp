@@ -360,7 +360,7 @@ TEST(LdpcKernels, ShortcutsGiveTheFormulasValues)
         EXPECT_TRUE(same(zk::fast_atanh(z, limit), zk::atanh_formula(z))) << z;
 }
 
-// The four-lane tanh picks one of several reduction and reconstruction paths per lane; each
+// The lane tanh picks one of several reduction and reconstruction paths per lane; each
 // result must carry exactly fast_tanh's bits. A stride over every float below saturation, and
 // every float around each point where the path changes.
 TEST(LdpcKernels, BlockTanhGivesFastTanhsBits)
@@ -397,14 +397,25 @@ TEST(LdpcKernels, BlockTanhGivesFastTanhsBits)
     for (float v : {0.3f, std::numeric_limits<float>::quiet_NaN(), -0.7f, 2.0f, 0.1f, -0.2f, 0.9f})
         in.push_back(v);
 
-    std::vector<float> out(in.size());
-    zk::tanh_block(in.data(), out.data(), static_cast<int>(in.size()));
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const float want = zk::fast_tanh(in[i]);
-        if (std::isnan(want))
-            ASSERT_TRUE(std::isnan(out[i])) << i;
-        else
-            ASSERT_EQ(bits_of(out[i]), bits_of(want)) << "y=" << in[i];
+    struct Width
+    {
+        const char *name;
+        void (*run)(const float *, float *, int);
+    };
+    std::vector<Width> widths = {{"dispatched", zk::tanh_block}, {"four lanes", zk::tanh_block_narrow}};
+    if (zk::wide_lanes())
+        widths.push_back({"eight lanes", zk::tanh_block_wide});
+    for (Width const &w : widths) {
+        SCOPED_TRACE(w.name);
+        std::vector<float> out(in.size());
+        w.run(in.data(), out.data(), static_cast<int>(in.size()));
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const float want = zk::fast_tanh(in[i]);
+            if (std::isnan(want))
+                ASSERT_TRUE(std::isnan(out[i])) << i;
+            else
+                ASSERT_EQ(bits_of(out[i]), bits_of(want)) << "y=" << in[i];
+        }
     }
 }
 

@@ -121,16 +121,25 @@ public:
         const int ib = std::min(round_int((frequency + 8.5f * SPACING) / DF1), NFFT1 / 2);
         std::fill(out.begin(), out.begin() + NBASE, cfloat(0.0f, 0.0f));
         const int count = std::min(ib - ia + 1, NBASE);
-        std::copy(period_spectrum.begin() + ia, period_spectrum.begin() + ia + count, out.begin());
         const int nt = std::min(NDD + 1, count);
+        // Cut-out bin i lands at i - rot, round the end.
+        const Rotation at(b0 - ia);
+        for (int i = 0; i < count; ++i)
+            out[at(i)] = period_spectrum[ia + i];
         for (int i = 0; i < nt; ++i)
-            out[i] *= kTaper[i];
+            out[at(i)] *= kTaper[i];
         for (int i = 0; i < nt; ++i)
-            out[count - nt + i] *= kTaper[NDD + 1 + (NDD + 1 - nt) + i];
-        const int rot = b0 - ia;
-        if (rot > 0 && rot < NBASE)
-            std::rotate(out.begin(), out.begin() + rot, out.begin() + NBASE);
+            out[at(count - nt + i)] *= kTaper[NDD + 1 + (NDD + 1 - nt) + i];
     }
+
+    // Where bin i of a cut-out goes once the cut-out is rotated left by `rot` within NBASE bins
+    // (not rotated unless 0 < rot < NBASE).
+    struct Rotation
+    {
+        int rot;
+        explicit Rotation(int r) : rot(r > 0 && r < NBASE ? r : 0) {}
+        int operator()(int i) const { return i >= rot ? i - rot : i - rot + NBASE; }
+    };
 
     // Start sample, shift, tweak and fine dt of the attempt. Normal and Slow re-fit with the
     // wide score (step 1 always, otherwise when the neighbouring tones score as high).
@@ -226,14 +235,13 @@ public:
 
         auto &buf = wide_baseband;
         std::fill(buf.begin(), buf.begin() + NBASE, cfloat(0.0f, 0.0f));
-        std::copy(period_spectrum.begin() + lo, period_spectrum.begin() + hi + 1, buf.begin());
+        const Rotation at(centre - lo);
+        for (int i = 0; i < count; ++i)
+            buf[at(i)] = period_spectrum[lo + i];
         for (int i = 0; i <= NDD; ++i)
-            buf[i] *= kTaper[i];
+            buf[at(i)] *= kTaper[i];
         for (int i = 0; i <= NDD; ++i)
-            buf[count - (NDD + 1) + i] *= kTaper[NDD + 1 + i];
-        const int rot = centre - lo;
-        if (rot > 0 && rot < NBASE)
-            std::rotate(buf.begin(), buf.begin() + rot, buf.begin() + NBASE);
+            buf[at(count - (NDD + 1) + i)] *= kTaper[NDD + 1 + i];
         baseband_plan->execute(buf.data(), buf.data());
         const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(NFFT1) * NBASE));
         const float theta = a.tweak * static_cast<float>(-2.0 * 3.141592653589793 / FBASE);

@@ -73,22 +73,35 @@ constexpr float kDamping = 0.9f;
 using kernels::fast_atanh;
 using kernels::kTanhLimit;
 
-// For each check and slot of its row, the slot of that check among the position's three checks.
-struct SlotTables
+// The 522 edges of the parity-check matrix in check order, each row's slots in a row: the
+// first edge of each check, and per edge its codeword position and the index of its check
+// message among the position's three (3 * position + slot) in the [174][3] message array.
+constexpr int kEdges = 3 * kCodewordBits;
+// Edge arrays are padded to whole blocks of the widest tanh; the padding stays 0.
+constexpr int kPaddedEdges = (kEdges + 7) / 8 * 8;
+
+struct EdgeTables
 {
-    std::int8_t bit_slot[87][7] = {};
+    std::int16_t first[88] = {};
+    std::int16_t position[kEdges] = {};
+    std::int16_t message[kEdges] = {};
 };
 
-SlotTables const &slots()
+EdgeTables const &edges()
 {
-    static const SlotTables t = [] {
-        SlotTables s{};
-        for (int c = 0; c < 87; ++c)
-            for (int k = 0; k < kCheckNodes[c][0]; ++k) {
+    static const EdgeTables t = [] {
+        EdgeTables s{};
+        int e = 0;
+        for (int c = 0; c < 87; ++c) {
+            s.first[c] = static_cast<std::int16_t>(e);
+            for (int k = 0; k < kCheckNodes[c][0]; ++k, ++e) {
                 const int b = kCheckNodes[c][k + 1];
-                s.bit_slot[c][k] =
-                    static_cast<std::int8_t>(kBitChecks[b][0] == c ? 0 : (kBitChecks[b][1] == c ? 1 : 2));
+                const int slot = kBitChecks[b][0] == c ? 0 : (kBitChecks[b][1] == c ? 1 : 2);
+                s.position[e] = static_cast<std::int16_t>(b);
+                s.message[e] = static_cast<std::int16_t>(3 * b + slot);
             }
+        }
+        s.first[87] = static_cast<std::int16_t>(e);
         return s;
     }();
     return t;
@@ -151,11 +164,12 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
     float work[174];
     std::copy(llr.begin(), llr.end(), work);
     float toc[174][3] = {};
-    float tov[87][7] = {};
-    float th[87][7] = {};
-    float half[87][7] = {}; // the tanh arguments; the slots past a row's end stay 0
+    float *const messages = &toc[0][0];
+    alignas(32) float tov[kPaddedEdges] = {};
+    alignas(32) float th[kPaddedEdges];
+    alignas(32) float half[kPaddedEdges] = {}; // the tanh arguments per edge
     float zn[174];
-    SlotTables const &slot = slots();
+    EdgeTables const &edge = edges();
     kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
 
     int previous = 0;
@@ -172,8 +186,8 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
         int failed = 0;
         for (int c = 0; c < 87; ++c) {
             int ones = 0;
-            for (int k = 1; k <= kCheckNodes[c][0]; ++k)
-                ones += codeword[kCheckNodes[c][k]];
+            for (int e = edge.first[c]; e < edge.first[c + 1]; ++e)
+                ones += codeword[edge.position[e]];
             failed += ones & 1;
         }
 
@@ -193,23 +207,20 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
         }
         previous = failed;
 
-        for (int c = 0; c < 87; ++c) {
-            const int n = kCheckNodes[c][0];
-            for (int k = 0; k < n; ++k) {
-                const int b = kCheckNodes[c][k + 1];
-                const float x = zn[b] - toc[b][slot.bit_slot[c][k]];
-                tov[c][k] = kDamping * x + (1.0f - kDamping) * tov[c][k];
-                half[c][k] = -tov[c][k] / 2.0f;
-            }
+        for (int e = 0; e < kEdges; ++e) {
+            const float x = zn[edge.position[e]] - messages[edge.message[e]];
+            tov[e] = kDamping * x + (1.0f - kDamping) * tov[e];
+            half[e] = -tov[e] / 2.0f;
         }
-        kernels::tanh_block(&half[0][0], &th[0][0], 87 * 7);
+        kernels::tanh_block(half, th, kPaddedEdges);
 
         for (int c = 0; c < 87; ++c) {
-            const int n = kCheckNodes[c][0];
+            const int e0 = edge.first[c];
+            const int n = edge.first[c + 1] - e0;
             float p[7];
-            leave_one_out(th[c], n, p);
+            leave_one_out(th + e0, n, p);
             for (int k = 0; k < n; ++k) {
-                float &t = toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]];
+                float &t = messages[edge.message[e0 + k]];
                 t = kDamping * (2.0f * fast_atanh(-p[k], limit)) + (1.0f - kDamping) * t;
             }
         }
@@ -222,36 +233,35 @@ void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, con
     float work[174];
     std::copy(llr.begin(), llr.end(), work);
     float toc[174][3] = {};
-    float th[87][7] = {};
-    float half[87][7] = {};
-    SlotTables const &slot = slots();
+    float *const messages = &toc[0][0];
+    alignas(32) float th[kPaddedEdges];
+    alignas(32) float half[kPaddedEdges] = {};
+    EdgeTables const &edge = edges();
     kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
 
     for (int pass = 0; pass < passes; ++pass) {
         if (apriori && pass > 0)
             apply_symbol_metrics(*apriori, toc, scale, work);
 
-        for (int c = 0; c < 87; ++c) {
-            const int n = kCheckNodes[c][0];
-            for (int k = 0; k < n; ++k) {
-                const int b = kCheckNodes[c][k + 1];
-                const int own = slot.bit_slot[c][k];
-                float others = 0.0f;
-                for (int m = 0; m < 3; ++m)
-                    if (m != own)
-                        others += toc[b][m];
-                const float x = scale * others + work[b];
-                half[c][k] = -x / 2.0f;
-            }
+        for (int e = 0; e < kEdges; ++e) {
+            const int b = edge.position[e];
+            const int own = edge.message[e] - 3 * b;
+            float others = 0.0f;
+            for (int m = 0; m < 3; ++m)
+                if (m != own)
+                    others += toc[b][m];
+            const float x = scale * others + work[b];
+            half[e] = -x / 2.0f;
         }
-        kernels::tanh_block(&half[0][0], &th[0][0], 87 * 7);
+        kernels::tanh_block(half, th, kPaddedEdges);
 
         for (int c = 0; c < 87; ++c) {
-            const int n = kCheckNodes[c][0];
+            const int e0 = edge.first[c];
+            const int n = edge.first[c + 1] - e0;
             float p[7];
-            leave_one_out(th[c], n, p);
+            leave_one_out(th + e0, n, p);
             for (int k = 0; k < n; ++k)
-                toc[kCheckNodes[c][k + 1]][slot.bit_slot[c][k]] = 2.0f * fast_atanh(-p[k], limit);
+                messages[edge.message[e0 + k]] = 2.0f * fast_atanh(-p[k], limit);
         }
     }
 
@@ -398,6 +408,15 @@ private:
     float second_ = FLT_MAX;
 };
 
+// Set bits of a word without a library call (the baseline instruction set has no popcount).
+inline int bit_count(std::uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 constexpr int kSignaturePositions = 43;
 constexpr int kTripleMaxBits = 7;
 constexpr int kPairKeys = 65536;
@@ -493,7 +512,7 @@ int ordered_statistics_decode(Llr const &llr, MessageBits &message, CodewordBits
             for (int b = a + 1; b < kMessageBits; ++b) {
                 const std::uint64_t sab = sa ^ sig[b];
                 for (int c = b + 1; c < kMessageBits; ++c)
-                    if (std::popcount(sab ^ sig[c]) <= kTripleMaxBits)
+                    if (bit_count(sab ^ sig[c]) <= kTripleMaxBits)
                         judge.judge(c0 ^ g[a] ^ g[b] ^ g[c]);
             }
         }
