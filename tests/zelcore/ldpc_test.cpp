@@ -259,6 +259,7 @@ TEST(BeliefPropagation, EarlyStopEndsAtTheFirstAllowedIteration)
     // those of that iteration.
     std::mt19937 rng(3);
     int distinguishable = 0;
+    int before_ten = 0; // runs that end before iteration 10, 20 or more checks unsatisfied
     for (int n = 0; n < 12; ++n) {
         // A frame on a channel too noisy for it: the decisions keep moving for a while.
         const zd::Llr llr = noisy_llr(codeword_of(random_frame(rng), 0), 1.1f, rng);
@@ -275,7 +276,7 @@ TEST(BeliefPropagation, EarlyStopEndsAtTheFirstAllowedIteration)
         int expected = -1, no_progress = 0;
         for (int it = 1; it <= 60 && expected < 0; ++it) {
             no_progress = failed[it] < failed[it - 1] ? 0 : no_progress + 1;
-            if (it >= 10 && failed[it] >= 16 && no_progress >= 5)
+            if (no_progress >= 5 && ((it >= 10 && failed[it] >= 16) || failed[it] >= 20))
                 expected = it;
         }
         zd::CodewordBits early{};
@@ -283,13 +284,17 @@ TEST(BeliefPropagation, EarlyStopEndsAtTheFirstAllowedIteration)
         EXPECT_EQ(early, at[expected < 0 ? 60 : expected]) << "input " << n << ", stop " << expected;
         if (expected > 0 && (at[expected] != at[expected - 1] || at[expected] != at[expected + 1]))
             ++distinguishable;
+        if (expected > 0 && expected < 10)
+            ++before_ten;
     }
     EXPECT_GE(distinguishable, 1);
+    EXPECT_GE(before_ten, 1);
 }
 
-TEST(BeliefPropagation, SaturatedInputStopsAtIterationTen)
+TEST(BeliefPropagation, SaturatedInputStopsEarly)
 {
-    // Hard decisions that never change leave the count constant: stop at iteration 10.
+    // Hard decisions that never change leave the count constant: with 20 or more checks
+    // unsatisfied the run stops at iteration 5, below that at iteration 10.
     std::mt19937 rng(3);
     zd::Llr llr{};
     for (auto &v : llr)

@@ -200,9 +200,13 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
             return disagreements;
         }
 
+        // The early stop: a run whose count of unsatisfied checks has not fallen for five
+        // iterations ends, from iteration 10 on with 16 or more left, and at once with 20 or more
+        // (a run that far from a codeword by then practically never converges; about half the
+        // runs of a busy minute end so, most at iteration 5 instead of 10).
         if (it > 0) {
             no_progress = failed < previous ? 0 : no_progress + 1;
-            if (early_stop && it >= 10 && failed >= 16 && no_progress >= 5)
+            if (early_stop && no_progress >= 5 && ((it >= 10 && failed >= 16) || failed >= 20))
                 return -1;
         }
         previous = failed;
