@@ -161,14 +161,15 @@ public:
         // Costas power and tone power of each array per lag, summed over its seven symbols in
         // symbol order; laid out per lag so that the sums run over contiguous columns.
         std::vector<float> costas_power(3 * (2 * P8 + 1)), tone_power(3 * (2 * P8 + 1));
+        std::vector<float> set_score(3 * (2 * P8 + 1));
         for (int i = ia; i <= ib; ++i) {
             const float *rows[7];
             for (int t = 0; t < 7; ++t)
                 rows[t] = spectra.data() + static_cast<std::size_t>(i + 2 * t) * NHSYM;
-            std::fill(tone_sum.begin(), tone_sum.end(), 0.0f);
-            for (int t = 0; t < 7; ++t)
-                for (int m = 0; m < NHSYM; ++m)
-                    tone_sum[m] += rows[t][m];
+            // One pass per column, the seven rows added in row order (as seven passes would).
+            for (int m = 0; m < NHSYM; ++m)
+                tone_sum[m] =
+                    0.0f + rows[0][m] + rows[1][m] + rows[2][m] + rows[3][m] + rows[4][m] + rows[5][m] + rows[6][m];
             std::fill(costas_power.begin(), costas_power.end(), 0.0f);
             std::fill(tone_power.begin(), tone_power.end(), 0.0f);
             for (int n = 0; n < 3; ++n) {
@@ -187,32 +188,45 @@ public:
                         t_n[L] += sums[L];
                 }
             }
+            // The scores of the sets {0,1,2}, {0,1} and {1,2} at every lag, in loops without
+            // branches so that the divisions run several lags at a time.
+            constexpr int kLags = 2 * P8 + 1;
+            const float *a0 = costas_power.data(), *a1 = a0 + kLags, *a2 = a1 + kLags;
+            const float *t0 = tone_power.data(), *t1 = t0 + kLags, *t2 = t1 + kLags;
+            float *const sets[3] = {set_score.data(), set_score.data() + kLags, set_score.data() + 2 * kLags};
+            for (int j = 0; j < kLags; ++j) {
+                const float as = a0[j] + a1[j] + a2[j];
+                sets[0][j] = as / (((t0[j] + t1[j] + t2[j]) - as) / 6.0f);
+            }
+            for (int j = 0; j < kLags; ++j) {
+                const float as = a0[j] + a1[j];
+                sets[1][j] = as / (((t0[j] + t1[j]) - as) / 6.0f);
+            }
+            for (int j = 0; j < kLags; ++j) {
+                const float as = a1[j] + a2[j];
+                sets[2][j] = as / (((t1[j] + t2[j]) - as) / 6.0f);
+            }
             int best_lag = -P8;
             float best = kMinusInf;
             for (int L = -P8; L <= P8; ++L) {
-                float a[3], tsum[3];
-                for (int n = 0; n < 3; ++n) {
-                    a[n] = costas_power[n * (2 * P8 + 1) + P8 + L];
-                    tsum[n] = tone_power[n * (2 * P8 + 1) + P8 + L];
-                }
-                // Largest score of the sets {0,1,2}, {0,1}, {1,2}; a set with both sums zero
-                // has no score.
+                const int j = L + P8;
+                // Largest score of the three sets; a set with both sums zero has no score.
+                const bool empty[3] = {a0[j] + a1[j] + a2[j] == 0.0f && t0[j] + t1[j] + t2[j] == 0.0f,
+                                       a0[j] + a1[j] == 0.0f && t0[j] + t1[j] == 0.0f,
+                                       a1[j] + a2[j] == 0.0f && t1[j] + t2[j] == 0.0f};
                 float score = kMinusInf;
                 bool any = false;
                 bool bad = false;
-                auto consider = [&](float as, float ts) {
-                    if (as == 0.0f && ts == 0.0f)
-                        return;
-                    const float s = as / ((ts - as) / 6.0f);
+                for (int k = 0; k < 3; ++k) {
+                    if (empty[k])
+                        continue;
+                    const float s = sets[k][j];
                     if (std::isnan(s))
                         bad = true;
                     else if (!any || s > score)
                         score = s;
                     any = true;
-                };
-                consider(a[0] + a[1] + a[2], tsum[0] + tsum[1] + tsum[2]);
-                consider(a[0] + a[1], tsum[0] + tsum[1]);
-                consider(a[1] + a[2], tsum[1] + tsum[2]);
+                }
                 if (!any || bad || !std::isfinite(score))
                     score = kMinusInf;
                 score_curve[L + P8] = score;
