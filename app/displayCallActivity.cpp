@@ -489,7 +489,7 @@ QList<UI_Constructor::GroupRow> UI_Constructor::groupCallsignRows(QTableWidget *
     int const aging = m_config->callsign_aging();
     int count = 0;
     for (auto const &d : std::as_const(m_callActivity)) {
-        if (d.call.trimmed().isEmpty())
+        if (isBlank(d.call))
             continue;
         if (aging != 0 && wholeMinutes(d.utcTimestamp, now) >= aging)
             continue;
