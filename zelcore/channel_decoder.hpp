@@ -100,8 +100,15 @@ public:
     ChannelDecoder &operator=(ChannelDecoder const &) = delete;
 
     // ---- Per-period driver -----------------------------------------------------------------
+    // A window of fewer than this many symbols holds at most 63 code bits of any frame, fewer
+    // than a message's 77 (and the hinted passes need 48 symbols): nothing in it can be decoded,
+    // so the scheduler's first windows of a period are not searched.
+    static constexpr int kMinWindowSymbols = 20;
+
     std::uint64_t decode_period(DecodeState const &state, events::Callback const &callback, int start, int count)
     {
+        if (count < kMinWindowSymbols * Profile::NSPS)
+            return 0;
         load_samples(state, start, count);
         noise_share = Removal::window_share(sync.window_samples);
 
