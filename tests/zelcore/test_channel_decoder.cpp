@@ -1,6 +1,7 @@
 // Unit tests of the channel decoder's stages: tables, period loading, candidate search, noise
 // baseline, reports, synchronisation, symbol metrics, ladder limits and subtraction.
 #include "support/channel_harness.hpp"
+#include "zelcore/legacy_decoder.hpp"
 
 #include <cmath>
 #include <complex>
@@ -675,6 +676,21 @@ TEST(ChannelLadder, LongTryDrawsOnTheBudgetOnlyWithGoodSync)
         EXPECT_EQ(rig.budget, after) << "count " << count << " budget " << budget;
     }
     rig.options.round = D::Round::search;
+}
+
+// A Slow period of white noise in which ordered statistics on the single-symbol soft bits once
+// found a codeword past its gates (a frame of nine Costas hits, 1977.6 Hz, reported at -28 dB):
+// it decodes nothing.
+TEST(ChannelLadder, NoiseWithNineCostasHitsDecodesNothing)
+{
+    const int nmax = kSlow.period * kRate;
+    const long start = kRing - nmax / 3; // the period wraps round the ring
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300.0, 6003937, start, nmax);
+    zelcore::DecodeState st = make_state(to_int16(ring), kSlow, static_cast<int>(start));
+    Recorder plain;
+    zelcore::legacy_decode(st, plain.callback());
+    EXPECT_TRUE(plain.decoded.empty()) << plain.decoded.front().data;
 }
 
 // ---- Acceptance ------------------------------------------------------------------------------------

@@ -103,7 +103,10 @@ struct Ladder
                 const SymbolMetrics *table = nullptr;
                 switch (entry) {
                 case 0:
-                    if (a.costas_count < 9)
+                    // Nine Costas hits are few enough for noise to reach now and then, and noise
+                    // so reached got a codeword past the gates; outside a deep decode a real
+                    // frame this weak practically always shows ten or more.
+                    if (a.costas_count < 9 || (!deep && a.costas_count < 10))
                         continue;
                     llr = &a.base_llr;
                     break;
