@@ -1,9 +1,9 @@
 #pragma once
 // The decoding ladder and frame acceptance: belief propagation on the peak, log-peak, erased,
 // long, block and spread soft bits with their error limits, then (search rounds) the
-// ordered-statistics entries with their distance gates; and the likelihood decode of the
-// hinted-spots round. A rung that succeeds leaves the frame in the attempt's `bits` and
-// `codeword` and its error count in `errors`; the a-priori rungs are the hint stage's.
+// ordered-statistics entries (single-symbol, 2- and 3-symbol block, spread and their blend)
+// with their distance gates; and the likelihood decode of the hinted-spots round. A rung that succeeds leaves the frame
+// in the attempt's `bits` and `codeword` and its error count in `errors`; the a-priori rungs are the hint stage's.
 #include "zelcore/channel/fine_sync.hpp"
 #include "zelcore/channel/metrics.hpp"
 #include "zelcore/channel/profiles.hpp"
@@ -29,6 +29,13 @@ inline bool accept_bits(Attempt const &a)
 {
     return has_one(a.codeword) && decoder::crc_ok(a.bits) && frame_readable(a.bits);
 }
+
+// Distance gates of the ordered-statistics entries, as shares of the summed magnitudes: the best
+// codeword's distance at most kOsdDistance, the second's at least kOsdMargin further. A wrong
+// codeword near a frame seldom gets past the checksum and the readable-text check, so the gates
+// only need to keep noise from reaching them that often.
+inline constexpr float kOsdDistance = 0.08f;
+inline constexpr float kOsdMargin = 0.0005f;
 
 // Error limits of the belief-propagation tries.
 inline bool ladder_rejects(int trial, int r, float fine_sync)
@@ -98,7 +105,8 @@ struct Ladder
         }
 
         if (round == Round::search || round == Round::resubtract) {
-            for (int entry = 0; entry <= 3; ++entry) {
+            Llr blend{};
+            for (int entry = 0; entry <= 4; ++entry) {
                 const Llr *llr = nullptr;
                 const SymbolMetrics *table = nullptr;
                 switch (entry) {
@@ -111,7 +119,7 @@ struct Ladder
                     llr = &a.base_llr;
                     break;
                 case 1:
-                    if (!deep || a.costas_count < 9 || step == 3)
+                    if (a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
                         continue;
                     M::build_block_llr(a, 2, a.block2_llr);
                     llr = &a.block2_llr;
@@ -131,6 +139,16 @@ struct Ladder
                     if (deep && Profile::params.spread_table)
                         table = &a.spread_metrics;
                     break;
+                case 4:
+                    // The single-symbol and both block soft bits summed: each block size errs
+                    // in other places, and their sum orders the bits better than any one.
+                    if (a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
+                        continue;
+                    for (int i = 0; i < 174; ++i)
+                        blend[i] = a.base_llr[i] + a.block2_llr[i] + a.block3_llr[i];
+                    M::normalise(blend, a.llr_scale);
+                    llr = &blend;
+                    break;
                 }
                 float S = 0.0f;
                 for (float v : *llr)
@@ -140,7 +158,7 @@ struct Ladder
                 float d1 = 0.0f, d2 = 0.0f;
                 const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
                 a.errors = r;
-                if (r >= 0 && S > 0.0f && d1 <= 0.065f * S && d2 - d1 >= 0.0025f * S && accept_bits(a))
+                if (r >= 0 && S > 0.0f && d1 <= kOsdDistance * S && d2 - d1 >= kOsdMargin * S && accept_bits(a))
                     return true;
             }
         }
