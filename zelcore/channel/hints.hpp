@@ -209,8 +209,10 @@ public:
     }
 
     // ---- A-priori pass -----------------------------------------------------------------------
-    // Imposes each pattern of the round's list on the base and block soft bits and decodes by
-    // belief propagation and ordered statistics; true when a decode passes apriori_checks.
+    // Imposes each pattern of the round's list on the base and 3-symbol block soft bits and, for
+    // a frame wholly inside the window, on the sum of the single-symbol and both block soft bits,
+    // and decodes by belief propagation and ordered statistics; true when a decode passes
+    // apriori_checks.
     bool apriori_pass(Attempt &a, bool deep) const
     {
         const Round round = a.options->round;
@@ -225,8 +227,17 @@ public:
         if (retry)
             Metrics<Profile>::build_block_llr(a, 3, a.block3_llr);
         const bool bp_only = retry && !deep;
+        Metrics<Profile>::build_block_llr(a, 2, a.block2_llr);
+        Llr blend;
+        for (int i = 0; i < 174; ++i)
+            blend[i] = a.base_llr[i] + a.block2_llr[i] + a.block3_llr[i];
+        Metrics<Profile>::normalise(blend, a.llr_scale);
 
-        for (const Llr *X : {&a.base_llr, &a.block3_llr}) {
+        // The sum finds more, right or wrong, so it is tried only on a frame measured whole.
+        const Llr *const sources[] = {&a.base_llr, &a.block3_llr, &blend};
+        const int source_count = a.measured_symbols >= 79 ? 3 : 2;
+        for (int source = 0; source < source_count; ++source) {
+            const Llr *X = sources[source];
             float S = 0.0f, M = 0.0f;
             for (float v : *X) {
                 S += std::fabs(v);
