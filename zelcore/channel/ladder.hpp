@@ -33,9 +33,12 @@ inline bool accept_bits(Attempt const &a)
 // Distance gates of the ordered-statistics entries, as shares of the summed magnitudes: the best
 // codeword's distance at most kOsdDistance, the second's at least kOsdMargin further. A wrong
 // codeword near a frame seldom gets past the checksum and the readable-text check, so the gates
-// only need to keep noise from reaching them that often.
+// only need to keep noise from reaching them that often. A frame partly outside the window keeps
+// the narrow gates and the narrow entries: there noise reached them often enough.
 inline constexpr float kOsdDistance = 0.08f;
 inline constexpr float kOsdMargin = 0.0005f;
+inline constexpr float kPartialOsdDistance = 0.065f;
+inline constexpr float kPartialOsdMargin = 0.0025f;
 
 // Error limits of the belief-propagation tries.
 inline bool ladder_rejects(int trial, int r, float fine_sync)
@@ -106,6 +109,8 @@ struct Ladder
 
         if (round == Round::search || round == Round::resubtract) {
             Llr blend{};
+            const bool whole = a.measured_symbols >= 79;
+            const bool wide = deep || whole;
             for (int entry = 0; entry <= 4; ++entry) {
                 const Llr *llr = nullptr;
                 const SymbolMetrics *table = nullptr;
@@ -119,7 +124,7 @@ struct Ladder
                     llr = &a.base_llr;
                     break;
                 case 1:
-                    if (a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
+                    if (!wide || a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
                         continue;
                     M::build_block_llr(a, 2, a.block2_llr);
                     llr = &a.block2_llr;
@@ -142,7 +147,7 @@ struct Ladder
                 case 4:
                     // The single-symbol and both block soft bits summed: each block size errs
                     // in other places, and their sum orders the bits better than any one.
-                    if (a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
+                    if (!wide || a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
                         continue;
                     for (int i = 0; i < 174; ++i)
                         blend[i] = a.base_llr[i] + a.block2_llr[i] + a.block3_llr[i];
@@ -158,7 +163,9 @@ struct Ladder
                 float d1 = 0.0f, d2 = 0.0f;
                 const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
                 a.errors = r;
-                if (r >= 0 && S > 0.0f && d1 <= kOsdDistance * S && d2 - d1 >= kOsdMargin * S && accept_bits(a))
+                const float distance = whole ? kOsdDistance : kPartialOsdDistance;
+                const float margin = whole ? kOsdMargin : kPartialOsdMargin;
+                if (r >= 0 && S > 0.0f && d1 <= distance * S && d2 - d1 >= margin * S && accept_bits(a))
                     return true;
             }
         }
