@@ -2,8 +2,9 @@
 // The decoding ladder and frame acceptance: belief propagation on the peak, log-peak, erased,
 // long, block and spread soft bits with their error limits, then (search rounds) the
 // ordered-statistics entries (single-symbol, 2- and 3-symbol block, spread and their blend)
-// with their distance gates; and the likelihood decode of the hinted-spots round. A rung that succeeds leaves the frame
-// in the attempt's `bits` and `codeword` and its error count in `errors`; the a-priori rungs are the hint stage's.
+// with their distance gates; and the likelihood decode of the hinted-spots round. A rung that
+// succeeds leaves the frame in the attempt's `bits` and `codeword` and its error count in
+// `errors`; the a-priori rungs are the hint stage's.
 #include "zelcore/channel/fine_sync.hpp"
 #include "zelcore/channel/metrics.hpp"
 #include "zelcore/channel/profiles.hpp"
@@ -33,8 +34,9 @@ inline bool accept_bits(Attempt const &a)
 // Distance gates of the ordered-statistics entries, as shares of the summed magnitudes: the best
 // codeword's distance at most kOsdDistance, the second's at least kOsdMargin further. A wrong
 // codeword near a frame seldom gets past the checksum and the readable-text check, so the gates
-// only need to keep noise from reaching them that often. A frame partly outside the window keeps
-// the narrow gates and the narrow entries: there noise reached them often enough.
+// only need to keep noise from reaching them that often. A frame partly outside the window, or
+// with fewer than ten Costas hits outside a deep decode, keeps the narrow gates (and the narrow
+// entries): there noise reached them often enough.
 inline constexpr float kOsdDistance = 0.08f;
 inline constexpr float kOsdMargin = 0.0005f;
 inline constexpr float kPartialOsdDistance = 0.065f;
@@ -163,8 +165,9 @@ struct Ladder
                 float d1 = 0.0f, d2 = 0.0f;
                 const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
                 a.errors = r;
-                const float distance = whole ? kOsdDistance : kPartialOsdDistance;
-                const float margin = whole ? kOsdMargin : kPartialOsdMargin;
+                const bool wide_gates = whole && (deep || a.costas_count >= 10);
+                const float distance = wide_gates ? kOsdDistance : kPartialOsdDistance;
+                const float margin = wide_gates ? kOsdMargin : kPartialOsdMargin;
                 if (r >= 0 && S > 0.0f && d1 <= distance * S && d2 - d1 >= margin * S && accept_bits(a))
                     return true;
             }
