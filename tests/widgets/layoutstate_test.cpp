@@ -21,6 +21,10 @@
 #include <memory>
 #include <random>
 
+// Failed comparisons print a QString as its text (found by argument lookup, so not in the
+// anonymous namespace).
+void PrintTo(QString const &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 Q_LOGGING_CATEGORY(ownerLog, "layoutowner.zel", QtWarningMsg)
 
@@ -28,8 +32,6 @@ using LayoutState::checkGeometry;
 using LayoutState::checkHeaderState;
 using LayoutState::checkMainWindowState;
 using LayoutState::checkSplitterState;
-
-void PrintTo(QString const &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 void settle(QWidget &w)
 {
