@@ -227,15 +227,16 @@ public:
         if (retry)
             Metrics<Profile>::build_block_llr(a, 3, a.block3_llr);
         const bool bp_only = retry && !deep;
-        Metrics<Profile>::build_block_llr(a, 2, a.block2_llr);
+        // The sum finds more, right or wrong, so it is formed and tried only on a frame measured
+        // whole.
+        const bool whole = a.measured_symbols >= 79;
         Llr blend;
-        for (int i = 0; i < 174; ++i)
-            blend[i] = a.base_llr[i] + a.block2_llr[i] + a.block3_llr[i];
-        Metrics<Profile>::normalise(blend, a.llr_scale);
-
-        // The sum finds more, right or wrong, so it is tried only on a frame measured whole.
+        if (whole) {
+            Metrics<Profile>::build_block_llr(a, 2, a.block2_llr);
+            Metrics<Profile>::build_blend(a, blend);
+        }
         const Llr *const sources[] = {&a.base_llr, &a.block3_llr, &blend};
-        const int source_count = a.measured_symbols >= 79 ? 3 : 2;
+        const int source_count = whole ? 3 : 2;
         for (int source = 0; source < source_count; ++source) {
             const Llr *X = sources[source];
             float S = 0.0f, M = 0.0f;

@@ -147,13 +147,10 @@ struct Ladder
                         table = &a.spread_metrics;
                     break;
                 case 4:
-                    // The single-symbol and both block soft bits summed: each block size errs
-                    // in other places, and their sum orders the bits better than any one.
+                    // The single-symbol and both block soft bits summed.
                     if (!wide || a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
                         continue;
-                    for (int i = 0; i < 174; ++i)
-                        blend[i] = a.base_llr[i] + a.block2_llr[i] + a.block3_llr[i];
-                    M::normalise(blend, a.llr_scale);
+                    M::build_blend(a, blend);
                     llr = &blend;
                     break;
                 }

@@ -155,6 +155,16 @@ struct Metrics
         out[2] = std::max({v[1], v[3], v[5], v[7]}) - std::max({v[0], v[2], v[4], v[6]});
     }
 
+    // The single-symbol and both block soft bits summed and normalised (the block soft bits
+    // already built): each block size errs in other places, and the sum orders the bits better
+    // than any one.
+    static void build_blend(Attempt const &a, Llr &out)
+    {
+        for (int i = 0; i < 174; ++i)
+            out[i] = a.base_llr[i] + a.block2_llr[i] + a.block3_llr[i];
+        normalise(out, a.llr_scale);
+    }
+
     // Scales the 174 values to standard deviation `scale`; all zero when the spread vanishes.
     static void normalise(Llr &x, float scale)
     {
