@@ -678,6 +678,33 @@ TEST(ChannelLadder, LongTryDrawsOnTheBudgetOnlyWithGoodSync)
     rig.options.round = D::Round::search;
 }
 
+// A candidate with fewer than eight Costas hits skips the tries between the peak soft bits and
+// the block ones: a frame that only the log-peak soft bits hold decodes with eight hits, not
+// with seven.
+TEST(ChannelLadder, CandidatesWithFewCostasHitsSkipTheMiddleTries)
+{
+    using D = zd::FastDecoder;
+    auto &d = decoder<D>();
+    std::mt19937_64 rng(8);
+    const auto tones = encode(kFast, readable_text(rng, 0), 0);
+    AttemptRig<D> rig;
+    rig.options.round = D::Round::search;
+    for (auto [count, decodes] : {std::pair{7, false}, {8, true}}) {
+        auto &a = rig.reset(1000.0f, 0.2f);
+        a.costas_count = count;
+        a.measured_symbols = 79;
+        for (int m = 0; m < 58; ++m)
+            for (int b = 0; b < 3; ++b)
+                a.log_peak_llr[3 * m + b] = (tones[zd::data_symbol(m)] >> (2 - b)) & 1 ? 3.0f : -3.0f;
+        a.peak_llr = a.base_llr = zd::Llr{};
+        a.llr_scale = 2.83f;
+        const auto frame = d.decoding_ladder(a);
+        ASSERT_EQ(frame.has_value(), decodes) << "count " << count;
+        if (frame)
+            EXPECT_EQ(frame->text, zelcore::decoder::decode_message(frame_bits(tones)));
+    }
+}
+
 // A Slow period of white noise in which ordered statistics on the single-symbol soft bits once
 // found a codeword past its gates (a frame of nine Costas hits, 1977.6 Hz, reported at -28 dB):
 // it decodes nothing.

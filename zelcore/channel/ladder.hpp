@@ -42,6 +42,12 @@ inline constexpr float kOsdMargin = 0.0005f;
 inline constexpr float kPartialOsdDistance = 0.065f;
 inline constexpr float kPartialOsdMargin = 0.0025f;
 
+// Costas hits (of 21) below which a candidate tries only the peak soft bits and the block and
+// spread ones (tries 0 and 5). Such candidates are nearly all noise, and the frames among them,
+// frames cut short by the window, decoded only so; the other tries cost a tenth of a busy
+// minute's decoding. The ordered-statistics entries and the a-priori pass need nine hits.
+inline constexpr int kFullLadderCostasHits = 8;
+
 // Error limits of the belief-propagation tries.
 inline bool ladder_rejects(int trial, int r, float fine_sync)
 {
@@ -58,9 +64,10 @@ struct Ladder
     {
         const Round round = a.options->round;
         const int step = a.options->step;
+        const bool few_hits = a.costas_count < kFullLadderCostasHits;
 
         for (int trial = 0; trial <= 5; ++trial) {
-            if (trial == 5 && step == 3)
+            if ((trial == 5 && step == 3) || (few_hits && trial >= 1 && trial <= 4))
                 continue;
             int r = -1;
             switch (trial) {
