@@ -318,8 +318,10 @@ void simulatedDay(std::vector<Station> const &pool, int hours)
         for (int p = 0; p < periodsPerHour; ++p) {
             const qint64 periodStart = r.now;
             // About one new station in two periods replaces an old one: 3,000 callsigns a day.
-            if (p % 2 == 0 && next < callsigns)
-                active[std::size_t((next * 37) % 100)] = next++;
+            if (p % 2 == 0 && next < callsigns) {
+                const int id = next++;
+                active[std::size_t((next * 37) % 100)] = id;
+            }
             r.set(periodStart + 13000);
             for (int s = 0; s < 100; ++s)
                 for (auto const &f : pool[std::size_t(active[std::size_t(s)])].frames)

@@ -10,7 +10,7 @@ struct CandidateKeyFilter::impl
     int referenced_key_column_;
     int referenced_key_role_;
     // Persistent: the edited cell's model may change while the editor is open.
-    QPersistentModelIndex active_key_;
+    QPersistentModelIndex active_key_{};
 };
 
 CandidateKeyFilter::CandidateKeyFilter(QAbstractItemModel *referenced, int referenced_key_column, QObject *parent,

@@ -115,8 +115,9 @@ void exercise(QString const &path, QByteArray const &bytes, qint64 now)
                 ASSERT_TRUE(isKnownSubmode(d.submode));
     auto const other = read.root.value("configurations").toObject().value("Other");
     auto const written = documentWith(read.root, "Mine", entryJson(Snapshot{}), now);
-    if (read.root.value("configurations").isObject())
+    if (read.root.value("configurations").isObject()) {
         ASSERT_EQ(written.value("configurations").toObject().value("Other"), other);
+    }
 }
 
 TEST(ActivityStateFuzz, TruncatedFiles)

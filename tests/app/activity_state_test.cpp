@@ -151,8 +151,9 @@ TEST(ActivityState, LoadingEdgeCases)
             auto const first = frames.first().first();
             EXPECT_EQ(first.utcTimestamp.isValid() ? first.utcTimestamp.toMSecsSinceEpoch() : 0, c.firstTimeMs);
         }
-        if (!c.firstCallGrid.isEmpty())
+        if (!c.firstCallGrid.isEmpty()) {
             EXPECT_EQ(r.callActivityByBand.value("B").first().grid, c.firstCallGrid);
+        }
     }
 }
 

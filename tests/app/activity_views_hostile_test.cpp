@@ -147,8 +147,9 @@ TEST(ActivityViewsHostile, RandomMapsSortsAndColumns)
             EXPECT_GE(at, 0) << v.band()->item(r, 5)->text().toStdString();
         }
         for (int r = 0; r < v.calls()->rowCount(); ++r)
-            if (auto *item = v.calls()->item(r, 1); item && v.calls()->columnSpan(r, 1) == 1)
+            if (auto *item = v.calls()->item(r, 1); item && v.calls()->columnSpan(r, 1) == 1) {
                 EXPECT_TRUE(w.m_callActivity.contains(item->text())) << item->text().toStdString();
+            }
 
         // A selected row is found again after a redraw, in either table.
         if (v.calls()->rowCount() > 0) {

@@ -211,8 +211,9 @@ TEST(ApiFuzz, RandomRequestsIntoTheWindow)
             answeredTypes << request.type();
         }
         // A request numbered -1 cannot be told from the status broadcasts (a halt sends some).
-        if (id != -1)
+        if (id != -1) {
             ASSERT_LE(replies, 1);
+        }
 
         if (w.m_freqNominal != dialBefore && !monitoringBefore && w.m_monitoring &&
             w.m_freqNominal == w.m_dialFrequencySetting) {

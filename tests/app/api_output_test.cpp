@@ -93,18 +93,21 @@ TEST(ApiGate, EnabledTimesAcceptPerTransport)
         bool const tcpOut = setup.tcp, udpOut = setup.udp;
         int const udpReplies = handled ? 2 : 0;
         int const tcpReplies = handled && !c.udp ? 1 : 0;
-        if (udpOut)
+        if (udpOut) {
             EXPECT_TRUE(qvtest::waitFor([&] { return int(ofType(a.datagrams(), "TX.TEXT").size()) >= udpReplies; }));
+        }
         // Other output goes on whether requests are accepted or not.
         w.changeFreq(w.m_freq + 10);
-        if (udpOut)
+        if (udpOut) {
             EXPECT_TRUE(qvtest::waitFor([&] { return !ofType(a.datagrams(), "STATION.STATUS").isEmpty(); }));
+        }
         if (tcpOut) {
             EXPECT_TRUE(qvtest::waitFor([&] { return !a.linesOfType("STATION.STATUS").isEmpty(); }));
             EXPECT_EQ(int(a.linesOfType("TX.TEXT").size()), tcpReplies);
         }
-        if (udpOut)
+        if (udpOut) {
             EXPECT_EQ(int(ofType(a.datagrams(), "TX.TEXT").size()), udpReplies);
+        }
     }
 }
 

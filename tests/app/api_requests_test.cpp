@@ -395,11 +395,13 @@ TEST(ApiStation, HeartbeatIntervalTimerAndSending)
         auto const r = a.ask("STATION.SET_HB_INTERVAL", "", {{"INTERVAL", c.interval}});
         EXPECT_EQ(params(r).value("HB_INTERVAL").toInt(), c.stored);
         EXPECT_EQ(w.m_hbInterval, c.stored);
-        if (c.buttonOn && !w.ui->hbMacroButton->isChecked())
+        if (c.buttonOn && !w.ui->hbMacroButton->isChecked()) {
             EXPECT_EQ(params(a.ask("STATION.SET_HB_TIMER", "true")).value("HB_TIMER_ACTIVE"), true);
+        }
         EXPECT_EQ(w.m_hbLoop->isActive(), c.loopPeriodMs != 0);
-        if (c.loopPeriodMs)
+        if (c.loopPeriodMs) {
             EXPECT_EQ(w.m_hbLoop->loopPeriodMs(), c.loopPeriodMs);
+        }
     }
     EXPECT_EQ(params(a.ask("STATION.GET_CONFIG")).value("HB_TIMER_ACTIVE"), true);
     EXPECT_EQ(params(a.ask("STATION.SET_HB_TIMER", "false")).value("HB_TIMER_ACTIVE"), false);
@@ -560,10 +562,11 @@ TEST(ApiRx, CallActivityAgesAtTheMinuteAndBandActivityGivesTheLatest)
             SCOPED_TRACE(h.call);
             bool const listed = aging == 0 || h.listed;
             ASSERT_EQ(r.contains(h.call), listed);
-            if (listed)
+            if (listed) {
                 EXPECT_EQ(r.value(h.call).toObject(),
                           (QJsonObject{
                               {"SNR", -7}, {"GRID", "EM73"}, {"UTC", secondsAgo(h.secondsAgo).toMSecsSinceEpoch()}}));
+            }
         }
 
         // Band activity: the latest entry of each offset, named by its digits; the sum in 64 bits.

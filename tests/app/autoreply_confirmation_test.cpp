@@ -224,8 +224,9 @@ TEST_F(Confirmation, AnswersSettleEachConfirmationOnItsOwn)
             EXPECT_EQ(callbacks, 1) << c.name;
             EXPECT_TRUE(w->m_txQueue.isEmpty());
             EXPECT_EQ(switchedOn, c.markersMaySend) << c.name;
-            if (!switchedOn)
+            if (!switchedOn) {
                 EXPECT_EQ(w->ui->extFreeTextMsgEdit->toPlainText(), text) << c.name << ": left for the operator";
+            }
             if (w->ui->startTxButton->isChecked())
                 w->toggleTx(false);
             w->ui->extFreeTextMsgEdit->clear();

@@ -71,10 +71,12 @@ TEST(CommandIntake, LoggedForEveryoneShownAndAnsweredOnlyForThisStation)
         s.receive(d);
         bool const inActivity = s.window->m_callActivity.contains(c.from);
         EXPECT_EQ(inActivity, c.logged);
-        if (inActivity)
+        if (inActivity) {
             EXPECT_EQ(s.window->m_callActivity.value(c.from).ackTimestamp.isValid(), c.acked);
-        if (c.logged)
+        }
+        if (c.logged) {
             EXPECT_TRUE(qvtest::waitFor([&] { return s.apiMessages("RX.DIRECTED").size() == before + 1; }));
+        }
         EXPECT_EQ(s.queued(), c.reply.isEmpty() ? QStringList{} : QStringList{c.reply});
     }
     // Nothing from the untraced rows reached the local API.

@@ -174,12 +174,14 @@ TEST(CommandRules, RandomTextsFromTheAir)
         EXPECT_EQ(path.first(), "K1ABC");
         for (auto const &call : path.mid(1))
             EXPECT_TRUE(text.contains(call)) << text.toStdString();
-        if (auto passOn = relayPassOn(text, "K1ABC"))
+        if (auto passOn = relayPassOn(text, "K1ABC")) {
             EXPECT_TRUE(passOn->endsWith(" *DE* K1ABC")) << text.toStdString();
+        }
         RelayedCommand const r = relayedCommand(text);
         EXPECT_LE(r.text.size(), text.size()) << text.toStdString();
-        if (!r.hasParts)
+        if (!r.hasParts) {
             EXPECT_TRUE(r.text.isEmpty()) << text.toStdString();
+        }
         (void)answeredPath("K1ABC", i % 2 ? QString() : text, text);
     }
 }

@@ -31,6 +31,15 @@ namespace {
 
 using qvtest::WindowFixture;
 
+// A heard station's entry in the call activity.
+UI_Constructor::CallDetail heardCall(QString const &call, int offset = 0)
+{
+    UI_Constructor::CallDetail detail;
+    detail.call = call;
+    detail.offset = offset;
+    return detail;
+}
+
 // Records the URLs the window asks the desktop to open.
 class UrlRecorder : public QObject
 {
@@ -389,7 +398,7 @@ TEST(TextMenus, ComposeMenuEntriesFollowTheState)
         edit->setPlainText(c.compose);
         w.m_callActivity.clear();
         if (c.heard)
-            w.m_callActivity.insert("K2DEF", UI_Constructor::CallDetail{.call = "K2DEF"});
+            w.m_callActivity.insert("K2DEF", heardCall("K2DEF"));
         w.showComposeMenu({10, 10});
         QMenu *menu = poppedMenu(edit);
         ASSERT_NE(menu, nullptr);
@@ -580,7 +589,7 @@ TEST(TableMenus, TablesRedrawnAtTheTickAfterAMenu)
     heard.utcTimestamp = QDateTime::fromMSecsSinceEpoch(midPeriod, Qt::UTC);
     heard.shouldDisplay = true;
     w.m_bandActivity[1500] = {heard};
-    w.m_callActivity.insert("K2DEF", UI_Constructor::CallDetail{.call = "K2DEF", .offset = 1500});
+    w.m_callActivity.insert("K2DEF", heardCall("K2DEF", 1500));
     w.ui->extFreeTextMsgEdit->setPlainText("HELLO");
     w.displayActivity(true);
     auto *band = w.ui->tableWidgetRXAll;

@@ -26,28 +26,11 @@ QList<Heard> heard(QList<QPair<QString, int>> const &frames, int submode, float 
     return out;
 }
 
-// The frames one station sends for a message, each heard in a pass of its own.
-void receiveEach(ReceiveFixture &r, QList<Heard> const &frames, qint64 periodMs)
-{
-    for (auto const &f : frames) {
-        ASSERT_TRUE(r.receive({f}));
-        r.advance(periodMs);
-    }
-}
-
 QStringList texts(QList<UI_Constructor::ActivityDetail> const &list)
 {
     QStringList out;
     for (auto const &a : list)
         out << a.text;
-    return out;
-}
-
-QStringList commands(UI_Constructor const &w)
-{
-    QStringList out;
-    for (auto const &c : w.m_standIns.commands)
-        out << QStringLiteral("%1>%2%3 [%4]").arg(c.from, c.to, c.cmd, c.text);
     return out;
 }
 

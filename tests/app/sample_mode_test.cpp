@@ -34,8 +34,9 @@ TEST(SampleMode, OnlyDummyInstancesFillTheViews)
         // Blocked before the start: the window runs its own steps half a second after it starts,
         // which a slow start may already have passed.
         QString const testDb = QDir{v.fixture().dataDir()}.absoluteFilePath("test.db3");
-        if (c.blockInbox)
+        if (c.blockInbox) {
             ASSERT_TRUE(QDir().mkpath(testDb));
+        }
         auto &w = v.start();
         ASSERT_EQ(testDb, w.m_config->writeable_data_dir().absoluteFilePath("test.db3"));
         bool const autoreply = w.ui->actionModeAutoreply->isChecked();

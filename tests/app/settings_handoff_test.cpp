@@ -121,8 +121,9 @@ TEST(SettingsHandoff, StationAndSpottingTable)
         EXPECT_EQ(w.m_config->spot_to_reporting_networks(), c.spottingAfter);
         EXPECT_EQ(w.m_baseCall, c.baseCall);
         EXPECT_EQ(spies.report.count(), c.reports);
-        if (c.reports == 1)
+        if (c.reports == 1) {
             EXPECT_TRUE(spies.report.at(0).at(0).toBool());
+        }
         EXPECT_TRUE(w.m_lastTxLabel.text().isEmpty());
         // the devices stay as they were: no stream restarts
         EXPECT_EQ(spies.input.count() + spies.output.count() + spies.notification.count(), 0);

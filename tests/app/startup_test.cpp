@@ -59,14 +59,16 @@ TEST(CommandLine, OptionsAndOutcomes)
         EXPECT_EQ(r.options.rigName, c.rigName);
         EXPECT_EQ(r.options.multiple, c.multiple);
         EXPECT_EQ(r.options.testMode, c.testMode);
-        if (c.outcome == ParseResult::Run)
+        if (c.outcome == ParseResult::Run) {
             EXPECT_EQ(startup::instanceName(base, r.options), c.instance);
+        }
         if (c.outcome == ParseResult::Help || c.outcome == ParseResult::BadRigName) {
             EXPECT_TRUE(r.stdoutText.contains("Quorvex - Digital Modes for Weak Signal Communications"));
             EXPECT_TRUE(r.stdoutText.contains("Writable files in test location."));
         }
-        if (c.outcome == ParseResult::Version)
+        if (c.outcome == ParseResult::Version) {
             EXPECT_TRUE(r.stdoutText.contains("1.0.8"));
+        }
     }
     auto const r = startup::parseCommandLine({"qm", "-c", "Portable", "-o", "trace.txt"});
     EXPECT_EQ(r.options.config, "Portable");

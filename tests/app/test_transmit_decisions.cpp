@@ -325,13 +325,16 @@ TEST(TransmitQueue, OrderIsAStrictWeakOrderingWithTheSpecifiedOutcomes)
     for (auto const &a : keys) {
         EXPECT_FALSE(queueLess(a, a));
         for (auto const &b : keys) {
-            if (queueLess(a, b))
+            if (queueLess(a, b)) {
                 EXPECT_FALSE(queueLess(b, a));
+            }
             for (auto const &c : keys) {
-                if (queueLess(a, b) && queueLess(b, c))
+                if (queueLess(a, b) && queueLess(b, c)) {
                     EXPECT_TRUE(queueLess(a, c));
-                if (equiv(a, b) && equiv(b, c))
+                }
+                if (equiv(a, b) && equiv(b, c)) {
                     EXPECT_TRUE(equiv(a, c));
+                }
             }
         }
     }
@@ -577,8 +580,9 @@ TEST(Macros, TableAndExpansion)
         EXPECT_EQ(v["<CALL>"], "K2XYZ");
         EXPECT_EQ(v["<TDELTA>"], s.tdelta) << s.drift;
         EXPECT_EQ(v.contains("<SNR>"), s.snrText != nullptr) << s.snr;
-        if (s.snrText)
+        if (s.snrText) {
             EXPECT_EQ(v["<SNR>"], s.snrText);
+        }
         EXPECT_EQ(v["<MYINFO>"], "QTH FN42 RIG K2XYZ");
     }
 

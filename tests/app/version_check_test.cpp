@@ -71,9 +71,10 @@ TEST(VersionCompare, RandomBodies)
         EXPECT_LE(text.toUtf8().size(), qv::update::kMaxVersionBytes * 3); // replacement characters
         EXPECT_FALSE(text.contains(QLatin1Char('\n')));
         auto const c = qv::update::compareVersions(QStringLiteral("1.0.8"), text);
-        if (c != Comparison::Unreadable)
+        if (c != Comparison::Unreadable) {
             EXPECT_TRUE(text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9'))
                 << body.toHex().constData();
+        }
     }
 }
 

@@ -326,10 +326,12 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
         status.clear();
         player.play(file(c.name, c.bytes));
         // After a sound that ended, the same format plays on the same sink; 32 bits need another.
-        if (std::string(c.name) == "x16.wav")
+        if (std::string(c.name) == "x16.wav") {
             EXPECT_EQ(player.output()->sink(), previousSink);
-        if (std::string(c.name) == "m24.wav")
+        }
+        if (std::string(c.name) == "m24.wav") {
             EXPECT_NE(player.output()->sink(), previousSink);
+        }
         previousSink = player.output()->sink();
         // an underrun on a loaded machine shows as a repeated "Active", the end as "Idle"
         ASSERT_TRUE(qvtest::waitFor([&] { return status.count() >= 2 && status.last().at(0) == "Idle"; })) << c.name;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size
         hrd_framing::plausible_size(*header);
     }
     hrd_framing::binary_text(reply);
-    QString::fromUtf8(reply).split(',');
+    static_cast<void>(QString::fromUtf8(reply).split(','));
     return 0;
 }
 

@@ -102,9 +102,11 @@ TEST(MessageRoundTrip, TableOfMessages)
             EXPECT_EQ((bits & 2) != 0, i == frames.size() - 1);
             preview += decoded.message();
         }
-        if (row.preview)
+        if (row.preview) {
             EXPECT_EQ(preview, QString::fromLatin1(row.preview));
-        if (std::string(row.name) == "checksummed message")
+        }
+        if (std::string(row.name) == "checksummed message") {
             EXPECT_EQ(preview, msgPreview);
+        }
     }
 }

@@ -76,10 +76,12 @@ TEST(VaricodeFrames, HeartbeatAndCq)
         EXPECT_EQ(extra, c.extra);
         quint16 number = 0;
         Varicode::unpackCompoundFrame(frame, nullptr, &number, nullptr);
-        if (std::string(c.text) == "CQ")
+        if (std::string(c.text) == "CQ") {
             EXPECT_EQ(number, 65535);
-        if (std::string(c.text) == "CQ CQ CQ FN20")
+        }
+        if (std::string(c.text) == "CQ CQ CQ FN20") {
             EXPECT_EQ(number, 0x8000 | 22990);
+        }
     }
     int n = -1;
     EXPECT_TRUE(Varicode::packHeartbeatMessage("HEARTBEAT SNR -10", "Q1ABC", &n).isEmpty());

@@ -30,7 +30,6 @@ std::string randomBytes(std::mt19937 &rng, std::size_t maxLen)
 }
 
 QString q(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string s(const QString &q) { return q.toLatin1().toStdString(); }
 
 constexpr std::string_view kCallChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/@";
 constexpr std::string_view kFrameChars = zelcore::protocol::varicode::tables::kFrameAlphabet;
@@ -166,8 +165,9 @@ TEST(VaricodeTwins, PayloadUnpackersOnGarbage)
         const std::uint64_t c = core::unpack72bits(frame, &cr);
         ASSERT_EQ(a, c) << frame;
         ASSERT_EQ(ar, cr) << frame;
-        if (frame.size() >= 12)
+        if (frame.size() >= 12) {
             ASSERT_EQ(Varicode::pack72bits(a, ar), q(frame.substr(0, 12)));
+        }
 
         // Garbage: any bytes, any length. The application reads junk characters; the core
         // rejects them. Neither may read outside the text.
@@ -237,8 +237,9 @@ TEST(VaricodeTwins, CoreFrameUnpackersOnRandomAndGarbageFrames)
         // The kind bits let at most one structured unpacker answer, and data excludes them all.
         const int structured = int(!hb.empty()) + int(!cm.empty()) + int(!dm.empty());
         ASSERT_LE(structured, 1) << frame;
-        if (!data.empty())
+        if (!data.empty()) {
             ASSERT_EQ(structured, 0) << frame;
+        }
         readable += structured + int(!data.empty());
     }
     EXPECT_GT(readable, 1000);

@@ -86,8 +86,9 @@ TEST(VaricodeVocabulary, HuffmanCodeIsPrefixFreeAndComplete)
         kraft += std::ldexp(1.0, -int(it.value().size()));
         lengths[int(it.value().size())]++;
         for (auto jt = huff.constBegin(); jt != huff.constEnd(); ++jt)
-            if (it != jt)
+            if (it != jt) {
                 EXPECT_FALSE(jt.value().startsWith(it.value())) << it.key().toStdString() << jt.key().toStdString();
+            }
     }
     EXPECT_EQ(kraft, 1.0);
     const QMap<int, int> expected{{2, 1}, {3, 1}, {4, 2}, {5, 6}, {6, 9}, {7, 19}, {8, 6}};

@@ -77,8 +77,9 @@ TEST(AttenuationSlider, PaintsGrooveActivePartHandleAndNumber)
         // Coloured part from the handle's bottom down to the end of the groove; grey above.
         EXPECT_TRUE(blueish(image.pixelColor(middle - 1, handle.bottom() + 8))) << c.name;
         EXPECT_TRUE(blueish(image.pixelColor(middle - 1, c.size.height() - 14))) << c.name;
-        if (top > 20)
+        if (top > 20) {
             EXPECT_TRUE(greyish(image.pixelColor(middle - 1, top - 6))) << c.name;
+        }
         // Ticks at both edges, on the tick values.
         int const tick_y = slider.yValue(250) + 10;
         EXPECT_LT(qGray(image.pixel(3, tick_y)), 80) << c.name;

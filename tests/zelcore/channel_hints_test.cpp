@@ -391,8 +391,9 @@ TEST(ChannelAPriori, GatesOfTheAPrioriPass)
         const bool decoded = d.hints.apriori_pass(*a, d.deep);
         EXPECT_EQ(decoded, c.decoded) << "round " << static_cast<int>(c.round) << " step " << c.step << " f "
                                       << c.frequency << " costas " << c.costas;
-        if (decoded)
+        if (decoded) {
             EXPECT_EQ(zelcore::decoder::decode_message(a->bits), directed_text(from, to, 25, 17));
+        }
     }
     clear_hints(d);
 }
@@ -467,8 +468,9 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
         }
         const bool decoded = d.hints.codeword_match(*a);
         EXPECT_EQ(decoded, c.decoded) << "case " << n;
-        if (decoded)
+        if (decoded) {
             EXPECT_EQ(zelcore::decoder::decode_message(a->bits), text) << "case " << n;
+        }
     }
     d.hints.heard_codewords.clear();
 }

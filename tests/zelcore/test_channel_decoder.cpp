@@ -210,8 +210,9 @@ TYPED_TEST(ChannelProfileTest, SyntheticSignalIsTheStrongestCandidate)
     });
     ASSERT_NE(hit, list.end());
     EXPECT_GE(hit->sync, 1.5f);
-    if (D::SUBMODE == 0 || D::SUBMODE == 1 || D::SUBMODE == 4)
+    if (D::SUBMODE == 0 || D::SUBMODE == 1 || D::SUBMODE == 4) {
         EXPECT_EQ(hit, list.begin());
+    }
     for (auto const &c : list)
         EXPECT_GE(c.sync, 1.5f);
 }
@@ -700,8 +701,9 @@ TEST(ChannelLadder, CandidatesWithFewCostasHitsSkipTheMiddleTries)
         a.llr_scale = 2.83f;
         const auto frame = d.decoding_ladder(a);
         ASSERT_EQ(frame.has_value(), decodes) << "count " << count;
-        if (frame)
+        if (frame) {
             EXPECT_EQ(frame->text, zelcore::decoder::decode_message(frame_bits(tones)));
+        }
     }
 }
 
@@ -1140,7 +1142,6 @@ TEST(ChannelHints, APrioriChecksRefuseChangedBitsAndStrayNumbers)
 TEST(ChannelHints, LikelihoodMetricsOnlyForUnevenOrBurstyNoise)
 {
     using D = zd::FastDecoder;
-    auto &d = decoder<D>();
     AttemptRig<D> rig;
     auto fill = [&](typename D::Attempt &a, double tone3_gain, int burst_symbol) {
         std::mt19937_64 rng(12);
