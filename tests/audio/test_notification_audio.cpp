@@ -391,10 +391,11 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
             }
             return t;
         };
-        // until the second sound has come through and 0.1 s of silence followed it
+        // until 0.2 s of the second sound has come through and 0.1 s of silence followed: on a
+        // busy machine the sound can come through with a gap in it, which is no end
         ASSERT_TRUE(qvtest::waitFor([&] {
             const auto t = timelineOf();
-            return t.find('2') != std::string::npos && t.size() >= 2 && t.substr(t.size() - 2) == "00";
+            return std::count(t.begin(), t.end(), '2') >= 4 && t.size() >= 2 && t.substr(t.size() - 2) == "00";
         })) << timelineOf();
         rec.source.stop();
         ASSERT_GT(rec.channels().first.size(), 24000u); // at least the second sound's length
