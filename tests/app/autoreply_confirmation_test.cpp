@@ -24,8 +24,9 @@ namespace {
 class ApiClient
 {
 public:
-    bool connectTo(quint16 port)
+    bool connectTo(quint16 port, int timeoutMs)
     {
+        socket_.abort();
         return waitFor(
             [&] {
                 if (socket_.state() == QAbstractSocket::ConnectedState)
@@ -35,7 +36,7 @@ public:
                 socket_.waitForConnected(100);
                 return socket_.state() == QAbstractSocket::ConnectedState;
             },
-            30000);
+            timeoutMs);
     }
     // Reads what has arrived; returns the messages of that type seen so far.
     QList<QJsonObject> of(QString const &type)
@@ -80,7 +81,7 @@ class Confirmation : public ::testing::Test
 protected:
     void SetUp() override
     {
-        quint16 const port = freeTcpPort();
+        quint16 port = freeTcpPort();
         ASSERT_NE(port, 0);
         f.setKey("Configuration/TCPEnabled", true);
         f.setKey("Configuration/TCPServer", "127.0.0.1");
@@ -89,7 +90,17 @@ protected:
         w = &f.start();
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        ASSERT_TRUE(api.connectTo(port)) << "the window's API server on port " << port;
+        // Should the probed port have been taken meanwhile, the server moves to another free one.
+        bool connected = false;
+        for (int attempt = 0; attempt < 5 && !connected; ++attempt) {
+            connected = api.connectTo(port, 10000);
+            if (!connected) {
+                port = freeTcpPort();
+                emit w->apiSetServer(QStringLiteral("127.0.0.1"), port);
+                emit w->apiStartServer();
+            }
+        }
+        ASSERT_TRUE(connected) << "the window's API server on port " << port;
         // Broadcasts reach the clients the server has taken on: wait until it has ours.
         ASSERT_NE(w->m_messageServer, nullptr);
         ASSERT_TRUE(waitFor([this] {
