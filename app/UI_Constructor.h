@@ -1046,7 +1046,8 @@ public:
     bool m_screenStateLoaded = false;
     bool m_screenStateRestored = false;
     bool m_screenStateSaveRequested = false;
-    bool m_readingSettings = false; // while true, tryNotify plays nothing
+    bool m_readingSettings = false;     // while true, tryNotify plays nothing
+    bool m_defaultSplitPending = false; // no stored main splitter: the reset sizes on first show
 
     // Selection.
     QString m_selectedCallsign;

@@ -47,6 +47,12 @@ bool UI_Constructor::event(QEvent *event)
         if (minimumSize() != least)
             setMinimumSize(least);
     }
+    // A first start (no stored layout) gets the reset sizes once the window has its size: the
+    // toolkit's own split, from the size hints, left the message panes at their minimum height.
+    if (event->type() == QEvent::Show && m_defaultSplitPending) {
+        m_defaultSplitPending = false;
+        on_actionReset_Window_Sizes_triggered();
+    }
     return handled;
 }
 
@@ -64,7 +70,8 @@ void UI_Constructor::readSettings()
     m_geometryNoControls = s->value(QStringLiteral("geometryNoControls"), saveGeometry()).toByteArray();
     LayoutState::restoreMainWindowState(this, s->value(QStringLiteral("state")).toByteArray(), 0, mainwindow_zel(),
                                         QStringLiteral("UI_Constructor/state"));
-    restoreSplitter(ui->mainSplitter, s->value(QStringLiteral("MainSplitter")), "MainSplitter");
+    m_defaultSplitPending =
+        !restoreSplitter(ui->mainSplitter, s->value(QStringLiteral("MainSplitter")), "MainSplitter");
     if (restoreSplitter(ui->textHorizontalSplitter, s->value(QStringLiteral("TextHorizontalSplitter")),
                         "TextHorizontalSplitter")) {
         auto const sizes = ui->textHorizontalSplitter->sizes();

@@ -61,10 +61,15 @@ void SignalMeter::Scale::paintEvent(QPaintEvent *)
     int const h = metrics.height();
     int const D = r.bottom() - r.top() + 1;
     painter.drawLine(r.right(), r.top() + h / 2, r.right(), r.bottom() - h / 2);
+    // Labels 90, 70, ... 10; squeezed below a line per label, every second or fourth one, so that
+    // none is drawn over another.
+    int every = 2;
+    while (every < 8 && every * (D - h) < 10 * h)
+        every *= 2;
     for (int k = 0; k <= 10; ++k) {
         int const y = r.top() + h / 2 + (k * (D - h)) / 10;
         painter.drawLine(r.right() - 4, y, r.right(), y);
-        if (k % 2 == 1) {
+        if (k % 2 == 1 && (k - 1) % every == 0) {
             QString const label = QString::number(100 - 10 * k);
             painter.drawText(r.right() - 6 - metrics.horizontalAdvance(label), y + h / 4, label);
         }

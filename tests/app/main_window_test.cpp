@@ -353,6 +353,19 @@ TEST(MainWindow, DamagedStoredLayoutsKeepTheDefaultLayout)
     EXPECT_EQ(0, log.count("", "mainwindow.zel", QtWarningMsg)) << log.all().toStdString();
 }
 
+// A first start, with no stored layout: the received text and the compose box get at least the
+// height their contents need (the toolkit's own split left them a line each).
+TEST(MainWindow, FirstStartGivesTheMessagePanesTheirHeight)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QWidget const *pane :
+         {static_cast<QWidget *>(w.ui->textEditRX), static_cast<QWidget *>(w.ui->extFreeTextMsgEdit)})
+        EXPECT_GE(pane->height(), pane->minimumSizeHint().height()) << pane->objectName().toStdString();
+}
+
 // The window started again on its settings file, as the next run of the program: the splitter the
 // operator moved comes back where it was left, the ones never moved come back too (the toolkit
 // stores their size hints times their stretch factors, more than the screens hold) and no stored

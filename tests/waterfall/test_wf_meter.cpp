@@ -1,6 +1,7 @@
-// The signal meter: label, bar, colours and the decay of the peak arrow.
+// The signal meter: label, bar, colours, the decay of the peak arrow and the scale's labels.
 #include "SignalMeter.h"
 
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -67,4 +68,39 @@ TEST(SignalMeter, ScaleSizeFollowsFont)
     EXPECT_EQ(meter.scale()->minimumSizeHint().width(), fm.horizontalAdvance("00+") + 6);
     EXPECT_EQ(meter.meter()->contentsMargins().top(), fm.height() / 2);
     EXPECT_EQ(meter.meter()->sizeHint(), QSize(10, 100));
+}
+
+// The scale's labels, drawn at its full height and squeezed (a short waterfall row): every label
+// whole and none over another. A run of rows holding label pixels taller than a line would be two
+// labels drawn into each other.
+TEST(SignalMeter, ScaleLabelsNeverOverlap)
+{
+    SignalMeter meter;
+    auto *scale = meter.scale();
+    int const line = QFontMetrics{scale->font()}.height();
+    for (int height : {10 * line, 4 * line, 2 * line}) {
+        SCOPED_TRACE(height);
+        scale->resize(scale->minimumSizeHint().width(), height);
+        QImage image{scale->size(), QImage::Format_RGB32};
+        image.fill(Qt::black);
+        scale->render(&image, {}, {}, QWidget::RenderFlags{}); // no background: white text on black
+        int const labelsRight = image.width() - 6;             // right of this: the ticks and the axis
+        std::vector<int> runs;
+        bool inRun = false;
+        for (int y = 0; y < image.height(); ++y) {
+            bool lit = false;
+            for (int x = 0; x < labelsRight && !lit; ++x)
+                lit = qGray(image.pixel(x, y)) > 128;
+            if (lit && !inRun)
+                runs.push_back(0);
+            if (lit)
+                ++runs.back();
+            inRun = lit;
+        }
+        ASSERT_FALSE(runs.empty());
+        for (int run : runs)
+            EXPECT_LE(run, line);
+        if (height == 10 * line)
+            EXPECT_EQ(runs.size(), 5u); // room for all: 90, 70, 50, 30, 10
+    }
 }
