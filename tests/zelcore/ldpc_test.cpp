@@ -424,6 +424,55 @@ TEST(LdpcKernels, BlockTanhGivesFastTanhsBits)
     }
 }
 
+// The lane atanh computes the library's log itself; each result must carry exactly
+// fast_atanh's bits. A stride over every float of the check messages' range |z| <= kTanhLimit
+// (all 16 table intervals of the log at every exponent), and values off the ordinary path among
+// ordinary ones: 0 (log 1), +-1 (infinite), beyond 1 (negative), NaN, and a tail.
+TEST(LdpcKernels, BlockAtanhGivesFastAtanhsBits)
+{
+    namespace zk = zd::kernels;
+    auto bits_of = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<float> in;
+    for (std::uint32_t u = 0; u <= bits_of(zk::kTanhLimit); u += 97) {
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        in.push_back(f);
+        in.push_back(-f);
+    }
+    in.push_back(zk::kTanhLimit);
+    in.push_back(-zk::kTanhLimit);
+    for (float v : {0.3f, 0.0f, -0.7f, 1.0f, 0.1f, -1.0f, 1.5f, -0.2f, std::numeric_limits<float>::quiet_NaN(), 0.9f})
+        in.push_back(v);
+    struct Kind
+    {
+        const char *name;
+        void (*run)(const float *, float *, int);
+    };
+    std::vector<Kind> kinds = {{"dispatched", zk::atanh_block}};
+    // The lanes by themselves too, wherever the processor has them: should the library's log
+    // change, the probe turns them off and this says so.
+    if (zk::fused_lanes())
+        kinds.push_back({"fused lanes", zk::atanh_block_fused});
+    auto const &limit = zk::atanh_at_limit();
+    for (Kind const &k : kinds) {
+        SCOPED_TRACE(k.name);
+        std::vector<float> out(in.size());
+        k.run(in.data(), out.data(), static_cast<int>(in.size()));
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const float want = zk::fast_atanh(in[i], limit);
+            if (std::isnan(want))
+                ASSERT_TRUE(std::isnan(out[i])) << i;
+            else
+                ASSERT_EQ(bits_of(out[i]), bits_of(want)) << "z=" << in[i];
+        }
+    }
+    EXPECT_EQ(zk::atanh_lanes(), zk::fused_lanes());
+}
+
 // --- refinement --------------------------------------------------------------------------------
 
 TEST(RefineReliabilities, PassesAndDirection)

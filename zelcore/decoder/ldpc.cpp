@@ -70,7 +70,6 @@ std::string decode_message(MessageBits const &message)
 namespace {
 
 constexpr float kDamping = 0.9f;
-using kernels::fast_atanh;
 using kernels::kTanhLimit;
 
 // The 522 edges of the parity-check matrix in check order, each row's slots in a row: the
@@ -123,6 +122,22 @@ inline void leave_one_out(const float *th, int n, float *out)
     }
 }
 
+// Each edge's check-to-variable atanh: of the product of the tanh of the check's other edges
+// (th by edge, the edges of a check in a row), all edges' arguments first and then their atanh
+// in one block.
+void check_atanh(const float *th, float *at)
+{
+    EdgeTables const &edge = edges();
+    alignas(32) float arg[kPaddedEdges];
+    for (int c = 0; c < 87; ++c) {
+        const int e0 = edge.first[c];
+        leave_one_out(th + e0, edge.first[c + 1] - e0, arg + e0);
+    }
+    for (int e = 0; e < kEdges; ++e)
+        arg[e] = -arg[e];
+    kernels::atanh_block(arg, at, kEdges);
+}
+
 // Replaces the working LLRs of each data symbol's three positions by what its eight label
 // metrics say given the other two positions' check messages, less the position's own messages.
 void apply_symbol_metrics(SymbolMetrics const &apriori, float const (&toc)[174][3], float scale, float (&work)[174])
@@ -168,9 +183,9 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
     alignas(32) float tov[kPaddedEdges] = {};
     alignas(32) float th[kPaddedEdges];
     alignas(32) float half[kPaddedEdges] = {}; // the tanh arguments per edge
+    alignas(32) float at[kPaddedEdges];
     float zn[174];
     EdgeTables const &edge = edges();
-    kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
 
     int previous = 0;
     int no_progress = 0;
@@ -218,15 +233,10 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
         }
         kernels::tanh_block(half, th, kPaddedEdges);
 
-        for (int c = 0; c < 87; ++c) {
-            const int e0 = edge.first[c];
-            const int n = edge.first[c + 1] - e0;
-            float p[7];
-            leave_one_out(th + e0, n, p);
-            for (int k = 0; k < n; ++k) {
-                float &t = messages[edge.message[e0 + k]];
-                t = kDamping * (2.0f * fast_atanh(-p[k], limit)) + (1.0f - kDamping) * t;
-            }
+        check_atanh(th, at);
+        for (int e = 0; e < kEdges; ++e) {
+            float &t = messages[edge.message[e]];
+            t = kDamping * (2.0f * at[e]) + (1.0f - kDamping) * t;
         }
     }
     return -1;
@@ -240,8 +250,8 @@ void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, con
     float *const messages = &toc[0][0];
     alignas(32) float th[kPaddedEdges];
     alignas(32) float half[kPaddedEdges] = {};
+    alignas(32) float at[kPaddedEdges];
     EdgeTables const &edge = edges();
-    kernels::AtanhAtLimit const &limit = kernels::atanh_at_limit();
 
     for (int pass = 0; pass < passes; ++pass) {
         if (apriori && pass > 0)
@@ -259,14 +269,9 @@ void refine_reliabilities(Llr const &llr, int passes, float scale, Llr &out, con
         }
         kernels::tanh_block(half, th, kPaddedEdges);
 
-        for (int c = 0; c < 87; ++c) {
-            const int e0 = edge.first[c];
-            const int n = edge.first[c + 1] - e0;
-            float p[7];
-            leave_one_out(th + e0, n, p);
-            for (int k = 0; k < n; ++k)
-                messages[edge.message[e0 + k]] = 2.0f * fast_atanh(-p[k], limit);
-        }
+        check_atanh(th, at);
+        for (int e = 0; e < kEdges; ++e)
+            messages[edge.message[e]] = 2.0f * at[e];
     }
 
     for (int b = 0; b < kCodewordBits; ++b)

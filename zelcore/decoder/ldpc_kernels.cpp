@@ -1,10 +1,14 @@
-// The lane kernels of tanh_block: one template, built four lanes wide for every processor and
-// eight lanes wide for those with 256-bit integer vectors.
+// The lane kernels of tanh_block (one template, built four lanes wide for every processor and
+// eight lanes wide for those with 256-bit integer vectors) and of atanh_block.
 #include "zelcore/decoder/ldpc_kernels.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // The lane helpers pass eight-lane vectors by value; they are always inlined into the function
 // that runs them (at every optimisation level), so the calling convention of a separate call,
@@ -196,6 +200,137 @@ void tanh_block(const float *y, float *out, int n)
         tanh_block_wide(y, out, n);
     else
         tanh_block_narrow(y, out, n);
+}
+
+namespace {
+
+void atanh_scalar(const float *z, float *out, int n)
+{
+    AtanhAtLimit const &limit = atanh_at_limit();
+    for (int i = 0; i < n; ++i)
+        out[i] = fast_atanh(z[i], limit);
+}
+
+#if defined(__x86_64__)
+// The library's single-precision log: x = 2^k z, z in [0.699, 1.398), c_i near the middle of the
+// i-th of 16 intervals; log x = k ln2 + log c_i + log1p(z / c_i - 1), the last a cubic.
+alignas(32) constexpr double kLogInvC[16] = {
+    0x1.661ec79f8f3bep+0, 0x1.571ed4aaf883dp+0, 0x1.49539f0f010bp+0,  0x1.3c995b0b80385p+0, 0x1.30d190c8864a5p+0,
+    0x1.25e227b0b8eap+0,  0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0, 0x1.0953f419900a7p+0, 0x1p+0,
+    0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aap-1,  0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1,
+    0x1.767dcf5534862p-1};
+alignas(32) constexpr double kLogC[16] = {
+    -0x1.57bf7808caadep-2, -0x1.2bef0a7c06ddbp-2, -0x1.01eae7f513a67p-2, -0x1.b31d8a68224e9p-3, -0x1.6574f0ac07758p-3,
+    -0x1.1aa2bc79c81p-3,   -0x1.a4e76ce8c0e5ep-4, -0x1.1973c5a611cccp-4, -0x1.252f438e10c1ep-5, 0x0p+0,
+    0x1.aa5aa5df25984p-5,  0x1.c5e53aa362eb4p-4,  0x1.526e57720db08p-3,  0x1.bc2860d22477p-3,   0x1.1058bc8a07ee1p-2,
+    0x1.4043057b6ee09p-2};
+constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+constexpr double kLogA0 = -0x1.00ea348b88334p-2, kLogA1 = 0x1.5575b0be00b6ap-2, kLogA2 = -0x1.ffffef20a4123p-2;
+
+} // namespace
+
+// The lanes, in the order of the library's fused multiply-adds (explicit, none left to the
+// compiler). A four holding a value off the ordinary path (x not a positive normal float, or 1,
+// whose log is exactly 0) goes through fast_atanh.
+__attribute__((target("avx2,fma"))) void atanh_block_fused(const float *z, float *out, int n)
+{
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i normal_span = _mm_set1_epi32(static_cast<int>(0x7effffffu ^ 0x80000000u));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 zv = _mm_loadu_ps(z + i);
+        const __m128 x = _mm_div_ps(_mm_add_ps(one, zv), _mm_sub_ps(one, zv));
+        const __m128i ix = _mm_castps_si128(x);
+        // Unsigned ix - 2^23 > 0x7effffff: zero, subnormal, infinite, NaN or negative.
+        const __m128i off = _mm_xor_si128(_mm_sub_epi32(ix, _mm_set1_epi32(0x00800000)), flip);
+        const __m128i odd =
+            _mm_or_si128(_mm_cmpgt_epi32(off, normal_span), _mm_cmpeq_epi32(ix, _mm_set1_epi32(0x3f800000)));
+        if (_mm_movemask_epi8(odd) != 0) {
+            atanh_scalar(z + i, out + i, 4);
+            continue;
+        }
+        const __m128i tmp = _mm_sub_epi32(ix, _mm_set1_epi32(0x3f330000));
+        const __m128i index = _mm_and_si128(_mm_srli_epi32(tmp, 19), _mm_set1_epi32(15));
+        const __m128i k = _mm_srai_epi32(tmp, 23);
+        const __m128i iz = _mm_sub_epi32(ix, _mm_and_si128(tmp, _mm_set1_epi32(static_cast<int>(0xff800000u))));
+        // The masked form, all lanes on: the plain one leaves its source register undefined.
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const __m256d invc = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), kLogInvC, index, all, 8);
+        const __m256d logc = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), kLogC, index, all, 8);
+        const __m256d r = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_castsi128_ps(iz)), invc, _mm256_set1_pd(-1.0));
+        const __m256d y0 = _mm256_fmadd_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(kLn2), logc);
+        const __m256d r2 = _mm256_mul_pd(r, r);
+        __m256d y = _mm256_fmadd_pd(r, _mm256_set1_pd(kLogA1), _mm256_set1_pd(kLogA2));
+        y = _mm256_fmadd_pd(r2, _mm256_set1_pd(kLogA0), y);
+        y = _mm256_fmadd_pd(r2, y, _mm256_add_pd(r, y0));
+        _mm_storeu_ps(out + i, _mm_mul_ps(half, _mm256_cvtpd_ps(y)));
+    }
+    atanh_scalar(z + i, out + i, n - i);
+}
+
+bool fused_lanes()
+{
+    static const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return fused;
+}
+
+namespace {
+
+// Whether the lanes give fast_atanh's bits here: the processor has the instructions, and every
+// probe agrees (values over all 16 table intervals, every exponent of the formula's range, and
+// the limits).
+bool probe_fused_lanes()
+{
+    if (!fused_lanes())
+        return false;
+    constexpr int kProbes = 4096;
+    alignas(32) static float z[kProbes], lanes[kProbes], scalar[kProbes];
+    std::uint32_t state = 12345u;
+    for (int j = 0; j < kProbes; ++j) {
+        state = state * 1664525u + 1013904223u;
+        // Uniform in the float's bits over |z| < 1: every exponent down to 2^-24 and all fractions.
+        const std::uint32_t bits = 0x33800000u + state % (0x3f800000u - 0x33800000u);
+        std::memcpy(&z[j], &bits, 4);
+        if (j & 1)
+            z[j] = -z[j];
+    }
+    z[0] = kTanhLimit;
+    z[1] = -kTanhLimit;
+    z[2] = 0.0f;
+    atanh_scalar(z, scalar, kProbes);
+    atanh_block_fused(z, lanes, kProbes);
+    return std::memcmp(lanes, scalar, sizeof lanes) == 0;
+}
+#endif
+
+} // namespace
+
+bool atanh_lanes()
+{
+#if defined(__x86_64__)
+    static const bool exact = probe_fused_lanes();
+    return exact;
+#else
+    return false;
+#endif
+}
+
+#if !defined(__x86_64__)
+void atanh_block_fused(const float *z, float *out, int n) { atanh_scalar(z, out, n); }
+
+bool fused_lanes() { return false; }
+#endif
+
+void atanh_block(const float *z, float *out, int n)
+{
+#if defined(__x86_64__)
+    if (atanh_lanes()) {
+        atanh_block_fused(z, out, n);
+        return;
+    }
+#endif
+    atanh_scalar(z, out, n);
 }
 
 } // namespace zelcore::decoder::kernels

@@ -75,4 +75,17 @@ inline float fast_atanh(float z, AtanhAtLimit const &limit)
     return atanh_formula(z);
 }
 
+// fast_atanh over n values, four at a time where the processor has 256-bit vectors and fused
+// multiply-add: the C library's single-precision log (16 reciprocals and their logs, a cubic in
+// double precision), written out as the library's fused build computes it, so that each result
+// has the very bits of fast_atanh. The lanes are taken only where a probe of values over every
+// table interval and exponent gives the library's bits (atanh_lanes()); else, and for any four
+// holding a value off the formula's ordinary path, fast_atanh itself.
+void atanh_block(const float *z, float *out, int n);
+bool atanh_lanes();
+
+// The lanes by themselves, for the tests; only where fused_lanes().
+void atanh_block_fused(const float *z, float *out, int n);
+bool fused_lanes();
+
 } // namespace zelcore::decoder::kernels
