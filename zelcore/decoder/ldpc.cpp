@@ -72,16 +72,21 @@ namespace {
 constexpr float kDamping = 0.9f;
 using kernels::kTanhLimit;
 
-// The 522 edges of the parity-check matrix in check order, each row's slots in a row: the
-// first edge of each check, and per edge its codeword position and the index of its check
-// message among the position's three (3 * position + slot) in the [174][3] message array.
+// The 522 edges of the parity-check matrix, slot-major: the checks ranked by degree (7, 6, 5;
+// matrix order within a degree), then edge slot_start[k] + r is the k-th edge (in the matrix's
+// order) of the check of rank r. Each check's slots 0-4 are 87 in a row, slot 5 the first 83
+// checks, slot 6 the first 4, so that a check's products run down its slots and 87 checks' at a
+// time. Per edge its codeword position and the index of its check message among the position's
+// three (3 * position + slot) in the [174][3] message array.
 constexpr int kEdges = 3 * kCodewordBits;
+constexpr int kMaxDegree = 7;
 // Edge arrays are padded to whole blocks of the widest tanh; the padding stays 0.
 constexpr int kPaddedEdges = (kEdges + 7) / 8 * 8;
 
 struct EdgeTables
 {
-    std::int16_t first[88] = {};
+    std::int16_t slot_start[kMaxDegree + 1] = {};
+    std::int16_t slot_checks[kMaxDegree] = {}; // checks of degree above k
     std::int16_t position[kEdges] = {};
     std::int16_t message[kEdges] = {};
 };
@@ -90,51 +95,53 @@ EdgeTables const &edges()
 {
     static const EdgeTables t = [] {
         EdgeTables s{};
+        int rank[87];
+        for (int c = 0; c < 87; ++c)
+            rank[c] = c;
+        std::stable_sort(rank, rank + 87, [](int x, int y) { return kCheckNodes[x][0] > kCheckNodes[y][0]; });
         int e = 0;
-        for (int c = 0; c < 87; ++c) {
-            s.first[c] = static_cast<std::int16_t>(e);
-            for (int k = 0; k < kCheckNodes[c][0]; ++k, ++e) {
+        for (int k = 0; k < kMaxDegree; ++k) {
+            s.slot_start[k] = static_cast<std::int16_t>(e);
+            for (int r = 0; r < 87 && kCheckNodes[rank[r]][0] > k; ++r, ++e) {
+                const int c = rank[r];
                 const int b = kCheckNodes[c][k + 1];
                 const int slot = kBitChecks[b][0] == c ? 0 : (kBitChecks[b][1] == c ? 1 : 2);
                 s.position[e] = static_cast<std::int16_t>(b);
                 s.message[e] = static_cast<std::int16_t>(3 * b + slot);
             }
+            s.slot_checks[k] = static_cast<std::int16_t>(e - s.slot_start[k]);
         }
-        s.first[87] = static_cast<std::int16_t>(e);
+        s.slot_start[kMaxDegree] = static_cast<std::int16_t>(e);
         return s;
     }();
     return t;
 }
 
-// Leave-one-out products of the row's tanh values, limited to +-kTanhLimit.
-inline void leave_one_out(const float *th, int n, float *out)
-{
-    float prefix[7];
-    float p = 1.0f;
-    for (int k = 0; k < n; ++k) {
-        prefix[k] = p;
-        p *= th[k];
-    }
-    float suffix = 1.0f;
-    for (int k = n - 1; k >= 0; --k) {
-        out[k] = std::clamp(prefix[k] * suffix, -kTanhLimit, kTanhLimit);
-        suffix *= th[k];
-    }
-}
-
-// Each edge's check-to-variable atanh: of the product of the tanh of the check's other edges
-// (th by edge, the edges of a check in a row), all edges' arguments first and then their atanh
-// in one block.
+// Each edge's check-to-variable atanh, of the product of the tanh of its check's other edges
+// (th by edge), limited to +-kTanhLimit: per check, the products of the edges before each one,
+// then those times the products of the edges after it, slot by slot down and up (the order of
+// the one check at a time form), all checks a slot at a time; then the atanh in one block.
 void check_atanh(const float *th, float *at)
 {
     EdgeTables const &edge = edges();
     alignas(32) float arg[kPaddedEdges];
-    for (int c = 0; c < 87; ++c) {
-        const int e0 = edge.first[c];
-        leave_one_out(th + e0, edge.first[c + 1] - e0, arg + e0);
+    alignas(32) float run[88];
+    std::fill(run, run + 88, 1.0f);
+    for (int k = 0; k < kMaxDegree; ++k) {
+        const int e0 = edge.slot_start[k];
+        for (int r = 0; r < edge.slot_checks[k]; ++r) {
+            arg[e0 + r] = run[r];
+            run[r] *= th[e0 + r];
+        }
     }
-    for (int e = 0; e < kEdges; ++e)
-        arg[e] = -arg[e];
+    std::fill(run, run + 88, 1.0f);
+    for (int k = kMaxDegree - 1; k >= 0; --k) {
+        const int e0 = edge.slot_start[k];
+        for (int r = 0; r < edge.slot_checks[k]; ++r) {
+            arg[e0 + r] = -std::clamp(arg[e0 + r] * run[r], -kTanhLimit, kTanhLimit);
+            run[r] *= th[e0 + r];
+        }
+    }
     kernels::atanh_block(arg, at, kEdges);
 }
 
@@ -198,13 +205,13 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
             codeword[b] = zn[b] > 0.0f ? 1 : 0;
         }
 
+        int parity[87] = {};
+        for (int k = 0; k < kMaxDegree; ++k)
+            for (int r = 0; r < edge.slot_checks[k]; ++r)
+                parity[r] ^= codeword[edge.position[edge.slot_start[k] + r]];
         int failed = 0;
-        for (int c = 0; c < 87; ++c) {
-            int ones = 0;
-            for (int e = edge.first[c]; e < edge.first[c + 1]; ++e)
-                ones += codeword[edge.position[e]];
-            failed += ones & 1;
-        }
+        for (int r = 0; r < 87; ++r)
+            failed += parity[r];
 
         if (failed == 0) {
             std::copy(codeword.begin() + kMessageBits, codeword.end(), message.begin());
