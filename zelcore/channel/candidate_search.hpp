@@ -215,20 +215,31 @@ public:
                                        a0[j] + a1[j] == 0.0f && t0[j] + t1[j] == 0.0f,
                                        a1[j] + a2[j] == 0.0f && t1[j] + t2[j] == 0.0f};
                 float score = kMinusInf;
-                bool any = false;
-                bool bad = false;
-                for (int k = 0; k < 3; ++k) {
-                    if (empty[k])
-                        continue;
-                    const float s = sets[k][j];
-                    if (std::isnan(s))
-                        bad = true;
-                    else if (!any || s > score)
-                        score = s;
-                    any = true;
+                const float s0 = sets[0][j], s1 = sets[1][j], s2 = sets[2][j];
+                if (!(empty[0] || empty[1] || empty[2] || std::isnan(s0) || std::isnan(s1) || std::isnan(s2))) {
+                    // Every set scored (practically every lag): the first of the largest, without
+                    // a branch on which set it is.
+                    score = s0;
+                    score = s1 > score ? s1 : score;
+                    score = s2 > score ? s2 : score;
+                    if (!std::isfinite(score))
+                        score = kMinusInf;
+                } else {
+                    bool any = false;
+                    bool bad = false;
+                    for (int k = 0; k < 3; ++k) {
+                        if (empty[k])
+                            continue;
+                        const float s = sets[k][j];
+                        if (std::isnan(s))
+                            bad = true;
+                        else if (!any || s > score)
+                            score = s;
+                        any = true;
+                    }
+                    if (!any || bad || !std::isfinite(score))
+                        score = kMinusInf;
                 }
-                if (!any || bad || !std::isfinite(score))
-                    score = kMinusInf;
                 score_curve[L + P8] = score;
                 if (std::isfinite(score) && score > best) {
                     best = score;
