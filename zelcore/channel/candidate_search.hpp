@@ -122,19 +122,18 @@ public:
                 for (int k = 0; k < 2 * NSPS; ++k)
                     windowed[k] = window[k] * x[k];
                 search_plan->execute();
+                // Each bin's sum over the columns in column order, many bins at a time.
                 float *column = column_power.data() + static_cast<std::size_t>(c) * NSPS;
                 for (int b = 0; b < NSPS; ++b) {
                     const cfloat v = search_fft[b];
                     column[b] = v.real() * v.real() + v.imag() * v.imag();
+                    baseline[b] += column[b];
                 }
             }
             for (int b = 0; b < NSPS; ++b) {
                 float *row = spectra.data() + static_cast<std::size_t>(b) * NHSYM + j0;
-                for (int c = 0; c < count; ++c) {
-                    const float p = column_power[static_cast<std::size_t>(c) * NSPS + b];
-                    row[c] = p;
-                    baseline[b] += p;
-                }
+                for (int c = 0; c < count; ++c)
+                    row[c] = column_power[static_cast<std::size_t>(c) * NSPS + b];
             }
         }
 
