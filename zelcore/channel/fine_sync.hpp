@@ -191,9 +191,11 @@ public:
             if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
                 std::copy(baseband.begin() + p, baseband.begin() + p + P6, symbol_fft.begin());
             symbol_plan->execute();
+            float mag[8];
+            magnitudes(symbol_fft.data(), mag, 8);
             for (int t = 0; t < 8; ++t) {
                 const cfloat x = symbol_fft[t];
-                a.tone_mag[t][n] = magnitude(x) / 1000.0f;
+                a.tone_mag[t][n] = mag[t] / 1000.0f;
                 a.tone_bin[t][n] = cfloat(x.real() / 1000.0f, x.imag() / 1000.0f);
             }
             const cfloat lo(symbol_fft[P6 - 1].real() / 1000.0f, symbol_fft[P6 - 1].imag() / 1000.0f);

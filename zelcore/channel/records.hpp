@@ -14,6 +14,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelcore::detail {
 
 using cfloat = std::complex<float>;
@@ -30,6 +34,29 @@ inline float magnitude(float re, float im)
 }
 
 inline float magnitude(cfloat z) { return magnitude(z.real(), z.imag()); }
+
+// magnitude() of n values, two at a time where the processor has double-precision vectors: the
+// same sums of squares in double and the correctly rounded root, so the very same bits.
+inline void magnitudes(cfloat const *z, float *out, int n)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2) {
+        const float re0 = z[k].real(), im0 = z[k].imag(), re1 = z[k + 1].real(), im1 = z[k + 1].imag();
+        if (!(std::isfinite(re0) && std::isfinite(im0) && std::isfinite(re1) && std::isfinite(im1))) {
+            out[k] = magnitude(re0, im0);
+            out[k + 1] = magnitude(re1, im1);
+            continue;
+        }
+        const __m128d re = _mm_set_pd(re1, re0), im = _mm_set_pd(im1, im0);
+        const __m128 root = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(re, re), _mm_mul_pd(im, im))));
+        out[k] = _mm_cvtss_f32(root);
+        out[k + 1] = _mm_cvtss_f32(_mm_shuffle_ps(root, root, 1));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = magnitude(z[k]);
+}
 using decoder::CodewordBits;
 using decoder::Llr;
 using decoder::MessageBits;
