@@ -638,6 +638,22 @@ TEST(ChannelMetrics, MagnitudeHasTheLibrarysBits)
             ASSERT_EQ(bits_of(of_complex), bits_of(std::abs(zd::cfloat(re, im)))) << re << " " << im;
         }
     }
+    // The block form, two at a time: the same bits, the special values mixed in among the
+    // ordinary ones, and an odd count that leaves a tail.
+    std::vector<zd::cfloat> values;
+    for (auto [re, im] : cases)
+        values.emplace_back(re, im);
+    if (values.size() % 2 == 0)
+        values.emplace_back(1.0f, 2.0f);
+    std::vector<float> block(values.size());
+    zd::magnitudes(values.data(), block.data(), static_cast<int>(values.size()));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const float want = zd::magnitude(values[k]);
+        if (std::isnan(want))
+            ASSERT_TRUE(std::isnan(block[k])) << k;
+        else
+            ASSERT_EQ(bits_of(block[k]), bits_of(want)) << values[k].real() << " " << values[k].imag();
+    }
 }
 
 TEST(ChannelLadder, ErrorLimitsOfTheBeliefPropagationTries)
