@@ -328,11 +328,17 @@ public:
                 const int p = start + (36 * j + i) * P6;
                 if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
                     continue;
-                cfloat acc(0.0f, 0.0f);
+                // The complex products written out: the same roundings as the operator's, without
+                // its check for a NaN result (a finite baseband gives none).
+                float acc_re = 0.0f, acc_im = 0.0f;
                 const auto &qs = q[7 * j + i];
-                for (int k = 0; k < P6; ++k)
-                    acc += qs[k] * baseband[p + k];
-                score += acc.real() * acc.real() + acc.imag() * acc.imag();
+                for (int k = 0; k < P6; ++k) {
+                    const float qr = qs[k].real(), qi = qs[k].imag();
+                    const float br = baseband[p + k].real(), bi = baseband[p + k].imag();
+                    acc_re += qr * br - qi * bi;
+                    acc_im += qr * bi + qi * br;
+                }
+                score += acc_re * acc_re + acc_im * acc_im;
             }
         }
         return score;
