@@ -191,12 +191,17 @@ public:
             if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
                 std::copy(baseband.begin() + p, baseband.begin() + p + P6, symbol_fft.begin());
             symbol_plan->execute();
-            float mag[8];
+            // Scaled in contiguous runs, several divisions at a time, then stored by tone.
+            float mag[8], parts[16];
             magnitudes(symbol_fft.data(), mag, 8);
+            const float *raw = reinterpret_cast<const float *>(symbol_fft.data());
+            for (int j = 0; j < 16; ++j)
+                parts[j] = raw[j] / 1000.0f;
+            for (int t = 0; t < 8; ++t)
+                mag[t] /= 1000.0f;
             for (int t = 0; t < 8; ++t) {
-                const cfloat x = symbol_fft[t];
-                a.tone_mag[t][n] = mag[t] / 1000.0f;
-                a.tone_bin[t][n] = cfloat(x.real() / 1000.0f, x.imag() / 1000.0f);
+                a.tone_mag[t][n] = mag[t];
+                a.tone_bin[t][n] = cfloat(parts[2 * t], parts[2 * t + 1]);
             }
             const cfloat lo(symbol_fft[P6 - 1].real() / 1000.0f, symbol_fft[P6 - 1].imag() / 1000.0f);
             const cfloat hi(symbol_fft[8].real() / 1000.0f, symbol_fft[8].imag() / 1000.0f);
