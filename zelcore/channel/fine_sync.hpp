@@ -169,8 +169,8 @@ public:
         const cfloat r(std::cos(theta), std::sin(theta));
         cfloat w(1.0f, 0.0f);
         for (int n = 0; n < NUSE; ++n) {
-            w = w * r;
-            baseband[n] = baseband[n] * w;
+            w = times(w, r);
+            baseband[n] = times(baseband[n], w);
         }
         a.dt = a.fine_dt;
         a.frequency = a.frequency + a.tweak;
@@ -257,8 +257,8 @@ public:
         for (int k = 0; k < NBASE; ++k) {
             buf[k] *= scale;
             if (k < NUSE) {
-                ph = ph * w;
-                buf[k] = buf[k] * ph;
+                ph = times(ph, w);
+                buf[k] = times(buf[k], ph);
             }
         }
         auto &sym = symbol_fft;
@@ -268,10 +268,17 @@ public:
             if (p >= 0 && p <= NUSE - 32)
                 std::copy(buf.begin() + p, buf.begin() + p + 32, sym.begin());
             symbol_plan->execute();
+            // The band's bins in a row, scaled several divisions at a time.
+            float parts[2 * (kHigh - kLow + 1)];
             for (int t = kLow; t <= kHigh; ++t) {
-                const cfloat v = sym[(t + 32) % 32];
-                const cfloat x(v.real() / 1000.0f, v.imag() / 1000.0f);
-                wide[s][t - kLow] = x.real() * x.real() + x.imag() * x.imag();
+                parts[2 * (t - kLow)] = sym[(t + 32) % 32].real();
+                parts[2 * (t - kLow) + 1] = sym[(t + 32) % 32].imag();
+            }
+            for (float &v : parts)
+                v /= 1000.0f;
+            for (int t = kLow; t <= kHigh; ++t) {
+                const float re = parts[2 * (t - kLow)], im = parts[2 * (t - kLow) + 1];
+                wide[s][t - kLow] = re * re + im * im;
             }
         }
         return true;
@@ -333,17 +340,11 @@ public:
                 const int p = start + (36 * j + i) * P6;
                 if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
                     continue;
-                // The complex products written out: the same roundings as the operator's, without
-                // its check for a NaN result (a finite baseband gives none).
-                float acc_re = 0.0f, acc_im = 0.0f;
+                cfloat acc(0.0f, 0.0f);
                 const auto &qs = q[7 * j + i];
-                for (int k = 0; k < P6; ++k) {
-                    const float qr = qs[k].real(), qi = qs[k].imag();
-                    const float br = baseband[p + k].real(), bi = baseband[p + k].imag();
-                    acc_re += qr * br - qi * bi;
-                    acc_im += qr * bi + qi * br;
-                }
-                score += acc_re * acc_re + acc_im * acc_im;
+                for (int k = 0; k < P6; ++k)
+                    acc += times(qs[k], baseband[p + k]);
+                score += acc.real() * acc.real() + acc.imag() * acc.imag();
             }
         }
         return score;

@@ -35,6 +35,13 @@ inline float magnitude(float re, float im)
 
 inline float magnitude(cfloat z) { return magnitude(z.real(), z.imag()); }
 
+// a * b as the operator computes it for finite values, without its check for a NaN result and
+// the recovery of infinities after it (the decoder's values are finite).
+inline cfloat times(cfloat a, cfloat b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // magnitude() of n values, two at a time where the processor has double-precision vectors: the
 // same sums of squares in double and the correctly rounded root, so the very same bits.
 inline void magnitudes(cfloat const *z, float *out, int n)
