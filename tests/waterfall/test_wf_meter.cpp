@@ -100,7 +100,8 @@ TEST(SignalMeter, ScaleLabelsNeverOverlap)
         ASSERT_FALSE(runs.empty());
         for (int run : runs)
             EXPECT_LE(run, line);
-        if (height == 10 * line)
+        if (height == 10 * line) {
             EXPECT_EQ(runs.size(), 5u); // room for all: 90, 70, 50, 30, 10
+        }
     }
 }
