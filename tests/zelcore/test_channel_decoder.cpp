@@ -656,6 +656,25 @@ TEST(ChannelMetrics, MagnitudeHasTheLibrarysBits)
     }
 }
 
+// The written-out complex product: the operator's bits where the product is finite, over random
+// values of many magnitudes and both signs, zeros among them.
+TEST(ChannelMetrics, ComplexProductHasTheOperatorsBits)
+{
+    std::mt19937_64 rng(5);
+    auto value = [&rng] {
+        std::uint32_t u = static_cast<std::uint32_t>(rng());
+        u = (u & 0x807fffffu) | ((87u + (u >> 24) % 80u) << 23); // 2^-40 to 2^40: products stay finite
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return rng() % 16 == 0 ? 0.0f : f;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const zd::cfloat a(value(), value()), b(value(), value());
+        const zd::cfloat want = a * b, got = zd::times(a, b);
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << a << " " << b;
+    }
+}
+
 TEST(ChannelLadder, ErrorLimitsOfTheBeliefPropagationTries)
 {
     struct Case
