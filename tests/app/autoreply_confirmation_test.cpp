@@ -94,11 +94,8 @@ protected:
         bool connected = false;
         for (int attempt = 0; attempt < 5 && !connected; ++attempt) {
             connected = api.connectTo(port, 10000);
-            if (!connected) {
-                port = freeTcpPort();
-                emit w->apiSetServer(QStringLiteral("127.0.0.1"), port);
-                emit w->apiStartServer();
-            }
+            if (!connected)
+                port = f.moveApiServer();
         }
         ASSERT_TRUE(connected) << "the window's API server on port " << port;
         // Broadcasts reach the clients the server has taken on: wait until it has ours.

@@ -64,6 +64,7 @@ inline void magnitudes(cfloat const *z, float *out, int n)
     for (; k < n; ++k)
         out[k] = magnitude(z[k]);
 }
+
 using decoder::CodewordBits;
 using decoder::Llr;
 using decoder::MessageBits;

@@ -117,10 +117,10 @@ EdgeTables const &edges()
     return t;
 }
 
-// Each edge's check-to-variable atanh, of the product of the tanh of its check's other edges
-// (th by edge), limited to +-kTanhLimit: per check, the products of the edges before each one,
-// then those times the products of the edges after it, slot by slot down and up (the order of
-// the one check at a time form), all checks a slot at a time; then the atanh in one block.
+// Each edge's check-to-variable atanh: of the product of the tanh (th, by edge) of its check's
+// other edges, limited to +-kTanhLimit. A check's products are taken as one check at a time
+// would take them, the edges before each one up its slots, then times those after it down
+// them; all checks go a slot at a time, and the atanh of all edges in one block.
 void check_atanh(const float *th, float *at)
 {
     EdgeTables const &edge = edges();

@@ -324,13 +324,10 @@ bool fused_lanes() { return false; }
 
 void atanh_block(const float *z, float *out, int n)
 {
-#if defined(__x86_64__)
-    if (atanh_lanes()) {
+    if (atanh_lanes())
         atanh_block_fused(z, out, n);
-        return;
-    }
-#endif
-    atanh_scalar(z, out, n);
+    else
+        atanh_scalar(z, out, n);
 }
 
 } // namespace zelcore::decoder::kernels

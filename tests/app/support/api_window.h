@@ -84,9 +84,7 @@ public:
                 EXPECT_TRUE(waitFor([&] { return connections() > before; }));
                 return true;
             }
-            tcpPort = freeTcpPort();
-            emit w().apiSetServer(QStringLiteral("127.0.0.1"), tcpPort);
-            emit w().apiStartServer();
+            tcpPort = f.moveApiServer();
         }
         ADD_FAILURE() << "no connection to the window's API server";
         return false;

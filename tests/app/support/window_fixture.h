@@ -16,6 +16,7 @@
 #include "Radio.h"
 #include "UI_Constructor.h"
 #include "artifacts.h"
+#include "free_port.h"
 #include "modal_helper.h"
 #include "qt_wait.h"
 #include "register_types.h"
@@ -142,6 +143,16 @@ public:
     }
 
     UI_Constructor &window() { return *window_; }
+
+    // Moves the window's API server to another free port, for when the one probed before the
+    // start was taken before the window listened on it; returns the new port.
+    quint16 moveApiServer()
+    {
+        quint16 const port = freeTcpPort();
+        emit window_->apiSetServer(QStringLiteral("127.0.0.1"), port);
+        emit window_->apiStartServer();
+        return port;
+    }
     bool hasWindow() const { return window_ != nullptr; }
     MultiSettings &multiSettings() { return *multi_; }
     ModalGuard &guard() { return guard_; }
