@@ -70,8 +70,11 @@ inline constexpr ModeParameters kTurboParameters{
     .lag_range = 172, .start_delay = 1, .baseline_offset = 380, .p11 = 6, .p12 = 10,
     .usable_baseband = 120 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
     .merge_df = 12.0f, .spread_table = false, .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+// Slow's period transform spans 96 symbols (368,640 points, a 3,072-point baseband): lengths with
+// no prime factor above 5. Its baseband is used as far as the 94 symbols that hold the period's
+// 360,000 samples.
 inline constexpr ModeParameters kSlowParameters{
-    .submode = 4, .mask_bit = 3, .costas = 1, .nsps = 3840, .period = 30, .symbol_samples = 32, .ndd = 94,
+    .submode = 4, .mask_bit = 3, .costas = 1, .nsps = 3840, .period = 30, .symbol_samples = 32, .ndd = 96,
     .lag_range = 50, .start_delay = 5, .baseline_offset = 420, .p11 = 64, .p12 = 100,
     .usable_baseband = 94 * 32, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 3840,
     .merge_df = 2.0f, .spread_table = true, .replica = {66, 10, 9}, .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
