@@ -273,10 +273,12 @@ TEST(BeliefPropagation, EarlyStopEndsAtTheFirstAllowedIteration)
         }
         if (decodes)
             continue;
-        int expected = -1, no_progress = 0;
+        int expected = -1, no_progress = 0, fewest = failed[0], since_fewest = 0;
         for (int it = 1; it <= 60 && expected < 0; ++it) {
             no_progress = failed[it] < failed[it - 1] ? 0 : no_progress + 1;
-            if (no_progress >= 5 && ((it >= 10 && failed[it] >= 16) || failed[it] >= 20))
+            since_fewest = failed[it] < fewest ? 0 : since_fewest + 1;
+            fewest = std::min(fewest, failed[it]);
+            if (since_fewest >= 40 || (no_progress >= 5 && ((it >= 10 && failed[it] >= 16) || failed[it] >= 20)))
                 expected = it;
         }
         zd::CodewordBits early{};
@@ -289,6 +291,39 @@ TEST(BeliefPropagation, EarlyStopEndsAtTheFirstAllowedIteration)
     }
     EXPECT_GE(distinguishable, 1);
     EXPECT_GE(before_ten, 1);
+}
+
+TEST(BeliefPropagation, RunEndsFortyIterationsAfterItsFewestFailedChecks)
+{
+    // A run limited to k iterations is the first k iterations of a longer one, so the counts of
+    // runs limited to 0, 1, 2, ... iterations show where the count last reached a new low. From
+    // 40 iterations after that on, a longer limit must give the same final decisions.
+    std::mt19937 rng(11);
+    int stalled = 0;
+    for (int n = 0; n < 40 && stalled < 2; ++n) {
+        const zd::Llr llr = noisy_llr(codeword_of(random_frame(rng), 0), 0.9f, rng);
+        zd::MessageBits m{};
+        std::vector<zd::CodewordBits> at(91);
+        int fewest = 1000, since = 0, stall = -1;
+        bool decodes = false;
+        for (int k = 0; k <= 90 && !decodes; ++k) {
+            decodes = zd::belief_propagation(llr, m, at[k], k, false, nullptr) >= 0;
+            const int failed = failed_checks(at[k]);
+            since = failed < fewest ? 0 : since + 1;
+            fewest = std::min(fewest, failed);
+            if (since == 40 && stall < 0)
+                stall = k;
+        }
+        if (decodes || stall < 0 || at[stall] == at[stall - 1])
+            continue; // the decisions must still be moving where the run ends
+        ++stalled;
+        for (int k = stall + 1; k <= 90; ++k)
+            EXPECT_EQ(at[k], at[stall]) << "input " << n << ", limit " << k << ", end " << stall;
+        zd::CodewordBits longest{};
+        EXPECT_EQ(zd::belief_propagation(llr, m, longest, 150, false, nullptr), -1);
+        EXPECT_EQ(longest, at[stall]);
+    }
+    EXPECT_EQ(stalled, 2);
 }
 
 TEST(BeliefPropagation, SaturatedInputStopsEarly)

@@ -71,6 +71,11 @@ namespace {
 
 constexpr float kDamping = 0.9f;
 using kernels::kTanhLimit;
+// A run ends once its count of unsatisfied checks has gone this many iterations without a new
+// low, with or without the early stop: such a run circles a trapping set. (The 150-iteration
+// runs spent two thirds of their time so, and in all the bench's runs the frames that a
+// stalled run still reached were decoded by another try.)
+constexpr int kStallIterations = 40;
 
 // The 522 edges of the parity-check matrix, slot-major: the checks ranked by degree (7, 6, 5;
 // matrix order within a degree), then edge slot_start[k] + r is the k-th edge (in the matrix's
@@ -196,6 +201,7 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
 
     int previous = 0;
     int no_progress = 0;
+    int fewest = kEdges, since_fewest = 0;
     for (int it = 0; it <= max_iterations; ++it) {
         if (apriori && it > 0)
             apply_symbol_metrics(*apriori, toc, 1.0f, work);
@@ -220,6 +226,13 @@ int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codew
                 if ((2 * codeword[b] - 1) * llr[b] < 0.0f)
                     ++disagreements;
             return disagreements;
+        }
+
+        if (failed < fewest) {
+            fewest = failed;
+            since_fewest = 0;
+        } else if (++since_fewest >= kStallIterations) {
+            return -1;
         }
 
         // The early stop: a run whose count of unsatisfied checks has not fallen for five

@@ -56,7 +56,9 @@ std::string decode_message(MessageBits const &message);
 
 // Damped sum-product decoding. Returns -1 on failure (then `codeword` holds the last hard
 // decisions and `message` is unchanged), else the number of positions where the codeword
-// disagrees with the sign of `llr` (an input of 0 never counts).
+// disagrees with the sign of `llr` (an input of 0 never counts). A run ends after at most
+// `max_iterations`, or once its count of unsatisfied checks has gone 40 iterations without a new
+// low; `early_stop` ends hopeless runs sooner.
 int belief_propagation(Llr const &llr, MessageBits &message, CodewordBits &codeword, int max_iterations,
                        bool early_stop, const SymbolMetrics *apriori);
 
