@@ -50,6 +50,14 @@ Complex::Complex(std::size_t n, std::complex<float> *in, std::complex<float> *ou
     std::lock_guard lock(planner_mutex());
     plan_ = checked(fftwf_plan_dft_1d(int(n), fc(in), fc(out), forward ? FFTW_FORWARD : FFTW_BACKWARD, kFlags));
 }
+Complex::Complex(std::size_t n, std::size_t howmany, std::complex<float> *in, std::complex<float> *out, bool forward)
+    : n_(n)
+{
+    const int size = int(n);
+    std::lock_guard lock(planner_mutex());
+    plan_ = checked(fftwf_plan_many_dft(1, &size, int(howmany), fc(in), nullptr, 1, size, fc(out), nullptr, 1, size,
+                                        forward ? FFTW_FORWARD : FFTW_BACKWARD, kFlags));
+}
 Complex::~Complex() { destroy(plan_); }
 void Complex::execute() const { fftwf_execute(static_cast<fftwf_plan>(plan_)); }
 void Complex::execute(std::complex<float> *in, std::complex<float> *out) const

@@ -3,6 +3,7 @@
 #include "support/channel_harness.hpp"
 #include "zelcore/legacy_decoder.hpp"
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -672,6 +673,38 @@ TEST(ChannelMetrics, ComplexProductHasTheOperatorsBits)
         const zd::cfloat a(value(), value()), b(value(), value());
         const zd::cfloat want = a * b, got = zd::times(a, b);
         ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << a << " " << b;
+    }
+}
+
+TEST(ChannelMetrics, BatchedSymbolTransformsHaveTheSingleTransformsBits)
+{
+    // The symbol spectra of a frame are taken in one batched transform; each must equal the
+    // same symbol transformed alone, bit for bit, at every symbol length of the five profiles.
+    std::mt19937 rng(9);
+    std::normal_distribution<float> noise(0.0f, 3.0f);
+    struct Buffers
+    {
+        alignas(64) std::array<zd::cfloat, 79 * 32> batch; // aligned as the decoder's
+        alignas(64) std::array<zd::cfloat, 32> one;
+    };
+    auto buffers = std::make_unique<Buffers>();
+    auto &batch = buffers->batch;
+    auto &one = buffers->one;
+    for (const int n : {32, 20, 12}) {
+        auto batched = std::make_unique<zelcore::fft::Complex>(n, 79, batch.data(), batch.data(), true);
+        auto single = std::make_unique<zelcore::fft::Complex>(n, one.data(), one.data(), true);
+        for (int round = 0; round < 20; ++round) {
+            for (int k = 0; k < 79 * n; ++k)
+                batch[k] = zd::cfloat(noise(rng), noise(rng));
+            const std::vector<zd::cfloat> input(batch.begin(), batch.begin() + 79 * n);
+            batched->execute();
+            for (int s = 0; s < 79; ++s) {
+                std::copy(input.begin() + s * n, input.begin() + (s + 1) * n, one.begin());
+                single->execute();
+                ASSERT_EQ(std::memcmp(one.data(), batch.data() + s * n, sizeof(zd::cfloat) * n), 0)
+                    << "length " << n << ", symbol " << s;
+            }
+        }
     }
 }
 

@@ -52,7 +52,7 @@ public:
     using WideRows = std::vector<std::array<float, kWideOffsets>>;
 
     std::array<std::array<std::array<cfloat, P6>, 7>, 3> costas_waves{};
-    alignas(64) std::array<cfloat, P6> symbol_fft{};
+    alignas(64) std::array<cfloat, 79 * P6> symbol_spectra{}; // a frame's symbols, transformed at once
     alignas(64) std::array<cfloat, NFFT1 / 2 + 1> period_spectrum{};
     alignas(64) std::array<cfloat, 3200> baseband{};
     std::vector<float> padded_samples;
@@ -60,7 +60,7 @@ public:
 
     std::unique_ptr<fft::RealForward> period_plan;
     std::unique_ptr<fft::Complex> baseband_plan;
-    std::unique_ptr<fft::Complex> symbol_plan;
+    std::unique_ptr<fft::Complex> symbols_plan;
 
     // Samples of the decode window, from the period start; later samples are zeros.
     int window_samples = NMAX;
@@ -71,7 +71,7 @@ public:
         phasor_cache.reserve(64); // never reallocates: references stay valid until it is cleared
         period_plan = std::make_unique<fft::RealForward>(NFFT1, padded_samples.data(), period_spectrum.data());
         baseband_plan = std::make_unique<fft::Complex>(NBASE, baseband.data(), baseband.data(), false);
-        symbol_plan = std::make_unique<fft::Complex>(P6, symbol_fft.data(), symbol_fft.data(), true);
+        symbols_plan = std::make_unique<fft::Complex>(P6, 79, symbol_spectra.data(), symbol_spectra.data(), true);
 
         // Unit phasors of each Costas tone over one downsampled symbol.
         for (int a = 0; a < 3; ++a) {
@@ -178,6 +178,20 @@ public:
         a.synced = true;
     }
 
+    // The 79 symbols of a frame starting at baseband sample `shift` into the symbol spectra
+    // (zeros for a symbol outside the usable baseband), ready for their transforms.
+    void cut_symbols(std::array<cfloat, 3200> const &from, int shift)
+    {
+        for (int n = 0; n < 79; ++n) {
+            const int p = shift + n * P6;
+            cfloat *to = symbol_spectra.data() + n * P6;
+            if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
+                std::copy(from.begin() + p, from.begin() + p + P6, to);
+            else
+                std::fill(to, to + P6, cfloat(0.0f, 0.0f));
+        }
+    }
+
     // Symbol spectra, Costas count and the number of symbols measured inside the window.
     void measure_symbols(Attempt &a)
     {
@@ -187,14 +201,15 @@ public:
             if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6) &&
                 static_cast<long long>(p + P6) * Profile::NDOWN <= window_samples)
                 ++a.measured_symbols;
-            symbol_fft.fill(cfloat(0.0f, 0.0f));
-            if (static_cast<unsigned>(p) <= static_cast<unsigned>(NUSE - P6))
-                std::copy(baseband.begin() + p, baseband.begin() + p + P6, symbol_fft.begin());
-            symbol_plan->execute();
+        }
+        cut_symbols(baseband, a.shift);
+        symbols_plan->execute();
+        for (int n = 0; n < 79; ++n) {
+            const cfloat *spectrum = symbol_spectra.data() + n * P6;
             // Scaled in contiguous runs, several divisions at a time, then stored by tone.
             float mag[8], parts[16];
-            magnitudes(symbol_fft.data(), mag, 8);
-            const float *raw = reinterpret_cast<const float *>(symbol_fft.data());
+            magnitudes(spectrum, mag, 8);
+            const float *raw = reinterpret_cast<const float *>(spectrum);
             for (int j = 0; j < 16; ++j)
                 parts[j] = raw[j] / 1000.0f;
             for (int t = 0; t < 8; ++t)
@@ -203,8 +218,8 @@ public:
                 a.tone_mag[t][n] = mag[t];
                 a.tone_bin[t][n] = cfloat(parts[2 * t], parts[2 * t + 1]);
             }
-            const cfloat lo(symbol_fft[P6 - 1].real() / 1000.0f, symbol_fft[P6 - 1].imag() / 1000.0f);
-            const cfloat hi(symbol_fft[8].real() / 1000.0f, symbol_fft[8].imag() / 1000.0f);
+            const cfloat lo(spectrum[P6 - 1].real() / 1000.0f, spectrum[P6 - 1].imag() / 1000.0f);
+            const cfloat hi(spectrum[8].real() / 1000.0f, spectrum[8].imag() / 1000.0f);
             a.below_power[n] = lo.real() * lo.real() + lo.imag() * lo.imag();
             a.above_power[n] = hi.real() * hi.real() + hi.imag() * hi.imag();
         }
@@ -261,13 +276,10 @@ public:
                 buf[k] = times(buf[k], ph);
             }
         }
-        auto &sym = symbol_fft;
+        cut_symbols(buf, a.shift);
+        symbols_plan->execute();
         for (int s = 0; s < 79; ++s) {
-            const int p = a.shift + 32 * s;
-            sym.fill(cfloat(0.0f, 0.0f));
-            if (p >= 0 && p <= NUSE - 32)
-                std::copy(buf.begin() + p, buf.begin() + p + 32, sym.begin());
-            symbol_plan->execute();
+            const cfloat *sym = symbol_spectra.data() + 32 * s;
             // The band's bins in a row, scaled several divisions at a time.
             float parts[2 * (kHigh - kLow + 1)];
             for (int t = kLow; t <= kHigh; ++t) {
