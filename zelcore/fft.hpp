@@ -34,8 +34,9 @@ class Complex
 {
 public:
     Complex(std::size_t n, std::complex<float> *in, std::complex<float> *out, bool forward);
-    // `howmany` transforms of size n at once, the k-th on elements [k * n, (k + 1) * n); FFTW
-    // applies the same codelets as to one transform, at a fraction of the cost per call.
+    // `howmany` transforms of size n at once, the k-th on elements [k * n, (k + 1) * n). At the
+    // decoder's symbol lengths FFTW applies the codelet of one transform to each (the same bits,
+    // as a test checks) at a fraction of the cost per call.
     Complex(std::size_t n, std::size_t howmany, std::complex<float> *in, std::complex<float> *out, bool forward);
     ~Complex();
     Complex(Complex const &) = delete;
