@@ -230,8 +230,9 @@ constexpr double kLogA0 = -0x1.00ea348b88334p-2, kLogA1 = 0x1.5575b0be00b6ap-2, 
 } // namespace
 
 // The lanes, in the order of the library's fused multiply-adds (explicit, none left to the
-// compiler). A four holding a value off the ordinary path (x not a positive normal float, or 1,
-// whose log is exactly 0) goes through fast_atanh.
+// compiler). A four holding a value off the ordinary path (x not a positive normal float) goes
+// through fast_atanh. x = 1 (z = 0, a message from an erased position) takes the interval whose
+// c is 1, where r and so the log are exactly +0, as the library returns.
 __attribute__((target("avx2,fma"))) void atanh_block_fused(const float *z, float *out, int n)
 {
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
@@ -244,9 +245,7 @@ __attribute__((target("avx2,fma"))) void atanh_block_fused(const float *z, float
         const __m128i ix = _mm_castps_si128(x);
         // Unsigned ix - 2^23 > 0x7effffff: zero, subnormal, infinite, NaN or negative.
         const __m128i off = _mm_xor_si128(_mm_sub_epi32(ix, _mm_set1_epi32(0x00800000)), flip);
-        const __m128i odd =
-            _mm_or_si128(_mm_cmpgt_epi32(off, normal_span), _mm_cmpeq_epi32(ix, _mm_set1_epi32(0x3f800000)));
-        if (_mm_movemask_epi8(odd) != 0) {
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(off, normal_span)) != 0) {
             atanh_scalar(z + i, out + i, 4);
             continue;
         }
