@@ -77,6 +77,10 @@ struct Recorder
     explicit Recorder(QAudioDevice const &device) : source(device, format())
     {
         buffer.open(QIODevice::WriteOnly);
+        // Two seconds of room at the sound server: on a loaded machine (sanitizers, parallel
+        // builds) this thread can stall for longer than the default buffer holds, and what the
+        // server dropped meanwhile would be missing from the timelines.
+        source.setBufferSize(format().bytesForDuration(2'000'000));
         source.start(&buffer);
         // Capture is running once the first data arrived.
         qvtest::waitFor([this] { return buffer.size() > 0; });
