@@ -638,6 +638,10 @@ TEST(QueryMenu, QueryButtonShowsTheMenuOfTheSelectedStation)
     ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
     QList<int> seen;
     for (int press = 0; press < 2; ++press) {
+        // A popup takes the activation and gives it back once it closes; a press while that is
+        // still under way finds its menu closed again as the window becomes active.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << "press " << press;
         // The menu runs its own loop: look at it from inside and close it.
         QTimer::singleShot(0, [&] {
             waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; });
