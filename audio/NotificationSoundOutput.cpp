@@ -124,8 +124,10 @@ void NotificationSoundOutput::handleStateChanged(QAudio::State newState)
         emit status(tr("Suspended"));
         break;
     case QAudio::IdleState:
-        // An underrun on a loaded machine is not the end of the sound: the rest still plays.
-        if (m_buffer && !m_buffer->atEnd() && m_sink && m_sink->error() == QAudio::UnderrunError)
+        // Idle before the whole sound was read is an underrun on a loaded machine, not the end:
+        // the rest still plays. The sound server reports it from its own thread, so by the time
+        // it arrives here the sink may have been fed again and no longer show the underrun.
+        if (m_buffer && !m_buffer->atEnd())
             break;
         [[fallthrough]];
     case QAudio::StoppedState:

@@ -304,6 +304,29 @@ TEST_F(NotificationTest, FilesPlayConvertedAndCached)
     }
 }
 
+// An underrun reaches the output from the sound server's thread, queued: by then the sink has
+// been fed again and reports no error. It must not end the sound.
+TEST_F(NotificationTest, AnUnderrunReportedLateDoesNotEndTheSound)
+{
+    QV_REQUIRE_PULSE(outDev, inDev);
+    NotificationSoundOutput out;
+    out.setDevice(outDev, 100);
+    QAudioFormat f;
+    f.setSampleRate(48000);
+    f.setChannelCount(1);
+    f.setSampleFormat(QAudioFormat::Int16);
+    out.play(int16Samples(tone(1000, 10.0)), f);
+    ASSERT_TRUE(qvtest::waitFor([&] { return out.sink() && out.sink()->state() == QAudio::ActiveState; }));
+    ASSERT_EQ(out.sink()->error(), QAudio::NoError);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&out, "handleStateChanged", Qt::DirectConnection,
+                                          Q_ARG(QAudio::State, QAudio::IdleState)));
+    EXPECT_TRUE(out.isPlaying());
+    const qint64 before = out.sink()->processedUSecs();
+    EXPECT_TRUE(qvtest::waitFor([&] { return out.sink()->processedUSecs() > before + 300'000; }))
+        << "the sound stopped at " << before / 1000 << " ms";
+    out.stop();
+}
+
 // What the capture device receives: mono as equal channels, big-endian files in the right
 // byte order, the cached sound even after the file changed, a new sound cutting the old one.
 TEST_F(NotificationTest, SoundsReachTheDevice)
@@ -395,12 +418,28 @@ TEST_F(NotificationTest, SoundsReachTheDevice)
             }
             return t;
         };
+        // On failure: did the program stop feeding the sound, or did the capture lose it?
+        const auto playback = [&] {
+            QStringList states;
+            for (auto const &s : status)
+                states << s.at(0).toString();
+            QAudioSink const *sink = player.output()->sink();
+            return QString("statuses [%1], playing %2, sink state %3 error %4, processed %5 ms")
+                .arg(states.join(' '))
+                .arg(player.output()->isPlaying())
+                .arg(sink ? int(sink->state()) : -1)
+                .arg(sink ? int(sink->error()) : -1)
+                .arg(sink ? sink->processedUSecs() / 1000 : -1)
+                .toStdString();
+        };
         // until 0.2 s of the second sound has come through and 0.1 s of silence followed: on a
         // busy machine the sound can come through with a gap in it, which is no end
         ASSERT_TRUE(qvtest::waitFor([&] {
             const auto t = timelineOf();
             return std::count(t.begin(), t.end(), '2') >= 4 && t.size() >= 2 && t.substr(t.size() - 2) == "00";
-        })) << timelineOf();
+        })) << timelineOf()
+            << "\n"
+            << playback();
         rec.source.stop();
         ASSERT_GT(rec.channels().first.size(), 24000u); // at least the second sound's length
         const std::string timeline = timelineOf();
