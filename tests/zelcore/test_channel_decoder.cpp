@@ -116,6 +116,168 @@ TYPED_TEST(ChannelProfileTest, TablesFollowTheProfile)
     EXPECT_EQ(filters_equal, D::SUBMODE == 2 || D::SUBMODE == 8);
 }
 
+// The candidates of one analysis from its spectra by the plain sums: per lag each array's Costas
+// and tone power added symbol by symbol, the largest set score (no score for a set with nothing
+// in it), the first best lag and the first best separated local maximum, normalised.
+template <class D>
+std::pair<std::vector<zd::Candidate>, std::vector<zd::Candidate>> plain_starts(typename D::Search const &s)
+{
+    constexpr int P8 = D::Search::P8, NHSYM = D::Search::NHSYM, J0 = D::Search::J0;
+    const auto &cs = *D::kCostas;
+    const int ia = static_cast<int>(std::lround(s.best_starts.front().freq / D::Search::DF));
+    const int bins = static_cast<int>(s.best_starts.size());
+    auto power = [&](int bin, int m) { return s.spectra[static_cast<std::size_t>(bin) * NHSYM + m]; };
+    std::vector<zd::Candidate> best, second;
+    std::vector<float> curve(2 * P8 + 1);
+    for (int i = ia; i < ia + bins; ++i) {
+        for (int L = -P8; L <= P8; ++L) {
+            float a[3] = {0.0f, 0.0f, 0.0f}, t[3] = {0.0f, 0.0f, 0.0f};
+            for (int n = 0; n < 3; ++n)
+                for (int k = 0; k < 7; ++k) {
+                    const int m = L + J0 + 4 * k + 144 * n;
+                    if (m < 0 || m >= NHSYM)
+                        continue;
+                    a[n] += power(i + 2 * cs[n][k], m);
+                    float tones = 0.0f;
+                    for (int q = 0; q < 7; ++q)
+                        tones += power(i + 2 * q, m);
+                    t[n] += tones;
+                }
+            const float as[3] = {a[0] + a[1] + a[2], a[0] + a[1], a[1] + a[2]};
+            const float ts[3] = {t[0] + t[1] + t[2], t[0] + t[1], t[1] + t[2]};
+            float score = -INFINITY;
+            bool any = false, bad = false;
+            for (int k = 0; k < 3; ++k) {
+                if (as[k] == 0.0f && ts[k] == 0.0f)
+                    continue;
+                const float v = as[k] / ((ts[k] - as[k]) / 6.0f);
+                if (std::isnan(v))
+                    bad = true;
+                else if (!any || v > score)
+                    score = v;
+                any = true;
+            }
+            curve[L + P8] = !any || bad || !std::isfinite(score) ? -INFINITY : score;
+        }
+        int best_lag = -P8;
+        float top = -INFINITY;
+        for (int L = -P8; L <= P8; ++L)
+            if (std::isfinite(curve[L + P8]) && curve[L + P8] > top) {
+                top = curve[L + P8];
+                best_lag = L;
+            }
+        auto dt = [](int lag) { return static_cast<float>(lag + J0 + 2) * D::STEP_SECONDS - D::START_DELAY; };
+        const float freq = static_cast<float>(i) * D::Search::DF;
+        best.push_back(zd::Candidate{freq, dt(best_lag), top});
+        bool found = false;
+        int second_lag = 0;
+        float next = -INFINITY;
+        for (int L = -P8; L <= P8; ++L) {
+            const float v = curve[L + P8];
+            if (std::abs(L - best_lag) < 4 || (L > -P8 && v < curve[L - 1 + P8]) || (L < P8 && v < curve[L + 1 + P8]))
+                continue;
+            if (!found || v > next) {
+                found = true;
+                next = v;
+                second_lag = L;
+            }
+        }
+        if (found && std::isfinite(next))
+            second.push_back(zd::Candidate{freq, dt(second_lag), next});
+    }
+    std::vector<float> scores;
+    for (auto const &c : best)
+        scores.push_back(c.sync);
+    const std::size_t at = 4 * scores.size() / 10;
+    std::nth_element(scores.begin(), scores.begin() + at, scores.end());
+    for (auto *list : {&best, &second})
+        for (auto &c : *list)
+            c.sync /= scores[at];
+    std::stable_sort(second.begin(), second.end(), [](auto const &x, auto const &y) { return x.sync > y.sync; });
+    return {best, second};
+}
+
+TYPED_TEST(ChannelProfileTest, CandidateAnalysisHasThePlainSumsBits)
+{
+    // Whole periods and windows cut short (zeros after them: lags whose arrays lie partly or
+    // wholly outside, sets with nothing in them), with a frame in one.
+    using D = TypeParam;
+    auto &d = decoder<D>();
+    const SubmodeInfo m = info_of<D>();
+    auto bits = [](zd::Candidate const &c) {
+        std::array<std::uint32_t, 3> u;
+        std::memcpy(u.data(), &c.freq, 4);
+        std::memcpy(u.data() + 1, &c.dt, 4);
+        std::memcpy(u.data() + 2, &c.sync, 4);
+        return u;
+    };
+    for (const double share : {1.0, 0.55, 0.3}) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300, 21);
+        if (share == 0.55) {
+            std::mt19937_64 rng(3);
+            add_frame(ring, m, 0, Sent{readable_text(rng, 0), 0, 1200.0, 0.1}, 60.0, 0.3);
+        }
+        const int count = static_cast<int>(share * D::NMAX);
+        auto st = make_state(to_int16(ring), m, 0);
+        d.load_samples(st, 0, count);
+        d.search.analyse(d.samples, 100, 4000);
+        ASSERT_TRUE(d.search.analysed) << share;
+        const auto [best, second] = plain_starts<D>(d.search);
+        ASSERT_EQ(d.search.best_starts.size(), best.size()) << share;
+        ASSERT_EQ(d.search.second_starts.size(), second.size()) << share;
+        for (std::size_t k = 0; k < best.size(); ++k)
+            ASSERT_EQ(bits(d.search.best_starts[k]), bits(best[k])) << share << " bin " << k;
+        for (std::size_t k = 0; k < second.size(); ++k)
+            ASSERT_EQ(bits(d.search.second_starts[k]), bits(second[k])) << share << " second " << k;
+    }
+}
+
+TYPED_TEST(ChannelProfileTest, SyncScoresSideBySideHaveTheSingleScoresBits)
+{
+    // The sync search's scores of many starts or tweaks at once against one score at a time,
+    // at starts whose arrays run off either end of the usable baseband; and the frequency
+    // correction's turns, kept per tweak, against their products taken anew.
+    using D = TypeParam;
+    auto &d = decoder<D>();
+    std::mt19937 rng(4);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    for (int n = 0; n < D::NBASE; ++n)
+        d.sync.baseband[n] = zd::cfloat(g(rng), g(rng));
+    d.sync.split_baseband();
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    const int ends[] = {-3 * D::P6 - 5, -7, 0, 301, D::NUSE - 79 * D::P6 + 9, D::NUSE - 40 * D::P6 - 3};
+    for (const float tweak : {0.0f, 1.5f, -2.5f})
+        for (const int first : ends)
+            for (const int count : {D::Sync::kMaxStarts, 17, 9, 3}) {
+                float out[D::Sync::kMaxStarts];
+                d.sync.alignment_scores(first, count, tweak, out);
+                for (int l = 0; l < count; ++l)
+                    ASSERT_TRUE(same(out[l], d.sync.alignment_score(first + l, tweak)))
+                        << "start " << first + l << " tweak " << tweak << " count " << count;
+            }
+    for (const int start : ends)
+        for (int o = -2; o <= 2; ++o) {
+            float out[D::Sync::kTweaks];
+            d.sync.tweak_scores(start, o, out);
+            for (int k = 0; k < D::Sync::kTweaks; ++k)
+                ASSERT_TRUE(same(out[k], d.sync.alignment_score(start, D::Sync::grid_tweak(k, o))))
+                    << "start " << start << " tweak " << k << " offset " << o;
+        }
+    for (int round = 0; round < 2; ++round) // 20 tweaks: the kept turns are dropped on the way
+        for (int k = 0; k < 20; ++k) {
+            const float tweak = 0.25f * static_cast<float>(k) - 2.5f;
+            auto const &w = d.sync.turn(tweak);
+            const float theta = tweak * static_cast<float>(-2.0 * 3.141592653589793 / D::FBASE);
+            const zd::cfloat r(std::cos(theta), std::sin(theta));
+            zd::cfloat want(1.0f, 0.0f);
+            for (int n = 0; n < D::NUSE; ++n) {
+                want = zd::times(want, r);
+                ASSERT_EQ(std::memcmp(&w[n], &want, sizeof want), 0) << "tweak " << tweak << " sample " << n;
+            }
+        }
+}
+
 // ---- Period loading ----------------------------------------------------------------------------
 
 TEST(ChannelDriver, PeriodWrapsRoundTheRingAndShortCountsLeaveZeros)
@@ -708,6 +870,56 @@ TEST(ChannelMetrics, BatchedSymbolTransformsHaveTheSingleTransformsBits)
     }
 }
 
+TEST(ChannelMetrics, BlockSoftBitsFollowTheirDefinition)
+{
+    // Per bit the largest magnitude of the tone bins' sum over the tone combinations with the
+    // bit set less the largest with it clear, the sums taken symbol by symbol; random bins, and
+    // an infinite one.
+    using D = zd::NormalDecoder;
+    AttemptRig<D> rig;
+    auto &a = rig.reset(1000.0f, 0.0f);
+    a.llr_scale = 2.83f;
+    auto plain = [&a](int n) {
+        zd::Llr llr{};
+        for (int half = 0; half < 2; ++half)
+            for (int e = 0; e < 29; e += n) {
+                const int L = std::min(n, 29 - e), first = (half == 0 ? 7 : 43) + e;
+                float one[9], zero[9];
+                std::fill(one, one + 9, -1.0f);
+                std::fill(zero, zero + 9, -1.0f);
+                for (int j = 0; j < 1 << (3 * L); ++j) {
+                    zd::cfloat sum(0.0f, 0.0f);
+                    for (int i = 0; i < L; ++i)
+                        sum += a.tone_bin[(j >> (3 * (L - 1 - i))) & 7][first + i];
+                    const float mag = std::abs(sum);
+                    for (int c = 0; c < 3 * L; ++c) {
+                        float &m = (j >> (3 * L - 1 - c)) & 1 ? one[c] : zero[c];
+                        m = std::max(m, mag);
+                    }
+                }
+                for (int c = 0; c < 3 * L; ++c)
+                    llr[(half == 0 ? 0 : 87) + 3 * e + c] = one[c] - zero[c];
+            }
+        D::Metric::normalise(llr, a.llr_scale);
+        return llr;
+    };
+    std::mt19937 rng(8);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    for (int round = 0; round < 4; ++round) {
+        for (auto &tone : a.tone_bin)
+            for (auto &bin : tone)
+                bin = zd::cfloat(g(rng), g(rng));
+        if (round == 3)
+            a.tone_bin[5][50] = zd::cfloat(INFINITY, 1.0f);
+        for (const int n : {2, 3}) {
+            zd::Llr got{};
+            D::Metric::build_block_llr(a, n, got);
+            const zd::Llr want = plain(n);
+            ASSERT_EQ(std::memcmp(got.data(), want.data(), sizeof got), 0) << "round " << round << ", blocks of " << n;
+        }
+    }
+}
+
 TEST(ChannelLadder, ErrorLimitsOfTheBeliefPropagationTries)
 {
     struct Case
@@ -881,6 +1093,37 @@ TEST(ChannelSubtraction, DecodedSignalIsRemovedAndANeighbourIsKept)
 
 // The sliding-sum smoothing equals the direct convolution with the taps, the input zero outside
 // its span: spans shorter than, equal to and longer than the window, both filter widths.
+TEST(ChannelSubtraction, AlignmentPowerHasTheOneSymbolSumsBits)
+{
+    // The replica's alignment power with four or eight symbols side by side against each
+    // symbol's correlation alone (clipped to the period), at starts that put symbols off either
+    // end.
+    using D = zd::FastDecoder;
+    auto &d = decoder<D>();
+    std::mt19937 rng(6);
+    std::normal_distribution<float> g(0.0f, 100.0f);
+    for (float &v : d.samples)
+        v = g(rng);
+    std::array<int, 79> tones{};
+    for (int &t : tones)
+        t = static_cast<int>(rng() % 8);
+    const auto r = D::Removal::make_reference(tones, 1234.5f);
+    d.subtraction.replica_lanes.build(r);
+    constexpr int N = D::NSPS, M = D::NMAX;
+    for (const int p : {-9 * N - 3, -4 * N, -1, 0, 17, M - 79 * N, M - 79 * N + 5 * N + 1, M - 60 * N}) {
+        double want = 0.0;
+        for (int k = 0; k < 79; ++k) {
+            const int base = p + k * N;
+            zd::cfloat c(0.0f, 0.0f);
+            for (int m = std::max(0, -base); m < std::min(N, M - base); ++m)
+                c += d.samples[base + m] * std::conj(r[k * N + m]);
+            want += static_cast<double>(c.real() * c.real() + c.imag() * c.imag());
+        }
+        const double got = D::Removal::alignment_power(d.samples, r, d.subtraction.replica_lanes, p);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "start " << p;
+    }
+}
+
 TEST(ChannelSubtraction, SmoothingIsTheConvolutionWithTheTaps)
 {
     using D = zd::FastDecoder;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <immintrin.h>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -44,6 +46,7 @@ public:
     double fit_matrix[6][6];
     double fit_coeffs[6];
     std::unique_ptr<fft::RealForward> search_plan;
+    std::vector<float> peak_curve; // the score curve's separated local maxima
 
     CandidateSearch()
     {
@@ -161,6 +164,7 @@ public:
         // symbol order; laid out per lag so that the sums run over contiguous columns.
         std::vector<float> costas_power(3 * (2 * P8 + 1)), tone_power(3 * (2 * P8 + 1));
         std::vector<float> set_score(3 * (2 * P8 + 1));
+        peak_curve.resize(2 * P8 + 1);
         for (int i = ia; i <= ib; ++i) {
             const float *rows[7];
             for (int t = 0; t < 7; ++t)
@@ -169,23 +173,44 @@ public:
             for (int m = 0; m < NHSYM; ++m)
                 tone_sum[m] =
                     0.0f + rows[0][m] + rows[1][m] + rows[2][m] + rows[3][m] + rows[4][m] + rows[5][m] + rows[6][m];
-            std::fill(costas_power.begin(), costas_power.end(), 0.0f);
-            std::fill(tone_power.begin(), tone_power.end(), 0.0f);
             for (int n = 0; n < 3; ++n) {
                 float *a_n = costas_power.data() + n * (2 * P8 + 1) + P8;
                 float *t_n = tone_power.data() + n * (2 * P8 + 1) + P8;
+                // Column m = L + offset of lag L; columns outside the period add nothing.
+                const float *row[7], *sums[7];
+                int lo[7], hi[7];
                 for (int k = 0; k < 7; ++k) {
-                    // Column m = L + offset of lag L; columns outside the period add nothing.
                     const int offset = J0 + 4 * k + 144 * n;
-                    const int lo = std::max(-P8, -offset);
-                    const int hi = std::min(P8, NHSYM - 1 - offset);
-                    const float *row = rows[cs[n][k]] + offset;
-                    const float *sums = tone_sum.data() + offset;
-                    for (int L = lo; L <= hi; ++L)
-                        a_n[L] += row[L];
-                    for (int L = lo; L <= hi; ++L)
-                        t_n[L] += sums[L];
+                    lo[k] = std::max(-P8, -offset);
+                    hi[k] = std::min(P8, NHSYM - 1 - offset);
+                    row[k] = rows[cs[n][k]] + offset;
+                    sums[k] = tone_sum.data() + offset;
                 }
+                // Lags at which all seven symbols lie inside: one pass, the symbols added in
+                // order (as seven passes would); the offsets grow with k.
+                const int all_lo = lo[0], all_hi = hi[6];
+                for (int L = all_lo; L <= all_hi; ++L)
+                    a_n[L] = 0.0f + row[0][L] + row[1][L] + row[2][L] + row[3][L] + row[4][L] + row[5][L] + row[6][L];
+                for (int L = all_lo; L <= all_hi; ++L)
+                    t_n[L] =
+                        0.0f + sums[0][L] + sums[1][L] + sums[2][L] + sums[3][L] + sums[4][L] + sums[5][L] + sums[6][L];
+                // The other lags, one pass per symbol over the lags it lies inside at (in symbol
+                // order, as at the lags above).
+                const auto edge = [&](int from, int to) {
+                    if (from > to)
+                        return;
+                    std::fill(a_n + from, a_n + to + 1, 0.0f);
+                    std::fill(t_n + from, t_n + to + 1, 0.0f);
+                    for (int k = 0; k < 7; ++k) {
+                        const int first = std::max(from, lo[k]), last = std::min(to, hi[k]);
+                        for (int L = first; L <= last; ++L)
+                            a_n[L] += row[k][L];
+                        for (int L = first; L <= last; ++L)
+                            t_n[L] += sums[k][L];
+                    }
+                };
+                edge(-P8, std::min(all_lo - 1, P8));
+                edge(std::max(all_hi + 1, std::max(all_lo, -P8)), P8);
             }
             // The scores of the sets {0,1,2}, {0,1} and {1,2} at every lag, in loops without
             // branches so that the divisions run several lags at a time.
@@ -205,25 +230,43 @@ public:
                 const float as = a1[j] + a2[j];
                 sets[2][j] = as / (((t1[j] + t2[j]) - as) / 6.0f);
             }
-            int best_lag = -P8;
-            float best = kMinusInf;
-            for (int L = -P8; L <= P8; ++L) {
-                const int j = L + P8;
-                // Largest score of the three sets; a set with both sums zero has no score.
-                const bool empty[3] = {a0[j] + a1[j] + a2[j] == 0.0f && t0[j] + t1[j] + t2[j] == 0.0f,
-                                       a0[j] + a1[j] == 0.0f && t0[j] + t1[j] == 0.0f,
-                                       a1[j] + a2[j] == 0.0f && t1[j] + t2[j] == 0.0f};
-                float score = kMinusInf;
+            // Largest score of the three sets, the first of equals; not finite is no score. A set
+            // whose sums are both zero has none: its score is 0/0, so lags with a NaN score are
+            // done again one at a time below (rare: sets wholly outside the window).
+            // (_mm_max_ps(a, b) is a > b ? a : b.)
+            const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+            const __m128 none = _mm_set1_ps(kMinusInf);
+            __m128 nan_lanes = _mm_setzero_ps();
+            int j = 0;
+            for (; j + 4 <= kLags; j += 4) {
+                const __m128 s0 = _mm_loadu_ps(sets[0] + j), s1 = _mm_loadu_ps(sets[1] + j),
+                             s2 = _mm_loadu_ps(sets[2] + j);
+                const __m128 score = _mm_max_ps(s2, _mm_max_ps(s1, s0));
+                nan_lanes =
+                    _mm_or_ps(nan_lanes, _mm_or_ps(_mm_cmpunord_ps(s0, s0),
+                                                   _mm_or_ps(_mm_cmpunord_ps(s1, s1), _mm_cmpunord_ps(s2, s2))));
+                const __m128 finite = _mm_cmple_ps(_mm_and_ps(score, abs_mask), largest);
+                _mm_storeu_ps(score_curve.data() + j,
+                              _mm_or_ps(_mm_and_ps(finite, score), _mm_andnot_ps(finite, none)));
+            }
+            bool any_nan = _mm_movemask_ps(nan_lanes) != 0;
+            for (; j < kLags; ++j) {
                 const float s0 = sets[0][j], s1 = sets[1][j], s2 = sets[2][j];
-                if (!(empty[0] || empty[1] || empty[2] || std::isnan(s0) || std::isnan(s1) || std::isnan(s2))) {
-                    // Every set scored (practically every lag): the first of the largest, without
-                    // a branch on which set it is.
-                    score = s0;
-                    score = s1 > score ? s1 : score;
-                    score = s2 > score ? s2 : score;
-                    if (!std::isfinite(score))
-                        score = kMinusInf;
-                } else {
+                float score = s0;
+                score = s1 > score ? s1 : score;
+                score = s2 > score ? s2 : score;
+                any_nan |= std::isnan(s0) || std::isnan(s1) || std::isnan(s2);
+                score_curve[j] = std::isfinite(score) ? score : kMinusInf;
+            }
+            if (any_nan)
+                for (int j = 0; j < kLags; ++j) {
+                    if (!(std::isnan(sets[0][j]) || std::isnan(sets[1][j]) || std::isnan(sets[2][j])))
+                        continue;
+                    const bool empty[3] = {a0[j] + a1[j] + a2[j] == 0.0f && t0[j] + t1[j] + t2[j] == 0.0f,
+                                           a0[j] + a1[j] == 0.0f && t0[j] + t1[j] == 0.0f,
+                                           a1[j] + a2[j] == 0.0f && t1[j] + t2[j] == 0.0f};
+                    float score = kMinusInf;
                     bool any = false;
                     bool bad = false;
                     for (int k = 0; k < 3; ++k) {
@@ -238,39 +281,34 @@ public:
                     }
                     if (!any || bad || !std::isfinite(score))
                         score = kMinusInf;
+                    score_curve[j] = score;
                 }
-                score_curve[L + P8] = score;
-                if (std::isfinite(score) && score > best) {
-                    best = score;
-                    best_lag = L;
-                }
-            }
+            // The first lag of the largest score (scores are finite or minus infinity).
+            const int best_j = first_largest(score_curve.data(), kLags);
+            const int best_lag = best_j < 0 ? -P8 : best_j - P8;
+            const float best = best_j < 0 ? kMinusInf : score_curve[best_j];
             const float freq = static_cast<float>(i) * DF;
             best_starts.push_back(Candidate{
                 freq, static_cast<float>(best_lag + J0 + 2) * Profile::STEP_SECONDS - Profile::START_DELAY, best});
 
-            // Best clearly separated local maximum of the score curve.
-            bool found = false;
-            int second_lag = 0;
-            float second = kMinusInf;
-            for (int L = -P8; L <= P8; ++L) {
-                if (std::abs(L - best_lag) < 4)
-                    continue;
-                const float v = score_curve[L + P8];
-                if (L > -P8 && v < score_curve[L - 1 + P8])
-                    continue;
-                if (L < P8 && v < score_curve[L + 1 + P8])
-                    continue;
-                if (!found || v > second) {
-                    found = true;
-                    second = v;
-                    second_lag = L;
-                }
+            // Best clearly separated local maximum of the score curve: the lags at least four
+            // from the best whose score is no less than either neighbour's, the first of the
+            // largest.
+            float *const peaks = peak_curve.data();
+            const int near_lo = best_lag + P8 - 3, near_hi = best_lag + P8 + 3;
+            peaks[0] = score_curve[0] >= score_curve[1] ? score_curve[0] : kMinusInf;
+            for (int j = 1; j < kLags - 1; ++j) {
+                const float v = score_curve[j];
+                peaks[j] = (v >= score_curve[j - 1]) & (v >= score_curve[j + 1]) ? v : kMinusInf;
             }
-            if (found && std::isfinite(second))
+            peaks[kLags - 1] = score_curve[kLags - 1] >= score_curve[kLags - 2] ? score_curve[kLags - 1] : kMinusInf;
+            for (int j = std::max(near_lo, 0); j <= std::min(near_hi, kLags - 1); ++j)
+                peaks[j] = kMinusInf;
+            const int second_j = first_largest(peaks, kLags);
+            if (second_j >= 0)
                 second_starts.push_back(Candidate{
-                    freq, static_cast<float>(second_lag + J0 + 2) * Profile::STEP_SECONDS - Profile::START_DELAY,
-                    second});
+                    freq, static_cast<float>(second_j - P8 + J0 + 2) * Profile::STEP_SECONDS - Profile::START_DELAY,
+                    peaks[second_j]});
         }
 
         // Normalise to the 40th-percentile score.
@@ -291,6 +329,27 @@ public:
         std::stable_sort(second_starts.begin(), second_starts.end(),
                          [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
         analysed = true;
+    }
+
+    // The index of the first of the largest of `n` values (none NaN), or -1 when all are minus
+    // infinity.
+    static int first_largest(const float *x, int n)
+    {
+        __m128 lanes = _mm_set1_ps(kMinusInf);
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+            lanes = _mm_max_ps(lanes, _mm_loadu_ps(x + j));
+        float m[4];
+        _mm_storeu_ps(m, lanes);
+        float largest = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+        for (; j < n; ++j)
+            largest = std::max(largest, x[j]);
+        if (!(largest > kMinusInf))
+            return -1;
+        for (int k = 0; k < n; ++k)
+            if (x[k] == largest)
+                return k;
+        return -1;
     }
 
     // Best starts are in ascending bin order, one per bin.

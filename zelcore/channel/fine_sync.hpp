@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <memory>
 #include <vector>
 
@@ -161,17 +162,43 @@ public:
         }
     }
 
-    // Turns the usable baseband by -tweak and moves the attempt onto the corrected time and
-    // frequency, with its fine sync score.
-    void correct_frequency(Attempt &a)
+    // The turn by -tweak of usable baseband sample n: the step exp(-2 pi i tweak / FBASE) taken
+    // n + 1 times, each the product of the one before and the step. Kept per tweak (the sync
+    // search takes its tweaks from a few steps), as making it is a chain of dependent products.
+    struct Turn
     {
-        const float theta = a.tweak * static_cast<float>(-2.0 * 3.141592653589793 / FBASE);
+        float tweak;
+        std::vector<cfloat> w;
+    };
+    std::vector<Turn> turns;
+
+    std::vector<cfloat> const &turn(float tweak)
+    {
+        for (auto const &t : turns)
+            if (t.tweak == tweak)
+                return t.w;
+        if (turns.size() >= 16)
+            turns.clear();
+        Turn &t = turns.emplace_back();
+        t.tweak = tweak;
+        t.w.resize(NUSE);
+        const float theta = tweak * static_cast<float>(-2.0 * 3.141592653589793 / FBASE);
         const cfloat r(std::cos(theta), std::sin(theta));
         cfloat w(1.0f, 0.0f);
         for (int n = 0; n < NUSE; ++n) {
             w = times(w, r);
-            baseband[n] = times(baseband[n], w);
+            t.w[static_cast<std::size_t>(n)] = w;
         }
+        return t.w;
+    }
+
+    // Turns the usable baseband by -tweak and moves the attempt onto the corrected time and
+    // frequency, with its fine sync score.
+    void correct_frequency(Attempt &a)
+    {
+        std::vector<cfloat> const &w = turn(a.tweak);
+        for (int n = 0; n < NUSE; ++n)
+            baseband[n] = times(baseband[n], w[static_cast<std::size_t>(n)]);
         a.dt = a.fine_dt;
         a.frequency = a.frequency + a.tweak;
         a.fine_sync = alignment_score(a.start, 0.0f);
@@ -266,15 +293,11 @@ public:
             buf[at(count - (NDD + 1) + i)] *= kTaper[NDD + 1 + i];
         baseband_plan->execute(buf.data(), buf.data());
         const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(NFFT1) * NBASE));
-        const float theta = a.tweak * static_cast<float>(-2.0 * 3.141592653589793 / FBASE);
-        const cfloat w(std::cos(theta), std::sin(theta));
-        cfloat ph(1.0f, 0.0f);
+        std::vector<cfloat> const &ph = turn(a.tweak);
         for (int k = 0; k < NBASE; ++k) {
             buf[k] *= scale;
-            if (k < NUSE) {
-                ph = times(ph, w);
-                buf[k] = times(buf[k], ph);
-            }
+            if (k < NUSE)
+                buf[k] = times(buf[k], ph[static_cast<std::size_t>(k)]);
         }
         cut_symbols(buf, a.shift);
         symbols_plan->execute();
@@ -364,8 +387,9 @@ public:
 
     // The baseband as separate real and imaginary parts for alignment_scores; taken before a
     // sync search, while the baseband is the one make_baseband left.
-    alignas(64) std::array<float, 3200> baseband_re{};
-    alignas(64) std::array<float, 3200> baseband_im{};
+    // (Eight floats of zero padding for alignment_scores' last lanes.)
+    alignas(64) std::array<float, 3200 + 8> baseband_re{};
+    alignas(64) std::array<float, 3200 + 8> baseband_im{};
 
     void split_baseband()
     {
@@ -391,22 +415,126 @@ public:
                 const int l1 = std::min(count, NUSE - P6 - p0 + 1);
                 if (l0 >= l1)
                     continue;
-                float acc_re[kMaxStarts] = {}, acc_im[kMaxStarts] = {};
+                // Four or eight starts at a time, their sums kept in registers over the symbol's
+                // samples; lanes past the last start are dropped (the arrays are padded for them).
+                alignas(16) float acc_re[kMaxStarts], acc_im[kMaxStarts];
                 const float *q_re = ph.q_re[7 * j + i].data();
                 const float *q_im = ph.q_im[7 * j + i].data();
-                for (int k = 0; k < P6; ++k) {
-                    const float qr = q_re[k], qi = q_im[k];
-                    const float *br = baseband_re.data() + (p0 + l0 + k);
-                    const float *bi = baseband_im.data() + (p0 + l0 + k);
-                    for (int l = 0; l < l1 - l0; ++l) {
-                        acc_re[l0 + l] += qr * br[l] - qi * bi[l];
-                        acc_im[l0 + l] += qr * bi[l] + qi * br[l];
+                const float *br = baseband_re.data() + (p0 + l0);
+                const float *bi = baseband_im.data() + (p0 + l0);
+                const int n = l1 - l0;
+                int b = 0;
+                for (; b + 4 < n; b += 8) {
+                    __m128 r0 = _mm_setzero_ps(), i0 = _mm_setzero_ps(), r1 = _mm_setzero_ps(), i1 = _mm_setzero_ps();
+                    for (int k = 0; k < P6; ++k) {
+                        const __m128 qr = _mm_set1_ps(q_re[k]), qi = _mm_set1_ps(q_im[k]);
+                        const __m128 x0 = _mm_loadu_ps(br + b + k), y0 = _mm_loadu_ps(bi + b + k);
+                        const __m128 x1 = _mm_loadu_ps(br + b + k + 4), y1 = _mm_loadu_ps(bi + b + k + 4);
+                        r0 = _mm_add_ps(r0, _mm_sub_ps(_mm_mul_ps(qr, x0), _mm_mul_ps(qi, y0)));
+                        i0 = _mm_add_ps(i0, _mm_add_ps(_mm_mul_ps(qr, y0), _mm_mul_ps(qi, x0)));
+                        r1 = _mm_add_ps(r1, _mm_sub_ps(_mm_mul_ps(qr, x1), _mm_mul_ps(qi, y1)));
+                        i1 = _mm_add_ps(i1, _mm_add_ps(_mm_mul_ps(qr, y1), _mm_mul_ps(qi, x1)));
                     }
+                    _mm_store_ps(acc_re + b, r0);
+                    _mm_store_ps(acc_im + b, i0);
+                    _mm_store_ps(acc_re + b + 4, r1);
+                    _mm_store_ps(acc_im + b + 4, i1);
                 }
-                for (int l = l0; l < l1; ++l)
-                    out[l] += acc_re[l] * acc_re[l] + acc_im[l] * acc_im[l];
+                if (b < n) {
+                    __m128 r0 = _mm_setzero_ps(), i0 = _mm_setzero_ps();
+                    for (int k = 0; k < P6; ++k) {
+                        const __m128 qr = _mm_set1_ps(q_re[k]), qi = _mm_set1_ps(q_im[k]);
+                        const __m128 x0 = _mm_loadu_ps(br + b + k), y0 = _mm_loadu_ps(bi + b + k);
+                        r0 = _mm_add_ps(r0, _mm_sub_ps(_mm_mul_ps(qr, x0), _mm_mul_ps(qi, y0)));
+                        i0 = _mm_add_ps(i0, _mm_add_ps(_mm_mul_ps(qr, y0), _mm_mul_ps(qi, x0)));
+                    }
+                    _mm_store_ps(acc_re + b, r0);
+                    _mm_store_ps(acc_im + b, i0);
+                }
+                for (int l = 0; l < n; ++l)
+                    out[l0 + l] += acc_re[l] * acc_re[l] + acc_im[l] * acc_im[l];
             }
         }
+    }
+
+    // The tweak search's eleven tweaks (-2.5 to 2.5 Hz in half-Hz steps), each moved by one of
+    // the wide score's offsets of -2 to 2 tone spacings, formed as wide_score forms them.
+    static constexpr int kTweaks = 11;
+    static float grid_tweak(int k, int offset)
+    {
+        const float t = -2.5f + 0.5f * static_cast<float>(k);
+        switch (offset) {
+        case -2:
+            return t - 2.0f * SPACING;
+        case -1:
+            return t - SPACING;
+        case 1:
+            return t + SPACING;
+        case 2:
+            return t + 2.0f * SPACING;
+        default:
+            return t;
+        }
+    }
+
+    // The phasors of the eleven tweaks of one offset side by side, twelve lanes a sample (the
+    // last repeats the eleventh); made once per decoder.
+    struct TweakGrid
+    {
+        std::array<float, kCostasSymbols * P6 * 12> re, im;
+    };
+    mutable std::array<std::unique_ptr<TweakGrid>, 5> tweak_grids;
+
+    TweakGrid const &tweak_grid(int offset) const
+    {
+        auto &grid = tweak_grids[static_cast<std::size_t>(offset + 2)];
+        if (!grid) {
+            auto g = std::make_unique<TweakGrid>();
+            for (int k = 0; k < 12; ++k) {
+                Phasors const &p = phasors(grid_tweak(std::min(k, kTweaks - 1), offset));
+                for (int n = 0; n < kCostasSymbols; ++n)
+                    for (int m = 0; m < P6; ++m) {
+                        g->re[static_cast<std::size_t>((n * P6 + m) * 12 + k)] = p.q_re[n][m];
+                        g->im[static_cast<std::size_t>((n * P6 + m) * 12 + k)] = p.q_im[n][m];
+                    }
+            }
+            grid = std::move(g);
+        }
+        return *grid;
+    }
+
+    // alignment_score(start, grid_tweak(k, offset)) for the eleven k into out[k], with the same
+    // sums in the same order, the tweaks side by side.
+    void tweak_scores(int start, int offset, float *out) const
+    {
+        TweakGrid const &g = tweak_grid(offset);
+        __m128 score[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 7; ++i) {
+                const int p = start + (36 * j + i) * P6;
+                if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
+                    continue;
+                __m128 acc_re[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+                __m128 acc_im[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+                const float *q_re = g.re.data() + static_cast<std::size_t>((7 * j + i) * P6 * 12);
+                const float *q_im = g.im.data() + static_cast<std::size_t>((7 * j + i) * P6 * 12);
+                for (int k = 0; k < P6; ++k) {
+                    const __m128 br = _mm_set1_ps(baseband[p + k].real()), bi = _mm_set1_ps(baseband[p + k].imag());
+                    for (int l = 0; l < 3; ++l) {
+                        const __m128 qr = _mm_loadu_ps(q_re + 12 * k + 4 * l), qi = _mm_loadu_ps(q_im + 12 * k + 4 * l);
+                        acc_re[l] = _mm_add_ps(acc_re[l], _mm_sub_ps(_mm_mul_ps(qr, br), _mm_mul_ps(qi, bi)));
+                        acc_im[l] = _mm_add_ps(acc_im[l], _mm_add_ps(_mm_mul_ps(qr, bi), _mm_mul_ps(qi, br)));
+                    }
+                }
+                for (int l = 0; l < 3; ++l)
+                    score[l] = _mm_add_ps(
+                        score[l], _mm_add_ps(_mm_mul_ps(acc_re[l], acc_re[l]), _mm_mul_ps(acc_im[l], acc_im[l])));
+            }
+        }
+        float all[12];
+        for (int l = 0; l < 3; ++l)
+            _mm_storeu_ps(all + 4 * l, score[l]);
+        std::copy(all, all + kTweaks, out);
     }
 
     // The score smoothed over the neighbouring tone spacings (weights 1 4 6 4 1).
@@ -448,7 +576,6 @@ public:
     // Coarse shift around i0, tweak in half-Hz steps, then fine shift.
     void sync_search(Attempt &a, int i0, bool wide) const
     {
-        auto score = [&](int i, float t) { return wide ? wide_score(i, t) : alignment_score(i, t); };
         constexpr float inv_fbase = 1.0f / FBASE;
         static_assert(P6 / 2 + 1 <= kMaxStarts);
         float block[kMaxStarts];
@@ -466,12 +593,27 @@ public:
         a.start = round_int(a.fine_dt * FBASE);
         best = 0.0f;
         a.tweak = 0.0f;
-        for (int k = 0; k <= 10; ++k) {
-            const float t = -2.5f + 0.5f * static_cast<float>(k);
-            const float s = score(a.start, t);
-            if (s > best) {
-                best = s;
-                a.tweak = t;
+        float tweak_score[kTweaks];
+        if (!wide) {
+            tweak_scores(a.start, 0, tweak_score);
+        } else {
+            float s[5][kTweaks];
+            for (int o = -2; o <= 2; ++o)
+                tweak_scores(a.start, o, s[o + 2]);
+            for (int k = 0; k < kTweaks; ++k) {
+                double sum = 0.0;
+                sum += static_cast<double>(s[0][k]) * (1.0 / 16.0);
+                sum += static_cast<double>(s[1][k]) * (4.0 / 16.0);
+                sum += static_cast<double>(s[2][k]) * (6.0 / 16.0);
+                sum += static_cast<double>(s[3][k]) * (4.0 / 16.0);
+                sum += static_cast<double>(s[4][k]) * (1.0 / 16.0);
+                tweak_score[k] = static_cast<float>(sum);
+            }
+        }
+        for (int k = 0; k < kTweaks; ++k) {
+            if (tweak_score[k] > best) {
+                best = tweak_score[k];
+                a.tweak = grid_tweak(k, 0);
             }
         }
         best = 0.0f;

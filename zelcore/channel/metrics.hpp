@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <immintrin.h>
 #include <vector>
 
 namespace zelcore::detail {
@@ -191,31 +192,74 @@ struct Metrics
         for (int half = 0; half < 2; ++half) {
             const int first_symbol = half == 0 ? 7 : 43;
             const int base = half == 0 ? 0 : 87;
-            for (int e = 0; e < 29; e += n) {
-                const int L = std::min(n, 29 - e);
-                float one_max[9], zero_max[9];
-                std::fill(one_max, one_max + 3 * L, -1.0f);
-                std::fill(zero_max, zero_max + 3 * L, -1.0f);
-                const int combos = 1 << (3 * L);
-                for (int j = 0; j < combos; ++j) {
-                    cfloat sum(0.0f, 0.0f);
-                    for (int i = 0; i < L; ++i) {
-                        const int tone = (j >> (3 * (L - 1 - i))) & 7;
-                        sum += a.tone_bin[tone][first_symbol + e + i];
-                    }
-                    const float mag = magnitude(sum);
-                    for (int c = 0; c < 3 * L; ++c) {
-                        if ((j >> (3 * L - 1 - c)) & 1)
-                            one_max[c] = std::max(one_max[c], mag);
-                        else
-                            zero_max[c] = std::max(zero_max[c], mag);
-                    }
-                }
-                for (int c = 0; c < 3 * L; ++c)
-                    llr[base + 3 * e + c] = one_max[c] - zero_max[c];
-            }
+            for (int e = 0; e < 29; e += n)
+                block_soft_bits(a, first_symbol + e, std::min(n, 29 - e), &llr[base + 3 * e]);
         }
         normalise(llr, a.llr_scale);
+    }
+
+    // The 3 L soft bits of the L (at most 3) symbols from `first`: for each bit, the largest
+    // magnitude of the sum of the tone bins over the tone combinations with the bit set, less
+    // the largest with it clear.
+    static void block_soft_bits(Attempt const &a, int first, int L, float *out)
+    {
+        const int combos = 1 << (3 * L);
+        // The sums of the combinations, the symbols added in order from zero; combination j
+        // holds the tone of symbol i in bits 3 (L - 1 - i) up. Each level extends the sums of
+        // the level before by one symbol's tones.
+        alignas(16) float re[512], im[512];
+        float pre_re[64], pre_im[64];
+        re[0] = 0.0f;
+        im[0] = 0.0f;
+        for (int i = 0, count = 1; i < L; ++i, count *= 8) {
+            std::copy(re, re + count, pre_re);
+            std::copy(im, im + count, pre_im);
+            for (int p = 0; p < count; ++p)
+                for (int t = 0; t < 8; ++t) {
+                    const cfloat v = cfloat(pre_re[p], pre_im[p]) + a.tone_bin[t][first + i];
+                    re[8 * p + t] = v.real();
+                    im[8 * p + t] = v.imag();
+                }
+        }
+        bool finite = true;
+        for (int j = 0; j < combos; ++j)
+            finite &= std::isfinite(re[j]) & std::isfinite(im[j]);
+        alignas(16) float mag[512];
+        if (finite) {
+            // magnitude(): the double sum of squares, correctly rounded root, four at a time.
+            for (int j = 0; j < combos; j += 4) {
+                const __m128 r = _mm_load_ps(re + j), q = _mm_load_ps(im + j);
+                const __m128d r0 = _mm_cvtps_pd(r), r1 = _mm_cvtps_pd(_mm_movehl_ps(r, r));
+                const __m128d q0 = _mm_cvtps_pd(q), q1 = _mm_cvtps_pd(_mm_movehl_ps(q, q));
+                const __m128 low = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(r0, r0), _mm_mul_pd(q0, q0))));
+                const __m128 high = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(q1, q1))));
+                _mm_store_ps(mag + j, _mm_movelh_ps(low, high));
+            }
+        } else {
+            for (int j = 0; j < combos; ++j)
+                mag[j] = magnitude(re[j], im[j]);
+        }
+        // The largest magnitude per symbol and tone, then per bit (the magnitudes are not NaN,
+        // so the order of taking the largest does not matter).
+        float largest[3][8];
+        for (int i = 0; i < L; ++i)
+            std::fill(largest[i], largest[i] + 8, -1.0f);
+        for (int j = 0; j < combos; ++j)
+            for (int i = 0; i < L; ++i) {
+                float &m = largest[i][(j >> (3 * (L - 1 - i))) & 7];
+                m = std::max(m, mag[j]);
+            }
+        for (int i = 0; i < L; ++i)
+            for (int q = 0; q < 3; ++q) {
+                float one = -1.0f, zero = -1.0f;
+                for (int t = 0; t < 8; ++t) {
+                    if ((t >> (2 - q)) & 1)
+                        one = std::max(one, largest[i][t]);
+                    else
+                        zero = std::max(zero, largest[i][t]);
+                }
+                out[3 * i + q] = one - zero;
+            }
     }
 
     // Spread metrics: each tone's power with its neighbours' weighted by the measured spreading

@@ -270,6 +270,13 @@ public:
         };
         for (int g = 0; g < ReplicaLanes::kGroups; ++g) {
             const int k = 4 * g;
+#if defined(__SSE2__)
+            if (g + 1 < ReplicaLanes::kGroups && inside(k) && inside(k + 7)) {
+                group_pair_correlation(samples.data() + p + k * NSPS, lanes, g, re + k, im + k);
+                ++g;
+                continue;
+            }
+#endif
             if (inside(k) && inside(k + 3))
                 group_correlation(samples.data() + p + k * NSPS, lanes, g, re + k, im + k);
             else
@@ -319,6 +326,43 @@ public:
         std::copy(im, im + 4, im_out);
 #endif
     }
+
+#if defined(__SSE2__)
+    // group_correlation of groups g and g + 1 (symbols 4g..4g+7 from s0) at once: the same sums,
+    // two chains side by side.
+    static void group_pair_correlation(float const *s0, ReplicaLanes const &lanes, int g, float *re_out, float *im_out)
+    {
+        float const *lr = lanes.re.data() + static_cast<std::size_t>(g) * NSPS * 4;
+        float const *li = lanes.im.data() + static_cast<std::size_t>(g) * NSPS * 4;
+        float const *s1 = s0 + 4 * NSPS;
+        float const *lr1 = lr + NSPS * 4, *li1 = li + NSPS * 4;
+        __m128 re0 = _mm_setzero_ps(), im0 = _mm_setzero_ps(), re1 = _mm_setzero_ps(), im1 = _mm_setzero_ps();
+        for (int m = 0; m < NSPS; m += 4) {
+            __m128 x0 = _mm_loadu_ps(s0 + m);
+            __m128 x1 = _mm_loadu_ps(s0 + NSPS + m);
+            __m128 x2 = _mm_loadu_ps(s0 + 2 * NSPS + m);
+            __m128 x3 = _mm_loadu_ps(s0 + 3 * NSPS + m);
+            __m128 y0 = _mm_loadu_ps(s1 + m);
+            __m128 y1 = _mm_loadu_ps(s1 + NSPS + m);
+            __m128 y2 = _mm_loadu_ps(s1 + 2 * NSPS + m);
+            __m128 y3 = _mm_loadu_ps(s1 + 3 * NSPS + m);
+            _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+            _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+            __m128 const xs[4] = {x0, x1, x2, x3};
+            __m128 const ys[4] = {y0, y1, y2, y3};
+            for (int q = 0; q < 4; ++q) {
+                re0 = _mm_add_ps(re0, _mm_mul_ps(xs[q], _mm_loadu_ps(lr + 4 * (m + q))));
+                im0 = _mm_add_ps(im0, _mm_mul_ps(xs[q], _mm_loadu_ps(li + 4 * (m + q))));
+                re1 = _mm_add_ps(re1, _mm_mul_ps(ys[q], _mm_loadu_ps(lr1 + 4 * (m + q))));
+                im1 = _mm_add_ps(im1, _mm_mul_ps(ys[q], _mm_loadu_ps(li1 + 4 * (m + q))));
+            }
+        }
+        _mm_storeu_ps(re_out, re0);
+        _mm_storeu_ps(im_out, im0);
+        _mm_storeu_ps(re_out + 4, re1);
+        _mm_storeu_ps(im_out + 4, im1);
+    }
+#endif
 
     // Start sample of the replica with the highest alignment power near `fine_dt`.
     int align_reference(Samples const &samples, std::vector<cfloat> const &r, float fine_dt)
