@@ -537,15 +537,15 @@ public:
         std::copy(all, all + kTweaks, out);
     }
 
-    // The score smoothed over the neighbouring tone spacings (weights 1 4 6 4 1).
-    float wide_score(int i, float t) const
+    // Five scores a tone spacing apart weighted 1 4 6 4 1, summed in double.
+    static float weighted(float m2, float m1, float c, float p1, float p2)
     {
         double sum = 0.0;
-        sum += static_cast<double>(alignment_score(i, t - 2.0f * SPACING)) * (1.0 / 16.0);
-        sum += static_cast<double>(alignment_score(i, t - SPACING)) * (4.0 / 16.0);
-        sum += static_cast<double>(alignment_score(i, t)) * (6.0 / 16.0);
-        sum += static_cast<double>(alignment_score(i, t + SPACING)) * (4.0 / 16.0);
-        sum += static_cast<double>(alignment_score(i, t + 2.0f * SPACING)) * (1.0 / 16.0);
+        sum += static_cast<double>(m2) * (1.0 / 16.0);
+        sum += static_cast<double>(m1) * (4.0 / 16.0);
+        sum += static_cast<double>(c) * (6.0 / 16.0);
+        sum += static_cast<double>(p1) * (4.0 / 16.0);
+        sum += static_cast<double>(p2) * (1.0 / 16.0);
         return static_cast<float>(sum);
     }
 
@@ -562,15 +562,8 @@ public:
         alignment_scores(first, count, t, s[2]);
         alignment_scores(first, count, t + SPACING, s[3]);
         alignment_scores(first, count, t + 2.0f * SPACING, s[4]);
-        for (int l = 0; l < count; ++l) {
-            double sum = 0.0;
-            sum += static_cast<double>(s[0][l]) * (1.0 / 16.0);
-            sum += static_cast<double>(s[1][l]) * (4.0 / 16.0);
-            sum += static_cast<double>(s[2][l]) * (6.0 / 16.0);
-            sum += static_cast<double>(s[3][l]) * (4.0 / 16.0);
-            sum += static_cast<double>(s[4][l]) * (1.0 / 16.0);
-            out[l] = static_cast<float>(sum);
-        }
+        for (int l = 0; l < count; ++l)
+            out[l] = weighted(s[0][l], s[1][l], s[2][l], s[3][l], s[4][l]);
     }
 
     // Coarse shift around i0, tweak in half-Hz steps, then fine shift.
@@ -600,15 +593,8 @@ public:
             float s[5][kTweaks];
             for (int o = -2; o <= 2; ++o)
                 tweak_scores(a.start, o, s[o + 2]);
-            for (int k = 0; k < kTweaks; ++k) {
-                double sum = 0.0;
-                sum += static_cast<double>(s[0][k]) * (1.0 / 16.0);
-                sum += static_cast<double>(s[1][k]) * (4.0 / 16.0);
-                sum += static_cast<double>(s[2][k]) * (6.0 / 16.0);
-                sum += static_cast<double>(s[3][k]) * (4.0 / 16.0);
-                sum += static_cast<double>(s[4][k]) * (1.0 / 16.0);
-                tweak_score[k] = static_cast<float>(sum);
-            }
+            for (int k = 0; k < kTweaks; ++k)
+                tweak_score[k] = weighted(s[0][k], s[1][k], s[2][k], s[3][k], s[4][k]);
         }
         for (int k = 0; k < kTweaks; ++k) {
             if (tweak_score[k] > best) {
