@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <immintrin.h>
 #include <vector>
 
 namespace zelcore::detail {
@@ -207,40 +206,18 @@ struct Metrics
         // The sums of the combinations, the symbols added in order from zero; combination j
         // holds the tone of symbol i in bits 3 (L - 1 - i) up. Each level extends the sums of
         // the level before by one symbol's tones.
-        alignas(16) float re[512], im[512];
-        float pre_re[64], pre_im[64];
-        re[0] = 0.0f;
-        im[0] = 0.0f;
+        cfloat sum[512], prefix[64];
+        sum[0] = cfloat(0.0f, 0.0f);
         for (int i = 0, count = 1; i < L; ++i, count *= 8) {
-            std::copy(re, re + count, pre_re);
-            std::copy(im, im + count, pre_im);
+            std::copy(sum, sum + count, prefix);
             for (int p = 0; p < count; ++p)
-                for (int t = 0; t < 8; ++t) {
-                    const cfloat v = cfloat(pre_re[p], pre_im[p]) + a.tone_bin[t][first + i];
-                    re[8 * p + t] = v.real();
-                    im[8 * p + t] = v.imag();
-                }
+                for (int t = 0; t < 8; ++t)
+                    sum[8 * p + t] = prefix[p] + a.tone_bin[t][first + i];
         }
-        bool finite = true;
-        for (int j = 0; j < combos; ++j)
-            finite &= std::isfinite(re[j]) & std::isfinite(im[j]);
-        alignas(16) float mag[512];
-        if (finite) {
-            // magnitude(): the double sum of squares, correctly rounded root, four at a time.
-            for (int j = 0; j < combos; j += 4) {
-                const __m128 r = _mm_load_ps(re + j), q = _mm_load_ps(im + j);
-                const __m128d r0 = _mm_cvtps_pd(r), r1 = _mm_cvtps_pd(_mm_movehl_ps(r, r));
-                const __m128d q0 = _mm_cvtps_pd(q), q1 = _mm_cvtps_pd(_mm_movehl_ps(q, q));
-                const __m128 low = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(r0, r0), _mm_mul_pd(q0, q0))));
-                const __m128 high = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(q1, q1))));
-                _mm_store_ps(mag + j, _mm_movelh_ps(low, high));
-            }
-        } else {
-            for (int j = 0; j < combos; ++j)
-                mag[j] = magnitude(re[j], im[j]);
-        }
-        // The largest magnitude per symbol and tone, then per bit (the magnitudes are not NaN,
-        // so the order of taking the largest does not matter).
+        float mag[512];
+        magnitudes(sum, mag, combos);
+        // The largest magnitude per symbol and tone, then per bit (the order of taking the
+        // largest does not matter; a NaN magnitude is passed over either way).
         float largest[3][8];
         for (int i = 0; i < L; ++i)
             std::fill(largest[i], largest[i] + 8, -1.0f);
