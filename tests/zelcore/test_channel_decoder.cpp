@@ -549,8 +549,9 @@ TEST(ChannelReport, SnrRoundsHalvesAwayFromZero)
 
 // ---- Synchronisation -------------------------------------------------------------------------------
 
+// A strong frame and a candidate a little off in time and `off` Hz low in frequency.
 template <class D>
-void check_synchronisation()
+void check_synchronisation(double off)
 {
     auto &d = decoder<D>();
     const SubmodeInfo m = info_of<D>();
@@ -564,14 +565,15 @@ void check_synchronisation()
     d.find_candidates(0, 5000, 1.5f, INFINITY);
     d.prepare_baseband();
     AttemptRig<D> rig;
-    // Candidate a little off in time and frequency.
-    auto &a = rig.reset(static_cast<float>(f - 1.2), static_cast<float>(dt + 0.3 * D::NSPS / 12000.0));
+    auto &a = rig.reset(static_cast<float>(f - off), static_cast<float>(dt + 0.3 * D::NSPS / 12000.0));
     auto frame = d.run_steps(a);
     ASSERT_TRUE(a.synced);
     const double true_index = (m.delay + dt) * D::FBASE;
-    EXPECT_NEAR(a.shift, true_index, 1.0) << "submode " << m.submode;
-    EXPECT_NEAR(a.frequency, f, 0.5) << "submode " << m.submode;
-    EXPECT_NEAR(a.tweak, 1.0f, 0.5f + 1e-6f);
+    EXPECT_NEAR(a.shift, true_index, 1.0) << "submode " << m.submode << ", " << off << " Hz off";
+    // Within a twentieth of a tone spacing: the symbols keep all but a few thousandths of
+    // their power.
+    EXPECT_NEAR(a.frequency, f, std::min(0.5, 0.05 * D::SPACING))
+        << "submode " << m.submode << ", " << off << " Hz off";
     const int whole = (D::NUSE - a.shift) / D::P6; // symbols inside the usable baseband
     if (whole >= 79)
         EXPECT_EQ(a.costas_count, 21);
@@ -580,6 +582,14 @@ void check_synchronisation()
     ASSERT_TRUE(frame.has_value()) << "submode " << m.submode;
     EXPECT_EQ(frame->text, text);
     EXPECT_EQ(frame->type_bits, 0);
+}
+
+// A candidate is off by at most half a search bin (DF); 0.45 DF is 0.7 Hz in Slow, 7 Hz in Ultra.
+template <class D>
+void check_synchronisation()
+{
+    for (double off : {1.2, 0.45 * D::DF})
+        check_synchronisation<D>(off);
 }
 
 TEST(ChannelSync, CleanFrameIsFoundInTimeAndFrequency)

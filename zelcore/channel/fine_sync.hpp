@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <immintrin.h>
 #include <memory>
@@ -385,6 +386,52 @@ public:
         return score;
     }
 
+    // The three Costas arrays' powers, each of the coherent sum of its seven symbols' tone
+    // correlations at `tweak`. A symbol holds whole cycles of every tone, so the phase carries
+    // on from symbol to symbol but for the tweak's own turn, which each symbol's term takes
+    // back; the sum over seven symbols tells frequencies apart seven times finer than the
+    // symbols' powers.
+    float coherent_score(int start, float tweak) const
+    {
+        auto const &q = phasors(tweak).q;
+        const double turn_per_symbol = static_cast<double>(tweak) * 2.0 * 3.141592653589793 / FBASE * P6;
+        double score = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            std::complex<double> sum(0.0, 0.0);
+            for (int i = 0; i < 7; ++i) {
+                const int p = start + (36 * j + i) * P6;
+                if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
+                    continue;
+                cfloat acc(0.0f, 0.0f);
+                const auto &qs = q[7 * j + i];
+                for (int k = 0; k < P6; ++k)
+                    acc += times(qs[k], baseband[p + k]);
+                sum += std::complex<double>(acc) * std::polar(1.0, -turn_per_symbol * i);
+            }
+            score += std::norm(sum);
+        }
+        return static_cast<float>(score);
+    }
+
+    // The tweak within half a grid step of `tweak` (in quarter steps) with the largest coherent
+    // score, `tweak` itself on equal scores.
+    float refine_tweak(int start, float tweak) const
+    {
+        float best = coherent_score(start, tweak);
+        float chosen = tweak;
+        for (int m = -2; m <= 2; ++m) {
+            if (m == 0)
+                continue;
+            const float t = tweak + 0.25f * kTweakStep * static_cast<float>(m);
+            const float c = coherent_score(start, t);
+            if (c > best) {
+                best = c;
+                chosen = t;
+            }
+        }
+        return chosen;
+    }
+
     // The baseband as separate real and imaginary parts for alignment_scores; taken before a
     // sync search, while the baseband is the one make_baseband left.
     // (Eight floats of zero padding for alignment_scores' last lanes.)
@@ -457,12 +504,14 @@ public:
         }
     }
 
-    // The tweak search's eleven tweaks (-2.5 to 2.5 Hz in half-Hz steps), each moved by one of
-    // the wide score's offsets of -2 to 2 tone spacings, formed as wide_score forms them.
+    // The tweak search's eleven tweaks, a fifth of a search bin apart: they span one bin either
+    // side, twice the largest error of a candidate's frequency. Each is moved by one of the wide
+    // score's offsets of -2 to 2 tone spacings, formed as wide_score forms them.
     static constexpr int kTweaks = 11;
+    static constexpr float kTweakStep = Profile::DF / 5.0f;
     static float grid_tweak(int k, int offset)
     {
-        const float t = -2.5f + 0.5f * static_cast<float>(k);
+        const float t = kTweakStep * static_cast<float>(k - kTweaks / 2);
         switch (offset) {
         case -2:
             return t - 2.0f * SPACING;
@@ -566,7 +615,8 @@ public:
             out[l] = weighted(s[0][l], s[1][l], s[2][l], s[3][l], s[4][l]);
     }
 
-    // Coarse shift around i0, tweak in half-Hz steps, then fine shift.
+    // Coarse shift around i0, tweak on the grid and refined by the coherent score, then fine
+    // shift.
     void sync_search(Attempt &a, int i0, bool wide) const
     {
         constexpr float inv_fbase = 1.0f / FBASE;
@@ -602,6 +652,7 @@ public:
                 a.tweak = grid_tweak(k, 0);
             }
         }
+        a.tweak = refine_tweak(a.start, a.tweak);
         best = 0.0f;
         int istar = a.start;
         scores(a.start - P6 / 8, 2 * (P6 / 8) + 1, a.tweak, wide, block);

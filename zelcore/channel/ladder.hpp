@@ -36,8 +36,11 @@ inline bool accept_bits(Attempt const &a)
 // codeword near a frame seldom gets past the checksum and the readable-text check, so the gates
 // only need to keep noise from reaching them that often. A frame partly outside the window, or
 // with fewer than ten Costas hits outside a deep decode, keeps the narrow gates (and the narrow
-// entries): there noise reached them often enough.
-inline constexpr float kOsdDistance = 0.08f;
+// entries): there noise reached them often enough. So do the spread soft bits, which noise
+// reached past the wide gates once the fine sync aligned it finer, and which decoded no frame
+// there that the other entries did not. (With that sync, wrong codewords near frames also got
+// through at distances of 0.0754 and 0.0758: the wide distance is 0.075.)
+inline constexpr float kOsdDistance = 0.075f;
 inline constexpr float kOsdMargin = 0.0005f;
 inline constexpr float kPartialOsdDistance = 0.065f;
 inline constexpr float kPartialOsdMargin = 0.0025f;
@@ -169,7 +172,7 @@ struct Ladder
                 float d1 = 0.0f, d2 = 0.0f;
                 const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
                 a.errors = r;
-                const bool wide_gates = whole && (deep || a.costas_count >= 10);
+                const bool wide_gates = whole && (deep || a.costas_count >= 10) && entry != 3;
                 const float distance = wide_gates ? kOsdDistance : kPartialOsdDistance;
                 const float margin = wide_gates ? kOsdMargin : kPartialOsdMargin;
                 if (r >= 0 && S > 0.0f && d1 <= distance * S && d2 - d1 >= margin * S && accept_bits(a))
