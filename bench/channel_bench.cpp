@@ -29,6 +29,8 @@
 //                      window, 6 dB above the 50 % point (--late-db DB above it instead;
 //                      --late-periods N periods per offset)
 // --snr-lo/--snr-hi DB set the sensitivity points relative to the expected 50 % point.
+// --sweep-db DB runs the impairment sweeps at DB instead of 1.5 dB above the measured 50 %
+// point (to compare builds whose 50 % points differ).
 // --app-window decodes, in every run, the window the application hands the decoder for a period
 // instead of the whole period (see app_window).
 // --dump prints every decode (`decode ...` lines, --minute's too) so that two builds can be compared
@@ -436,6 +438,7 @@ struct Options
     double late_db = 6.0;   // dB above the reference 50 % point
     double snr_lo = NAN;    // sensitivity points from the expected 50 % point plus this...
     double snr_hi = NAN;    // ...to plus this (default -6..+5, quick -3..+2)
+    double sweep_db = NAN;  // SNR of the sweeps (default 1.5 dB above the 50 % point, rounded)
 };
 
 std::uint32_t pack_call(QString const &c)
@@ -514,7 +517,8 @@ void bench_mode(Mode const &m, Options const &o)
 
     if (o.sweeps) {
         // Near the 50 % point, so that impairments show.
-        const double fixed = std::round((std::isnan(snr50) ? m.target : snr50) + 1.5);
+        const double fixed =
+            std::isnan(o.sweep_db) ? std::round((std::isnan(snr50) ? m.target : snr50) + 1.5) : o.sweep_db;
         const int n = o.quick ? 1 : 4;
         const double dt_step = o.quick ? 0.75 : 0.25;
         for (double dt = -1.0; dt <= 2.5 + 1e-9; dt += dt_step) {
@@ -960,6 +964,8 @@ int main(int argc, char **argv)
             o.snr_lo = std::stod(value());
         else if (a == "--snr-hi")
             o.snr_hi = std::stod(value());
+        else if (a == "--sweep-db")
+            o.sweep_db = std::stod(value());
         else if (a == "--threads")
             o.threads = std::clamp(std::stoi(value()), 1, 8);
         else {
@@ -967,7 +973,8 @@ int main(int argc, char **argv)
                 stderr,
                 "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
                 "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump] "
-                "[--app-window] [--late] [--late-periods N] [--late-db DB] [--snr-lo DB] [--snr-hi DB] [--minute N] "
+                "[--app-window] [--late] [--late-periods N] [--late-db DB] [--snr-lo DB] [--snr-hi DB] [--sweep-db DB] "
+                "[--minute N] "
                 "[--minute-signals N] [--timing P] [--timing-signals K] [--timing-db DB]\n",
                 argv[0]);
             return 2;

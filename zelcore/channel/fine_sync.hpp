@@ -325,23 +325,18 @@ public:
     // downsampled symbol with each Costas tone's phasors, conj(w[k] * costas[k]); the few tweak
     // values an attempt uses are kept so that they are computed once.
     static constexpr int kCostasSymbols = 21;
+    using CostasPhasors = std::array<std::array<cfloat, P6>, kCostasSymbols>;
     struct Phasors
     {
         float tweak;
-        std::array<std::array<cfloat, P6>, kCostasSymbols> q;
+        CostasPhasors q;
         std::array<std::array<float, P6>, kCostasSymbols> q_re, q_im;
     };
     mutable std::vector<Phasors> phasor_cache;
 
-    Phasors const &phasors(float tweak) const
+    // conj(w[k] * costas[k]) of `tweak` for the 21 Costas symbols.
+    void costas_phasors(float tweak, CostasPhasors &q) const
     {
-        for (auto const &p : phasor_cache)
-            if (p.tweak == tweak)
-                return p;
-        if (phasor_cache.size() >= 64)
-            phasor_cache.clear();
-        Phasors &p = phasor_cache.emplace_back();
-        p.tweak = tweak;
         std::array<cfloat, P6> w;
         if (tweak == 0.0f) {
             w.fill(cfloat(1.0f, 0.0f));
@@ -357,13 +352,40 @@ public:
         }
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 7; ++i)
-                for (int k = 0; k < P6; ++k) {
-                    const cfloat q = std::conj(w[k] * costas_waves[j][i][k]);
-                    p.q[7 * j + i][k] = q;
-                    p.q_re[7 * j + i][k] = q.real();
-                    p.q_im[7 * j + i][k] = q.imag();
-                }
+                for (int k = 0; k < P6; ++k)
+                    q[7 * j + i][k] = std::conj(w[k] * costas_waves[j][i][k]);
+    }
+
+    Phasors const &phasors(float tweak) const
+    {
+        for (auto const &p : phasor_cache)
+            if (p.tweak == tweak)
+                return p;
+        if (phasor_cache.size() >= 64)
+            phasor_cache.clear();
+        Phasors &p = phasor_cache.emplace_back();
+        p.tweak = tweak;
+        costas_phasors(tweak, p.q);
+        for (int n = 0; n < kCostasSymbols; ++n)
+            for (int k = 0; k < P6; ++k) {
+                p.q_re[n][k] = p.q[n][k].real();
+                p.q_im[n][k] = p.q[n][k].imag();
+            }
         return p;
+    }
+
+    // The correlation of symbol i of Costas array j of a frame from baseband index `start` with
+    // its tone through the phasors `q`; false when the symbol lies outside the usable baseband.
+    bool costas_correlation(CostasPhasors const &q, int start, int j, int i, cfloat &acc) const
+    {
+        const int p = start + (36 * j + i) * P6;
+        if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
+            return false;
+        acc = cfloat(0.0f, 0.0f);
+        const auto &qs = q[7 * j + i];
+        for (int k = 0; k < P6; ++k)
+            acc += times(qs[k], baseband[p + k]);
+        return true;
     }
 
     // Costas power at baseband index `start` with the frequency shifted by `tweak`.
@@ -373,14 +395,9 @@ public:
         float score = 0.0f;
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 7; ++i) {
-                const int p = start + (36 * j + i) * P6;
-                if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
-                    continue;
-                cfloat acc(0.0f, 0.0f);
-                const auto &qs = q[7 * j + i];
-                for (int k = 0; k < P6; ++k)
-                    acc += times(qs[k], baseband[p + k]);
-                score += acc.real() * acc.real() + acc.imag() * acc.imag();
+                cfloat acc;
+                if (costas_correlation(q, start, j, i, acc))
+                    score += acc.real() * acc.real() + acc.imag() * acc.imag();
             }
         }
         return score;
@@ -391,22 +408,22 @@ public:
     // on from symbol to symbol but for the tweak's own turn, which each symbol's term takes
     // back; the sum over seven symbols tells frequencies apart seven times finer than the
     // symbols' powers.
+    // (The refinement's tweaks are used once each: their phasors are not kept.)
     float coherent_score(int start, float tweak) const
     {
-        auto const &q = phasors(tweak).q;
+        CostasPhasors q;
+        costas_phasors(tweak, q);
         const double turn_per_symbol = static_cast<double>(tweak) * 2.0 * 3.141592653589793 / FBASE * P6;
+        std::complex<double> back[7];
+        for (int i = 0; i < 7; ++i)
+            back[i] = std::polar(1.0, -turn_per_symbol * i);
         double score = 0.0;
         for (int j = 0; j < 3; ++j) {
             std::complex<double> sum(0.0, 0.0);
             for (int i = 0; i < 7; ++i) {
-                const int p = start + (36 * j + i) * P6;
-                if (static_cast<unsigned>(p) > static_cast<unsigned>(NUSE - P6))
-                    continue;
-                cfloat acc(0.0f, 0.0f);
-                const auto &qs = q[7 * j + i];
-                for (int k = 0; k < P6; ++k)
-                    acc += times(qs[k], baseband[p + k]);
-                sum += std::complex<double>(acc) * std::polar(1.0, -turn_per_symbol * i);
+                cfloat acc;
+                if (costas_correlation(q, start, j, i, acc))
+                    sum += std::complex<double>(acc) * back[i];
             }
             score += std::norm(sum);
         }
