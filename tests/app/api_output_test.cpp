@@ -211,6 +211,9 @@ TEST(ApiOutput, KivoraOnTheUdpApiServerWithholdsOnlyTheUdpCopy)
     auto &w = a.start();
     w.m_messageClient->set_ping_interval(3600000);
     ASSERT_NE(w.m_kivorMapper, nullptr);
+    // The rig's first report sets the dial: it must be in before the test sets its own, as a slow
+    // machine may bring it late.
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_lastDialChange != 0; }));
     w.m_rigState.rx_frequency = 7078000;
     int const kivorBefore = kivorStatusDatagrams(a);
     w.changeFreq(1500);
