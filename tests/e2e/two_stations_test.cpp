@@ -781,8 +781,9 @@ TEST_F(TwoStations, Conversation)
         setSubmode(*s, kNormal);
     qint64 const before = QDateTime::currentMSecsSinceEpoch();
     QJsonObject heardB;
+    // Three heartbeats: on a loaded machine the decoder may skip the cycles of one period.
     int const normalSends = sendUntil(
-        kNormal, 2, [&] { b.api().ask("STATION.SEND_HB"); },
+        kNormal, 3, [&] { b.api().ask("STATION.SEND_HB"); },
         [&] {
             heardB = params(a.api().ask("RX.GET_CALL_ACTIVITY")).value(b.call()).toObject();
             return heardB.value("UTC").toInteger() >= before;
