@@ -118,18 +118,25 @@ TYPED_TEST(ChannelProfileTest, TablesFollowTheProfile)
 
 // The candidates of one analysis from its spectra by the plain sums: per lag each array's Costas
 // and tone power added symbol by symbol, the largest set score (no score for a set with nothing
-// in it), the first best lag and the first best separated local maximum, normalised.
+// in it), the first best lag and the first best separated local maximum, normalised; with half
+// bins, each bin but the last followed by the one half a bin over.
 template <class D>
 std::pair<std::vector<zd::Candidate>, std::vector<zd::Candidate>> plain_starts(typename D::Search const &s)
 {
     constexpr int P8 = D::Search::P8, NHSYM = D::Search::NHSYM, J0 = D::Search::J0;
     const auto &cs = *D::kCostas;
     const int ia = static_cast<int>(std::lround(s.best_starts.front().freq / D::Search::DF));
-    const int bins = static_cast<int>(s.best_starts.size());
-    auto power = [&](int bin, int m) { return s.spectra[static_cast<std::size_t>(bin) * NHSYM + m]; };
+    constexpr int grids = D::Search::kGrids;
+    const int entries = static_cast<int>(s.best_starts.size());
+    int g = 0;
+    auto power = [&](int bin, int m) {
+        return (g == 0 ? s.spectra.data() : s.half_spectra.data())[static_cast<std::size_t>(bin) * NHSYM + m];
+    };
     std::vector<zd::Candidate> best, second;
     std::vector<float> curve(2 * P8 + 1);
-    for (int i = ia; i < ia + bins; ++i) {
+    for (int gi = 0; gi < entries; ++gi) {
+        const int i = ia + gi / grids;
+        g = gi % grids;
         for (int L = -P8; L <= P8; ++L) {
             float a[3] = {0.0f, 0.0f, 0.0f}, t[3] = {0.0f, 0.0f, 0.0f};
             for (int n = 0; n < 3; ++n)
@@ -167,7 +174,7 @@ std::pair<std::vector<zd::Candidate>, std::vector<zd::Candidate>> plain_starts(t
                 best_lag = L;
             }
         auto dt = [](int lag) { return static_cast<float>(lag + J0 + 2) * D::STEP_SECONDS - D::START_DELAY; };
-        const float freq = static_cast<float>(i) * D::Search::DF;
+        const float freq = (static_cast<float>(i) + 0.5f * static_cast<float>(g)) * D::Search::DF;
         best.push_back(zd::Candidate{freq, dt(best_lag), top});
         bool found = false;
         int second_lag = 0;
@@ -378,6 +385,41 @@ TYPED_TEST(ChannelProfileTest, SyntheticSignalIsTheStrongestCandidate)
     }
     for (auto const &c : list)
         EXPECT_GE(c.sync, 1.5f);
+}
+
+// A frame halfway between two search bins against the same frame on a bin: with half bins it is
+// found at its own frequency and scores nearly as high (on the bins alone about 0.55-0.7 as high).
+template <class D>
+void check_frame_between_bins()
+{
+    auto &d = decoder<D>();
+    const SubmodeInfo m = info_of<D>();
+    std::mt19937_64 rng(5 + m.submode);
+    const std::string text = readable_text(rng, 0);
+    const double on_bin = std::round(1000.0 / D::DF) * D::DF, between = on_bin + 0.5 * D::DF;
+    auto best_near = [&](double f, double snr) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300, 9 + m.submode);
+        add_frame(ring, m, 50000, Sent{text, 0, f, 0.1}, amplitude_for_snr(snr, 300), 0.3);
+        load(d, ring, 50000);
+        zd::Candidate found{0.0f, 0.0f, 0.0f};
+        for (auto const &c : d.find_candidates(0, 5000, 1.2f, INFINITY))
+            if (std::fabs(c.freq - f) <= D::DF && std::fabs(c.dt - 0.1) <= 2 * D::STEP_SECONDS && c.sync > found.sync)
+                found = c;
+        return found;
+    };
+    for (const double snr : {-10.0, -6.0}) {
+        const zd::Candidate a = best_near(on_bin, snr), b = best_near(between, snr);
+        EXPECT_NEAR(a.freq, on_bin, 0.25 * D::DF) << snr;
+        EXPECT_NEAR(b.freq, between, 0.25 * D::DF) << snr;
+        EXPECT_GE(b.sync, 0.8f * a.sync) << snr << " dB: " << b.sync << " between, " << a.sync << " on a bin";
+    }
+}
+
+TEST(ChannelSearch, FrameBetweenTwoBinsScoresAsOnABinInTurboAndUltra)
+{
+    check_frame_between_bins<zd::TurboDecoder>();
+    check_frame_between_bins<zd::UltraDecoder>();
 }
 
 TEST(ChannelSearch, PickingMergesNeighboursAndKeepsTiesInFrequencyOrder)

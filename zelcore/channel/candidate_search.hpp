@@ -1,8 +1,8 @@
 #pragma once
 // Candidate search and noise baseline: quarter-symbol power spectra of the period, the Costas
-// correlation per frequency bin and lag, the 40th-percentile normalisation, the picking of the
-// best and second-best starts, and the fitted noise baseline that gives each candidate its noise
-// reference.
+// correlation per frequency bin and lag (where the profile asks, also half a bin over), the
+// 40th-percentile normalisation, the picking of the best and second-best starts, and the fitted
+// noise baseline that gives each candidate its noise reference.
 #include "zelcore/channel/profiles.hpp"
 #include "zelcore/channel/records.hpp"
 #include "zelcore/fft.hpp"
@@ -33,13 +33,19 @@ public:
     static constexpr float MERGE_DF = Profile::MERGE_DF;
     static constexpr float MERGE_DT = Profile::MERGE_DT;
     static constexpr int kMaxCandidates = 300;
+    // With half bins the 2 NSPS windowed samples are transformed zero-padded to twice the
+    // length: its even bins are the search bins, its odd bins lie half a bin over.
+    static constexpr bool kHalfBins = Profile::kHalfBins;
+    static constexpr int kGrids = kHalfBins ? 2 : 1;
+    static constexpr int kTransform = 2 * kGrids * NSPS;
 
     std::array<float, 2 * NSPS> window{};
-    alignas(64) std::array<float, 2 * NSPS> windowed{};
-    alignas(64) std::array<cfloat, NSPS + 1> search_fft{};
-    std::array<float, NSPS * NHSYM> spectra{}; // bin-major: spectra[b * NHSYM + j]
+    alignas(64) std::array<float, kTransform> windowed{}; // zero past 2 NSPS
+    alignas(64) std::array<cfloat, kTransform / 2 + 1> search_fft{};
+    std::array<float, NSPS * NHSYM> spectra{};                      // bin-major: spectra[b * NHSYM + j]
+    std::array<float, kHalfBins ? NSPS * NHSYM : 0> half_spectra{}; // the bins half a bin over
     static constexpr int kColumnBlock = 16;
-    std::array<float, kColumnBlock * NSPS> column_power{}; // a block of spectra columns
+    std::array<float, kColumnBlock * kGrids * NSPS> column_power{}; // a block of spectra columns
     std::array<float, NSPS> baseline{};
     double fit_nodes[6];
     double fit_levels[6];
@@ -50,7 +56,7 @@ public:
 
     CandidateSearch()
     {
-        search_plan = std::make_unique<fft::RealForward>(2 * NSPS, windowed.data(), search_fft.data());
+        search_plan = std::make_unique<fft::RealForward>(kTransform, windowed.data(), search_fft.data());
 
         // Scaled Blackman-Nuttall window, terms added with compensated summation.
         constexpr int N = 2 * NSPS;
@@ -126,17 +132,21 @@ public:
                     windowed[k] = window[k] * x[k];
                 search_plan->execute();
                 // Each bin's sum over the columns in column order, many bins at a time.
-                float *column = column_power.data() + static_cast<std::size_t>(c) * NSPS;
-                for (int b = 0; b < NSPS; ++b) {
+                float *column = column_power.data() + static_cast<std::size_t>(c) * kGrids * NSPS;
+                for (int b = 0; b < kGrids * NSPS; ++b) {
                     const cfloat v = search_fft[b];
                     column[b] = v.real() * v.real() + v.imag() * v.imag();
-                    baseline[b] += column[b];
                 }
+                for (int b = 0; b < NSPS; ++b)
+                    baseline[b] += column[kGrids * b];
             }
-            for (int b = 0; b < NSPS; ++b) {
-                float *row = spectra.data() + static_cast<std::size_t>(b) * NHSYM + j0;
-                for (int c = 0; c < count; ++c)
-                    row[c] = column_power[static_cast<std::size_t>(c) * NSPS + b];
+            for (int g = 0; g < kGrids; ++g) {
+                float *const grid = g == 0 ? spectra.data() : half_spectra.data();
+                for (int b = 0; b < NSPS; ++b) {
+                    float *row = grid + static_cast<std::size_t>(b) * NHSYM + j0;
+                    for (int c = 0; c < count; ++c)
+                        row[c] = column_power[static_cast<std::size_t>(c * kGrids) * NSPS + kGrids * b + g];
+                }
             }
         }
 
@@ -155,8 +165,9 @@ public:
 
         fit_baseline(ia, ib);
 
-        // Costas correlation per bin and lag.
-        best_starts.reserve(ib - ia + 1);
+        // Costas correlation per bin and lag, in ascending frequency (a bin, then the one half a
+        // bin over, up to the band's top bin).
+        best_starts.reserve(static_cast<std::size_t>(kGrids * (ib - ia + 1)));
         std::vector<float> score_curve(2 * P8 + 1);
         const auto &cs = *Profile::kCostas;
         std::vector<float> tone_sum(NHSYM); // power of the seven tone positions per column
@@ -165,10 +176,12 @@ public:
         std::vector<float> costas_power(3 * (2 * P8 + 1)), tone_power(3 * (2 * P8 + 1));
         std::vector<float> set_score(3 * (2 * P8 + 1));
         peak_curve.resize(2 * P8 + 1);
-        for (int i = ia; i <= ib; ++i) {
+        for (int gi = kGrids * ia; gi <= kGrids * ib; ++gi) {
+            const int i = gi / kGrids, g = gi % kGrids;
+            const float *const grid = g == 0 ? spectra.data() : half_spectra.data();
             const float *rows[7];
             for (int t = 0; t < 7; ++t)
-                rows[t] = spectra.data() + static_cast<std::size_t>(i + 2 * t) * NHSYM;
+                rows[t] = grid + static_cast<std::size_t>(i + 2 * t) * NHSYM;
             // One pass per column, the seven rows added in row order (as seven passes would).
             for (int m = 0; m < NHSYM; ++m)
                 tone_sum[m] =
@@ -287,7 +300,7 @@ public:
             const int best_j = first_largest(score_curve.data(), kLags);
             const int best_lag = best_j < 0 ? -P8 : best_j - P8;
             const float best = best_j < 0 ? kMinusInf : score_curve[best_j];
-            const float freq = static_cast<float>(i) * DF;
+            const float freq = (static_cast<float>(i) + 0.5f * static_cast<float>(g)) * DF;
             best_starts.push_back(Candidate{
                 freq, static_cast<float>(best_lag + J0 + 2) * Profile::STEP_SECONDS - Profile::START_DELAY, best});
 
@@ -352,7 +365,7 @@ public:
         return -1;
     }
 
-    // Best starts are in ascending bin order, one per bin.
+    // Best starts are in ascending frequency order, one per bin (and half bin).
     void pick_best_starts(std::vector<Candidate> const &best, float sync_min, float sync_max,
                           std::vector<Candidate> &out) const
     {
@@ -360,7 +373,7 @@ public:
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return best[a].sync > best[b].sync; });
         std::vector<char> used(best.size(), 0);
-        const int reach = static_cast<int>(std::ceil(MERGE_DF / DF)) + 1;
+        const int reach = kGrids * (static_cast<int>(std::ceil(MERGE_DF / DF)) + 1);
         for (int idx : order) {
             if (used[idx])
                 continue;

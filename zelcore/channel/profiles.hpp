@@ -50,6 +50,8 @@ struct ModeParameters
     int subtract_width = 0;     // subtraction filter length, samples
     float merge_df = 0.0f;      // candidates closer than this (Hz) and one symbol merge
     bool spread_table = false;  // deep ordered-statistics search takes the spread symbol metrics
+    bool half_bins = false;     // candidate search also on a grid half a search bin over, where a
+                                // frame between two bins would score too low to be a candidate
     ReplicaSearch replica;
     WideBand wide;
 };
@@ -69,7 +71,8 @@ inline constexpr ModeParameters kTurboParameters{
     .submode = 2, .mask_bit = 2, .costas = 1, .nsps = 600, .period = 6, .symbol_samples = 12, .ndd = 120,
     .lag_range = 172, .start_delay = 1, .baseline_offset = 380, .p11 = 6, .p12 = 10,
     .usable_baseband = 120 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
-    .merge_df = 12.0f, .spread_table = false, .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 12.0f, .spread_table = false, .half_bins = true,
+    .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // Slow's period transform spans 96 symbols (368,640 points, a 3,072-point baseband): lengths with
 // no prime factor above 5. Its baseband is used as far as the 94 symbols that hold the period's
 // 360,000 samples.
@@ -82,7 +85,8 @@ inline constexpr ModeParameters kUltraParameters{
     .submode = 8, .mask_bit = 4, .costas = 1, .nsps = 384, .period = 4, .symbol_samples = 12, .ndd = 125,
     .lag_range = 250, .start_delay = 1, .baseline_offset = 360, .p11 = 64, .p12 = 100,
     .usable_baseband = 125 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
-    .merge_df = 20.0f, .spread_table = false, .replica = {12, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 20.0f, .spread_table = false, .half_bins = true,
+    .replica = {12, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // clang-format on
 
 // A profile as a type: the parameters and the dimensions every stage derives from them.
@@ -120,6 +124,7 @@ struct ModeProfile
     static constexpr int RESUBTRACT_WIDTH = 1400;
     static constexpr std::uint32_t kHeardMask = 1u << SUBMODE;
     static constexpr float MERGE_DF = M.merge_df;
+    static constexpr bool kHalfBins = M.half_bins;
     static constexpr float MERGE_DT = NSPS / 12000.0f;
 
     static_assert(NBASE <= 3200);
