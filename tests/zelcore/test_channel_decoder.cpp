@@ -309,6 +309,35 @@ TEST(ChannelDriver, PeriodWrapsRoundTheRingAndShortCountsLeaveZeros)
 
 // ---- Candidate search --------------------------------------------------------------------------
 
+// The search spectra against a direct transform of the windowed columns: every column block and
+// its last, partial one, bins across the band and, with half bins, the bins half a bin over.
+TYPED_TEST(ChannelProfileTest, SearchSpectraAreTheWindowedColumnsPowers)
+{
+    using D = TypeParam;
+    using S = typename D::Search;
+    auto &d = decoder<D>();
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300, 17);
+    load(d, ring, 0);
+    d.search.analyse(d.samples, 100, 4000);
+    ASSERT_TRUE(d.search.analysed);
+    const int columns = S::NHSYM - 4;
+    for (const int j : {0, 1, 15, 16, 33, columns - 5, columns - 1})
+        for (const int b : {40, 41, S::NSPS / 3, S::NSPS / 2 + 1})
+            for (int g = 0; g < S::kGrids; ++g) {
+                std::complex<double> sum = 0.0;
+                const double f = (b + 0.5 * g) / (2.0 * S::NSPS);
+                for (int k = 0; k < 2 * S::NSPS; ++k)
+                    sum += static_cast<double>(d.search.window[k]) *
+                           static_cast<double>(d.samples[static_cast<std::size_t>(j) * S::NSTEP + k]) *
+                           std::polar(1.0, -2.0 * M_PI * f * k);
+                const float *grid = g == 0 ? d.search.spectra.data() : d.search.half_spectra.data();
+                const double got = grid[static_cast<std::size_t>(b) * S::NHSYM + j];
+                EXPECT_NEAR(got, std::norm(sum), 1e-3 * std::norm(sum) + 1e-6)
+                    << "column " << j << " bin " << b << "+" << g;
+            }
+}
+
 TEST(ChannelSearch, RejectedArgumentsLeaveSpectraAndBaselineUntouched)
 {
     auto &d = decoder<zd::NormalDecoder>();

@@ -133,21 +133,11 @@ public:
                 search_plan->execute();
                 // Each bin's sum over the columns in column order, many bins at a time.
                 float *column = column_power.data() + static_cast<std::size_t>(c) * kGrids * NSPS;
-                for (int b = 0; b < kGrids * NSPS; ++b) {
-                    const cfloat v = search_fft[b];
-                    column[b] = v.real() * v.real() + v.imag() * v.imag();
-                }
+                power_of(search_fft.data(), column, kGrids * NSPS);
                 for (int b = 0; b < NSPS; ++b)
                     baseline[b] += column[kGrids * b];
             }
-            for (int g = 0; g < kGrids; ++g) {
-                float *const grid = g == 0 ? spectra.data() : half_spectra.data();
-                for (int b = 0; b < NSPS; ++b) {
-                    float *row = grid + static_cast<std::size_t>(b) * NHSYM + j0;
-                    for (int c = 0; c < count; ++c)
-                        row[c] = column_power[static_cast<std::size_t>(c * kGrids) * NSPS + kGrids * b + g];
-                }
-            }
+            transpose_block(j0, count);
         }
 
         // Search band.
@@ -342,6 +332,50 @@ public:
         std::stable_sort(second_starts.begin(), second_starts.end(),
                          [](Candidate const &a, Candidate const &b) { return a.sync > b.sync; });
         analysed = true;
+    }
+
+    // Copies a block of `count` columns of power (entry s of a column: bin s / kGrids of grid
+    // s % kGrids) into the grids' rows from column j0 on, four columns and entries at a time.
+    void transpose_block(int j0, int count)
+    {
+        static_assert(NSPS % 4 == 0);
+        constexpr int kEntries = kGrids * NSPS;
+        const auto row = [&](int entry) {
+            return (entry % kGrids == 0 ? spectra.data() : half_spectra.data()) +
+                   static_cast<std::size_t>(entry / kGrids) * NHSYM + j0;
+        };
+        const float *const block = column_power.data();
+        int c = 0;
+        for (; c + 4 <= count; c += 4) {
+            const float *const c0 = block + static_cast<std::size_t>(c) * kEntries;
+            for (int e = 0; e < kEntries; e += 4) {
+                __m128 r0 = _mm_loadu_ps(c0 + e), r1 = _mm_loadu_ps(c0 + kEntries + e),
+                       r2 = _mm_loadu_ps(c0 + 2 * kEntries + e), r3 = _mm_loadu_ps(c0 + 3 * kEntries + e);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(row(e) + c, r0);
+                _mm_storeu_ps(row(e + 1) + c, r1);
+                _mm_storeu_ps(row(e + 2) + c, r2);
+                _mm_storeu_ps(row(e + 3) + c, r3);
+            }
+        }
+        for (; c < count; ++c)
+            for (int e = 0; e < kEntries; ++e)
+                row(e)[c] = block[static_cast<std::size_t>(c) * kEntries + e];
+    }
+
+    // out[b] = |in[b]|^2 for b < n, as re * re + im * im, four bins at a time.
+    static void power_of(const cfloat *in, float *out, int n)
+    {
+        const float *f = reinterpret_cast<const float *>(in);
+        int b = 0;
+        for (; b + 4 <= n; b += 4) {
+            const __m128 lo = _mm_loadu_ps(f + 2 * b), hi = _mm_loadu_ps(f + 2 * b + 4);
+            const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+            _mm_storeu_ps(out + b, _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+        }
+        for (; b < n; ++b)
+            out[b] = in[b].real() * in[b].real() + in[b].imag() * in[b].imag();
     }
 
     // The index of the first of the largest of `n` values (none NaN), or -1 when all are minus
