@@ -445,11 +445,7 @@ void check_frame_between_bins()
     }
 }
 
-TEST(ChannelSearch, FrameBetweenTwoBinsScoresAsOnABinInTurboAndUltra)
-{
-    check_frame_between_bins<zd::TurboDecoder>();
-    check_frame_between_bins<zd::UltraDecoder>();
-}
+TEST(ChannelSearch, FrameBetweenTwoBinsScoresAsOnABinInUltra) { check_frame_between_bins<zd::UltraDecoder>(); }
 
 TEST(ChannelSearch, PickingMergesNeighboursAndKeepsTiesInFrequencyOrder)
 {

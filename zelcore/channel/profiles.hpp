@@ -71,8 +71,7 @@ inline constexpr ModeParameters kTurboParameters{
     .submode = 2, .mask_bit = 2, .costas = 1, .nsps = 600, .period = 6, .symbol_samples = 12, .ndd = 120,
     .lag_range = 172, .start_delay = 1, .baseline_offset = 380, .p11 = 6, .p12 = 10,
     .usable_baseband = 120 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
-    .merge_df = 12.0f, .spread_table = false, .half_bins = true,
-    .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 12.0f, .spread_table = false, .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // Slow's period transform spans 96 symbols (368,640 points, a 3,072-point baseband): lengths with
 // no prime factor above 5. Its baseband is used as far as the 94 symbols that hold the period's
 // 360,000 samples.
