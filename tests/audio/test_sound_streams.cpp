@@ -189,7 +189,10 @@ TEST(SoundDevicesTest, SuspendAndResumeOnlyActOnTheMatchingState)
 TEST(SoundDevicesTest, TwoChannelCaptureFeedsTheDetectorAndResumeClearsTheBuffer)
 {
     QV_REQUIRE_PULSE(outDev, inDev);
-    DriftingDateTime::setSystemClockForTesting({});
+    // A clock that stands still mid-period: a period boundary between the two blocks would cut
+    // the first one short.
+    audiotest::TestClock clock;
+    clock.now += 30'000;
     Detector detector(12000, 60);
     detector.setBlockSize(3096);
     SoundInput in;
