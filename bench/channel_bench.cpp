@@ -341,7 +341,7 @@ void run_period(Mode const &m, std::vector<Signal> const &sigs, std::uint64_t se
             ++out.misplaced;
         else {
             ++out.false_decodes;
-            if (g_show_false)
+            if (g_show_false || g_dump)
                 std::printf(
                     "false_decode submode=%s text=%s type=%d freq=%.1f dt=%.2f snr=%d heard_frame=%d seed=%llu\n",
                     m.name, d.data.c_str(), d.type, static_cast<double>(d.frequency), static_cast<double>(d.dt),

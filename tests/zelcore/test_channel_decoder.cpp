@@ -1064,6 +1064,50 @@ TEST(ChannelLadder, CandidatesWithFewCostasHitsSkipTheMiddleTries)
     }
 }
 
+// Whether a frame whose single-symbol soft bits alone hold it (belief propagation has nothing to
+// work on and no long try) decodes in the round with the given Costas hits: only the
+// ordered-statistics entries can decode it.
+template <class D>
+bool decodes_by_ordered_statistics(typename D::Round round, int costas)
+{
+    auto &d = decoder<D>();
+    std::mt19937_64 rng(12);
+    const auto tones = encode(info_of<D>(), readable_text(rng, 0), 0);
+    AttemptRig<D> rig;
+    rig.options.round = round;
+    rig.budget = 0;
+    auto &a = rig.reset(1000.0f, 0.2f);
+    a.costas_count = costas;
+    a.measured_symbols = 79;
+    for (int m = 0; m < 58; ++m)
+        for (int b = 0; b < 3; ++b)
+            a.base_llr[3 * m + b] = (tones[zd::data_symbol(m)] >> (2 - b)) & 1 ? 3.0f : -3.0f;
+    a.peak_llr = a.log_peak_llr = zd::Llr{};
+    a.llr_scale = 2.83f;
+    const auto frame = d.decoding_ladder(a);
+    if (frame) {
+        EXPECT_EQ(frame->text, zelcore::decoder::decode_message(frame_bits(tones)));
+    }
+    return frame.has_value();
+}
+
+// The search and re-subtraction rounds take the ordered-statistics entries; the weak search takes
+// them in Fast and Turbo only, and only with twelve Costas hits or more.
+TEST(ChannelLadder, OrderedStatisticsDecodeInTheSearchRounds)
+{
+    using Fast = zd::FastDecoder;
+    using R = Fast::Round;
+    EXPECT_TRUE(decodes_by_ordered_statistics<Fast>(R::search, 10));
+    EXPECT_TRUE(decodes_by_ordered_statistics<Fast>(R::resubtract, 10));
+    EXPECT_FALSE(decodes_by_ordered_statistics<Fast>(R::weak_search, 11));
+    EXPECT_TRUE(decodes_by_ordered_statistics<Fast>(R::weak_search, 12));
+    EXPECT_TRUE(decodes_by_ordered_statistics<zd::TurboDecoder>(R::weak_search, 12));
+    EXPECT_FALSE(decodes_by_ordered_statistics<zd::UltraDecoder>(R::weak_search, 21));
+    EXPECT_TRUE(decodes_by_ordered_statistics<zd::NormalDecoder>(R::search, 10));
+    EXPECT_FALSE(decodes_by_ordered_statistics<zd::NormalDecoder>(R::weak_search, 21));
+    EXPECT_FALSE(decodes_by_ordered_statistics<zd::SlowDecoder>(R::weak_search, 21));
+}
+
 // A Slow period of white noise in which ordered statistics on the single-symbol soft bits once
 // found a codeword past its gates (a frame of nine Costas hits, 1977.6 Hz, reported at -28 dB):
 // it decodes nothing.

@@ -1,10 +1,10 @@
 #pragma once
 // The decoding ladder and frame acceptance: belief propagation on the peak, log-peak, erased,
-// long, block and spread soft bits with their error limits, then (search rounds) the
-// ordered-statistics entries (single-symbol, 2- and 3-symbol block, spread and their blend)
-// with their distance gates; and the likelihood decode of the hinted-spots round. A rung that
-// succeeds leaves the frame in the attempt's `bits` and `codeword` and its error count in
-// `errors`; the a-priori rungs are the hint stage's.
+// long, block and spread soft bits with their error limits, then (search rounds; the weak search
+// only in some submodes and with many Costas hits) the ordered-statistics entries (single-symbol,
+// 2- and 3-symbol block, spread and their blend) with their distance gates; and the likelihood
+// decode of the hinted-spots round. A rung that succeeds leaves the frame in the attempt's `bits`
+// and `codeword` and its error count in `errors`; the a-priori rungs are the hint stage's.
 #include "zelcore/channel/fine_sync.hpp"
 #include "zelcore/channel/metrics.hpp"
 #include "zelcore/channel/profiles.hpp"
@@ -50,6 +50,10 @@ inline constexpr float kPartialOsdMargin = 0.0025f;
 // frames cut short by the window, decoded only so; the other tries cost a tenth of a busy
 // minute's decoding. The ordered-statistics entries and the a-priori pass need nine hits.
 inline constexpr int kFullLadderCostasHits = 8;
+
+// Costas hits a weak-search candidate needs for the ordered-statistics entries (where its
+// submode takes them at all). With ten or eleven, noise got codewords past the gates.
+inline constexpr int kWeakOsdCostasHits = 12;
 
 // Error limits of the belief-propagation tries.
 inline bool ladder_rejects(int trial, int r, float fine_sync)
@@ -119,65 +123,67 @@ struct Ladder
                 return true;
         }
 
-        if (round == Round::search || round == Round::resubtract) {
-            Llr blend{};
-            const bool whole = a.measured_symbols >= 79;
-            const bool wide = deep || whole;
-            for (int entry = 0; entry <= 4; ++entry) {
-                const Llr *llr = nullptr;
-                const SymbolMetrics *table = nullptr;
-                switch (entry) {
-                case 0:
-                    // Nine Costas hits are few enough for noise to reach now and then, and noise
-                    // so reached got a codeword past the gates; outside a deep decode a real
-                    // frame this weak practically always shows ten or more.
-                    if (a.costas_count < 9 || (!deep && a.costas_count < 10))
-                        continue;
-                    llr = &a.base_llr;
-                    break;
-                case 1:
-                    if (!wide || a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
-                        continue;
-                    M::build_block_llr(a, 2, a.block2_llr);
-                    llr = &a.block2_llr;
-                    break;
-                case 2:
-                    if (a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
-                        continue;
-                    llr = &a.block3_llr;
-                    break;
-                case 3:
-                    if (step == 3)
-                        continue;
-                    M::build_spread(a, deep, sync);
-                    if (a.spread_ratio < 0.2f || a.spread_costas_hits < 9)
-                        continue;
-                    llr = &a.spread_llr;
-                    if (deep && Profile::params.spread_table)
-                        table = &a.spread_metrics;
-                    break;
-                case 4:
-                    // The single-symbol and both block soft bits summed.
-                    if (!wide || a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
-                        continue;
-                    M::build_blend(a, blend);
-                    llr = &blend;
-                    break;
-                }
-                float S = 0.0f;
-                for (float v : *llr)
-                    S += std::fabs(v);
-                Llr refined{};
-                decoder::refine_reliabilities(*llr, 3, 0.6f, refined, table);
-                float d1 = 0.0f, d2 = 0.0f;
-                const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
-                a.errors = r;
-                const bool wide_gates = whole && (deep || a.costas_count >= 10) && entry != 3;
-                const float distance = wide_gates ? kOsdDistance : kPartialOsdDistance;
-                const float margin = wide_gates ? kOsdMargin : kPartialOsdMargin;
-                if (r >= 0 && S > 0.0f && d1 <= distance * S && d2 - d1 >= margin * S && accept_bits(a))
-                    return true;
+        // A weak-search candidate is mostly noise: only where the submode allows it and only with
+        // many Costas hits, which noise seldom shows, does it take the ordered statistics.
+        if (round == Round::weak_search && (!Profile::params.weak_osd || a.costas_count < kWeakOsdCostasHits))
+            return false;
+        Llr blend{};
+        const bool whole = a.measured_symbols >= 79;
+        const bool wide = deep || whole;
+        for (int entry = 0; entry <= 4; ++entry) {
+            const Llr *llr = nullptr;
+            const SymbolMetrics *table = nullptr;
+            switch (entry) {
+            case 0:
+                // Nine Costas hits are few enough for noise to reach now and then, and noise
+                // so reached got a codeword past the gates; outside a deep decode a real
+                // frame this weak practically always shows ten or more.
+                if (a.costas_count < 9 || (!deep && a.costas_count < 10))
+                    continue;
+                llr = &a.base_llr;
+                break;
+            case 1:
+                if (!wide || a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
+                    continue;
+                M::build_block_llr(a, 2, a.block2_llr);
+                llr = &a.block2_llr;
+                break;
+            case 2:
+                if (a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
+                    continue;
+                llr = &a.block3_llr;
+                break;
+            case 3:
+                if (step == 3)
+                    continue;
+                M::build_spread(a, deep, sync);
+                if (a.spread_ratio < 0.2f || a.spread_costas_hits < 9)
+                    continue;
+                llr = &a.spread_llr;
+                if (deep && Profile::params.spread_table)
+                    table = &a.spread_metrics;
+                break;
+            case 4:
+                // The single-symbol and both block soft bits summed.
+                if (!wide || a.costas_count < 9 || (!deep && a.costas_count < 10) || step == 3)
+                    continue;
+                M::build_blend(a, blend);
+                llr = &blend;
+                break;
             }
+            float S = 0.0f;
+            for (float v : *llr)
+                S += std::fabs(v);
+            Llr refined{};
+            decoder::refine_reliabilities(*llr, 3, 0.6f, refined, table);
+            float d1 = 0.0f, d2 = 0.0f;
+            const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
+            a.errors = r;
+            const bool wide_gates = whole && (deep || a.costas_count >= 10) && entry != 3;
+            const float distance = wide_gates ? kOsdDistance : kPartialOsdDistance;
+            const float margin = wide_gates ? kOsdMargin : kPartialOsdMargin;
+            if (r >= 0 && S > 0.0f && d1 <= distance * S && d2 - d1 >= margin * S && accept_bits(a))
+                return true;
         }
         return false;
     }
