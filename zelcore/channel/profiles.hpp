@@ -63,7 +63,7 @@ inline constexpr ModeParameters kNormalParameters{
     .submode = 0, .mask_bit = 0, .costas = 0, .nsps = 1920, .period = 15, .symbol_samples = 32, .ndd = 100,
     .lag_range = 62, .start_delay = 5, .baseline_offset = 400, .p11 = 64, .p12 = 100,
     .usable_baseband = 2812, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 1920,
-    .merge_df = 4.0f, .spread_table = true, .replica = {36, 5, 4}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 4.0f, .spread_table = true, .weak_osd = true, .replica = {36, 5, 4}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 inline constexpr ModeParameters kFastParameters{
     .submode = 1, .mask_bit = 1, .costas = 1, .nsps = 1200, .period = 10, .symbol_samples = 20, .ndd = 100,
     .lag_range = 144, .start_delay = 2, .baseline_offset = 390, .p11 = 8, .p12 = 10,
@@ -83,7 +83,7 @@ inline constexpr ModeParameters kSlowParameters{
     .submode = 4, .mask_bit = 3, .costas = 1, .nsps = 3840, .period = 30, .symbol_samples = 32, .ndd = 96,
     .lag_range = 50, .start_delay = 5, .baseline_offset = 420, .p11 = 64, .p12 = 100,
     .usable_baseband = 94 * 32, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 3840,
-    .merge_df = 2.0f, .spread_table = true, .replica = {66, 10, 9}, .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
+    .merge_df = 2.0f, .spread_table = true, .weak_osd = true, .replica = {66, 10, 9}, .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
 inline constexpr ModeParameters kUltraParameters{
     .submode = 8, .mask_bit = 4, .costas = 1, .nsps = 384, .period = 4, .symbol_samples = 12, .ndd = 125,
     .lag_range = 250, .start_delay = 1, .baseline_offset = 360, .p11 = 64, .p12 = 100,
