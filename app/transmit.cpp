@@ -438,9 +438,10 @@ void UI_Constructor::prepareSending(qint64 nowMs)
         m_txWindowSubmode = m_nSubMode;
         m_pttRequested = true;
         m_frameStarted = false;
-        // PTT still keyed from the last frame (its release is pending): no edge will come, so the
-        // next report with PTT on confirms.
-        m_pttLevelConfirms = m_pttReleaseTimer.isActive();
+        // PTT still keyed from the last frame (its release is pending), or released but not yet
+        // reported off: no edge may come (the rig's report of the release can be lost behind the
+        // new keying), so the next report with PTT on confirms.
+        m_pttLevelConfirms = m_pttReleaseTimer.isActive() || m_rigState.ptt;
         m_pttReleaseTimer.stop();
         if (m_config->is_transceiver_online() &&
             ((m_transmitting && m_config->tx_qsy_allowed()) || (!m_transmitting && m_monitoring))) {

@@ -117,6 +117,31 @@ TEST(TransmitWindow, MessageGoesOutFrameByFrameWithItsBitsAndPtt)
     }
 }
 
+// A message keyed again right after the last one released PTT, before the rig reported the
+// release: the rig's next report, PTT on, is no edge but confirms, and the frame goes out.
+TEST(TransmitWindow, KeyingBeforeTheReleaseIsReportedStillStartsTheFrame)
+{
+    TransmitStation s;
+    s.clock = s.at(0, 3.0);
+    s.type(QStringLiteral("HI"));
+    s.send();
+    s.runUntil(s.at(1, 0) - 200);
+    s.report(true);
+    s.runUntil(s.at(1, ZEL::Submode::txDuration(s.submode()) + 0.1));
+    ASSERT_FALSE(s.window->m_autoTx);
+    ASSERT_TRUE(qvtest::waitFor([&] { return s.pttMessages().endsWith("off"); }));
+    ASSERT_EQ(s.sends->count(), 1);
+
+    s.type(QStringLiteral("HO")); // no report of the release came
+    s.send();
+    s.runUntil(s.at(2, 0) - 200);
+    ASSERT_TRUE(s.window->m_pttRequested);
+    s.report(true);
+    EXPECT_EQ(s.sends->count(), 2) << "the second frame never started";
+    s.runUntil(s.at(2, ZEL::Submode::txDuration(s.submode()) + 0.1));
+    EXPECT_EQ(s.completed->count(), 2);
+}
+
 TEST(TransmitWindow, OneFrameMessageCarriesFirstAndLastBits)
 {
     TransmitStation s;
