@@ -1092,7 +1092,7 @@ bool decodes_by_ordered_statistics(typename D::Round round, int costas)
 }
 
 // The search and re-subtraction rounds take the ordered-statistics entries; the weak search takes
-// them in every submode but Ultra, and only with twelve Costas hits or more.
+// them only with twelve Costas hits or more.
 TEST(ChannelLadder, OrderedStatisticsDecodeInTheSearchRounds)
 {
     using Fast = zd::FastDecoder;
@@ -1101,12 +1101,13 @@ TEST(ChannelLadder, OrderedStatisticsDecodeInTheSearchRounds)
     EXPECT_TRUE(decodes_by_ordered_statistics<Fast>(R::resubtract, 10));
     EXPECT_FALSE(decodes_by_ordered_statistics<Fast>(R::weak_search, 11));
     EXPECT_TRUE(decodes_by_ordered_statistics<Fast>(R::weak_search, 12));
-    EXPECT_TRUE(decodes_by_ordered_statistics<zd::TurboDecoder>(R::weak_search, 12));
-    EXPECT_FALSE(decodes_by_ordered_statistics<zd::UltraDecoder>(R::weak_search, 21));
     EXPECT_TRUE(decodes_by_ordered_statistics<zd::NormalDecoder>(R::search, 10));
     EXPECT_FALSE(decodes_by_ordered_statistics<zd::NormalDecoder>(R::weak_search, 11));
     EXPECT_TRUE(decodes_by_ordered_statistics<zd::NormalDecoder>(R::weak_search, 12));
+    EXPECT_TRUE(decodes_by_ordered_statistics<zd::TurboDecoder>(R::weak_search, 12));
     EXPECT_TRUE(decodes_by_ordered_statistics<zd::SlowDecoder>(R::weak_search, 12));
+    EXPECT_FALSE(decodes_by_ordered_statistics<zd::UltraDecoder>(R::weak_search, 11));
+    EXPECT_TRUE(decodes_by_ordered_statistics<zd::UltraDecoder>(R::weak_search, 12));
 }
 
 // A Slow period of white noise in which ordered statistics on the single-symbol soft bits once

@@ -1,9 +1,9 @@
 #pragma once
 // The decoding ladder and frame acceptance: belief propagation on the peak, log-peak, erased,
 // long, block and spread soft bits with their error limits, then (search rounds; the weak search
-// only in some submodes and with many Costas hits) the ordered-statistics entries (single-symbol,
-// 2- and 3-symbol block, spread and their blend) with their distance gates; and the likelihood
-// decode of the hinted-spots round. A rung that succeeds leaves the frame in the attempt's `bits`
+// only with many Costas hits) the ordered-statistics entries (single-symbol, 2- and 3-symbol
+// block, spread and their blend) with their distance gates; and the likelihood decode of the
+// hinted-spots round. A rung that succeeds leaves the frame in the attempt's `bits`
 // and `codeword` and its error count in `errors`; the a-priori rungs are the hint stage's.
 #include "zelcore/channel/fine_sync.hpp"
 #include "zelcore/channel/metrics.hpp"
@@ -51,8 +51,8 @@ inline constexpr float kPartialOsdMargin = 0.0025f;
 // minute's decoding. The ordered-statistics entries and the a-priori pass need nine hits.
 inline constexpr int kFullLadderCostasHits = 8;
 
-// Costas hits a weak-search candidate needs for the ordered-statistics entries (where its
-// submode takes them at all). With ten or eleven, noise got codewords past the gates.
+// Costas hits a weak-search candidate needs for the ordered-statistics entries. With ten or
+// eleven, noise got codewords past the gates.
 inline constexpr int kWeakOsdCostasHits = 12;
 
 // Error limits of the belief-propagation tries.
@@ -123,9 +123,9 @@ struct Ladder
                 return true;
         }
 
-        // A weak-search candidate is mostly noise: only where the submode allows it and only with
-        // many Costas hits, which noise seldom shows, does it take the ordered statistics.
-        if (round == Round::weak_search && (!Profile::params.weak_osd || a.costas_count < kWeakOsdCostasHits))
+        // A weak-search candidate is mostly noise: only with many Costas hits, which noise seldom
+        // shows, does it take the ordered statistics.
+        if (round == Round::weak_search && a.costas_count < kWeakOsdCostasHits)
             return false;
         Llr blend{};
         const bool whole = a.measured_symbols >= 79;

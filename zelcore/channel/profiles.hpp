@@ -52,8 +52,6 @@ struct ModeParameters
     bool spread_table = false;  // deep ordered-statistics search takes the spread symbol metrics
     bool half_bins = false;     // candidate search also on a grid half a search bin over, where a
                                 // frame between two bins would score too low to be a candidate
-    bool weak_osd = false;      // weak-search candidates with many Costas hits also take the
-                                // ordered-statistics entries
     ReplicaSearch replica;
     WideBand wide;
 };
@@ -63,19 +61,17 @@ inline constexpr ModeParameters kNormalParameters{
     .submode = 0, .mask_bit = 0, .costas = 0, .nsps = 1920, .period = 15, .symbol_samples = 32, .ndd = 100,
     .lag_range = 62, .start_delay = 5, .baseline_offset = 400, .p11 = 64, .p12 = 100,
     .usable_baseband = 2812, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 1920,
-    .merge_df = 4.0f, .spread_table = true, .weak_osd = true, .replica = {36, 5, 4}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 4.0f, .spread_table = true, .replica = {36, 5, 4}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 inline constexpr ModeParameters kFastParameters{
     .submode = 1, .mask_bit = 1, .costas = 1, .nsps = 1200, .period = 10, .symbol_samples = 20, .ndd = 100,
     .lag_range = 144, .start_delay = 2, .baseline_offset = 390, .p11 = 8, .p12 = 10,
     .usable_baseband = 100 * 20, .fit_candidate = false, .resubtract = true, .subtract_width = 3 * 1200,
-    .merge_df = 8.0f, .spread_table = true, .weak_osd = true,
-    .replica = {24, 3, 2}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 8.0f, .spread_table = true, .replica = {24, 3, 2}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 inline constexpr ModeParameters kTurboParameters{
     .submode = 2, .mask_bit = 2, .costas = 1, .nsps = 600, .period = 6, .symbol_samples = 12, .ndd = 120,
     .lag_range = 172, .start_delay = 1, .baseline_offset = 380, .p11 = 6, .p12 = 10,
     .usable_baseband = 120 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
-    .merge_df = 12.0f, .spread_table = false, .weak_osd = true,
-    .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 12.0f, .spread_table = false, .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // Slow's period transform spans 96 symbols (368,640 points, a 3,072-point baseband): lengths with
 // no prime factor above 5. Its baseband is used as far as the 94 symbols that hold the period's
 // 360,000 samples.
@@ -83,7 +79,7 @@ inline constexpr ModeParameters kSlowParameters{
     .submode = 4, .mask_bit = 3, .costas = 1, .nsps = 3840, .period = 30, .symbol_samples = 32, .ndd = 96,
     .lag_range = 50, .start_delay = 5, .baseline_offset = 420, .p11 = 64, .p12 = 100,
     .usable_baseband = 94 * 32, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 3840,
-    .merge_df = 2.0f, .spread_table = true, .weak_osd = true, .replica = {66, 10, 9}, .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
+    .merge_df = 2.0f, .spread_table = true, .replica = {66, 10, 9}, .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
 inline constexpr ModeParameters kUltraParameters{
     .submode = 8, .mask_bit = 4, .costas = 1, .nsps = 384, .period = 4, .symbol_samples = 12, .ndd = 125,
     .lag_range = 250, .start_delay = 1, .baseline_offset = 360, .p11 = 64, .p12 = 100,
