@@ -1608,3 +1608,22 @@ TEST(ChannelHints, LikelihoodMetricsOnlyForUnevenOrBurstyNoise)
     burst.costas_count = 8;
     EXPECT_FALSE(D::Metric::likelihood_metrics(burst, out));
 }
+
+// A Normal period of white noise in which the a-priori pass once decoded a frame starting 2 s
+// early (176 Hz, nine Costas hits), from the open-addressee pattern of the one heard call: with
+// the own call and that heard call it decodes nothing.
+TEST(ChannelHints, NoiseBeforeThePeriodDecodesNothingWithHints)
+{
+    const int nmax = kNormal.period * kRate;
+    const long start = kRing - nmax / 3; // the period wraps round the ring
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300.0, 4000407, start, nmax);
+    zelcore::DecodeState st = make_state(to_int16(ring), kNormal, static_cast<int>(start));
+    st.my_call = call_number("W2XYZ");
+    st.heard_calls = {call_number("K9UA")};
+    st.heard_call_dts = {NAN};
+    st.heard_call_masks = {0x117u};
+    Recorder hinted;
+    zelcore::legacy_decode(st, hinted.callback());
+    EXPECT_TRUE(hinted.decoded.empty()) << hinted.decoded.front().data;
+}

@@ -31,11 +31,18 @@ public:
     // decodes take only a frame with at least three fifths of its symbols inside the decode
     // window (a frame a second early keeps 50 of them in Ultra, more in the other submodes)...
     static constexpr int kHintedSymbols = 48;
+    // ...starting at most 1.5 s early: noise that the known bits carried past the checks lay
+    // mostly before the period (dt about -2 s), and a sender whose clock is a second off stays
+    // well inside. The plain ladder still decodes a frame that starts earlier...
+    static constexpr float kEarliestHintedDt = -1.5f;
     // ...and the a-priori pass only one whose metrics agree with the imposed bits: noise meets a
     // pattern in about half of them, a frame near the threshold in about a tenth.
     static constexpr float kImposedDisagreement = 0.3f;
 
-    static bool plausible(Attempt const &a) { return a.measured_symbols >= kHintedSymbols; }
+    static bool plausible(Attempt const &a)
+    {
+        return a.measured_symbols >= kHintedSymbols && a.dt >= kEarliestHintedDt;
+    }
 
     std::vector<std::array<float, 174>> heard_codewords; // +-1 per codeword bit
     std::vector<Pattern> hint_patterns;
