@@ -1125,6 +1125,33 @@ TEST(ChannelLadder, NoiseWithNineCostasHitsDecodesNothing)
     EXPECT_TRUE(plain.decoded.empty()) << plain.decoded.front().data;
 }
 
+// Slow periods of white noise in which ordered statistics once found a codeword past its gates,
+// at a candidate of fewer than 13 Costas hits: partly measured (frames lying partly before the
+// period) or whole at distances of 0.063-0.075. They decode nothing.
+TEST(ChannelLadder, SlowNoiseWithFewCostasHitsDecodesNothing)
+{
+    struct Case
+    {
+        std::uint64_t seed;
+        bool wrap; // the period wraps round the ring
+        const char *text;
+    };
+    const Case cases[] = {
+        {8003927, true, "7J906MtxApPl"},  {8007428, false, "Z1GemNCdumRt"}, {10001627, false, "18blCpgnNEn8"},
+        {14001794, true, "956Ruol1+7PF"}, {14002274, true, "DT-5syZLfdxY"}, {16004191, true, "n6cJjsJoGdT1"},
+    };
+    const int nmax = kSlow.period * kRate;
+    for (Case const &c : cases) {
+        const long start = c.wrap ? kRing - nmax / 3 : 240000;
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300.0, c.seed, start, nmax);
+        zelcore::DecodeState st = make_state(to_int16(ring), kSlow, static_cast<int>(start));
+        Recorder plain;
+        zelcore::legacy_decode(st, plain.callback());
+        EXPECT_TRUE(plain.decoded.empty()) << c.seed << " (once " << c.text << "): " << plain.decoded.front().data;
+    }
+}
+
 // ---- Acceptance ------------------------------------------------------------------------------------
 
 TEST(ChannelAcceptance, SenderTimeAgainstKnownOffsets)

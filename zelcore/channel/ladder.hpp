@@ -44,6 +44,11 @@ inline constexpr float kOsdDistance = 0.075f;
 inline constexpr float kOsdMargin = 0.0005f;
 inline constexpr float kPartialOsdDistance = 0.065f;
 inline constexpr float kPartialOsdMargin = 0.0025f;
+// Slow searches the most candidates, about 300 a noise period, and there noise with fewer than
+// `osd_sure_hits` Costas hits reached the gates above about once in 5,000 periods: partly
+// measured at distances down to 0.054, whole ones at 0.063 and beyond. Such a candidate takes
+// ordered statistics only measured whole, and at most this distance.
+inline constexpr float kFewHitsOsdDistance = 0.060f;
 
 // Costas hits (of 21) below which a candidate tries only the peak soft bits and the block and
 // spread ones (tries 0 and 5). Such candidates are nearly all noise, and the frames among them,
@@ -130,6 +135,9 @@ struct Ladder
         Llr blend{};
         const bool whole = a.measured_symbols >= 79;
         const bool wide = deep || whole;
+        const bool unsure = !deep && a.costas_count < Profile::params.osd_sure_hits;
+        if (unsure && !whole)
+            return false;
         for (int entry = 0; entry <= 4; ++entry) {
             const Llr *llr = nullptr;
             const SymbolMetrics *table = nullptr;
@@ -180,7 +188,7 @@ struct Ladder
             const int r = decoder::ordered_statistics_decode(*llr, a.bits, a.codeword, 2, &d1, true, &d2, &refined);
             a.errors = r;
             const bool wide_gates = whole && (deep || a.costas_count >= 10) && entry != 3;
-            const float distance = wide_gates ? kOsdDistance : kPartialOsdDistance;
+            const float distance = unsure ? kFewHitsOsdDistance : wide_gates ? kOsdDistance : kPartialOsdDistance;
             const float margin = wide_gates ? kOsdMargin : kPartialOsdMargin;
             if (r >= 0 && S > 0.0f && d1 <= distance * S && d2 - d1 >= margin * S && accept_bits(a))
                 return true;

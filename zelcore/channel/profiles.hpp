@@ -52,6 +52,8 @@ struct ModeParameters
     bool spread_table = false;  // deep ordered-statistics search takes the spread symbol metrics
     bool half_bins = false;     // candidate search also on a grid half a search bin over, where a
                                 // frame between two bins would score too low to be a candidate
+    int osd_sure_hits = 0;      // Costas hits below which (outside a deep decode) ordered statistics
+                                // takes only a frame measured whole, and under the few-hits gate
     ReplicaSearch replica;
     WideBand wide;
 };
@@ -79,7 +81,8 @@ inline constexpr ModeParameters kSlowParameters{
     .submode = 4, .mask_bit = 3, .costas = 1, .nsps = 3840, .period = 30, .symbol_samples = 32, .ndd = 96,
     .lag_range = 50, .start_delay = 5, .baseline_offset = 420, .p11 = 64, .p12 = 100,
     .usable_baseband = 94 * 32, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 3840,
-    .merge_df = 2.0f, .spread_table = true, .replica = {66, 10, 9}, .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
+    .merge_df = 2.0f, .spread_table = true, .osd_sure_hits = 13, .replica = {66, 10, 9},
+    .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
 inline constexpr ModeParameters kUltraParameters{
     .submode = 8, .mask_bit = 4, .costas = 1, .nsps = 384, .period = 4, .symbol_samples = 12, .ndd = 125,
     .lag_range = 250, .start_delay = 1, .baseline_offset = 360, .p11 = 64, .p12 = 100,
