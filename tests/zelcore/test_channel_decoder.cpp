@@ -1110,16 +1110,27 @@ TEST(ChannelLadder, OrderedStatisticsDecodeInTheSearchRounds)
     EXPECT_TRUE(decodes_by_ordered_statistics<zd::UltraDecoder>(R::weak_search, 12));
 }
 
+namespace {
+
+// A period of white noise only, as the bench makes them: wrapping round the ring or from sample
+// 240,000 on.
+zelcore::DecodeState noise_period(SubmodeInfo const &m, std::uint64_t seed, bool wrap)
+{
+    const int nmax = m.period * kRate;
+    const long start = wrap ? kRing - nmax / 3 : 240000;
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300.0, seed, start, nmax);
+    return make_state(to_int16(ring), m, static_cast<int>(start));
+}
+
+} // namespace
+
 // A Slow period of white noise in which ordered statistics on the single-symbol soft bits once
 // found a codeword past its gates (a frame of nine Costas hits, 1977.6 Hz, reported at -28 dB):
 // it decodes nothing.
 TEST(ChannelLadder, NoiseWithNineCostasHitsDecodesNothing)
 {
-    const int nmax = kSlow.period * kRate;
-    const long start = kRing - nmax / 3; // the period wraps round the ring
-    std::vector<double> ring(kRing, 0.0);
-    add_noise(ring, 300.0, 6003937, start, nmax);
-    zelcore::DecodeState st = make_state(to_int16(ring), kSlow, static_cast<int>(start));
+    zelcore::DecodeState st = noise_period(kSlow, 6003937, true);
     Recorder plain;
     zelcore::legacy_decode(st, plain.callback());
     EXPECT_TRUE(plain.decoded.empty()) << plain.decoded.front().data;
@@ -1140,12 +1151,8 @@ TEST(ChannelLadder, SlowNoiseWithFewCostasHitsDecodesNothing)
         {8003927, true, "7J906MtxApPl"},  {8007428, false, "Z1GemNCdumRt"}, {10001627, false, "18blCpgnNEn8"},
         {14001794, true, "956Ruol1+7PF"}, {14002274, true, "DT-5syZLfdxY"}, {16004191, true, "n6cJjsJoGdT1"},
     };
-    const int nmax = kSlow.period * kRate;
     for (Case const &c : cases) {
-        const long start = c.wrap ? kRing - nmax / 3 : 240000;
-        std::vector<double> ring(kRing, 0.0);
-        add_noise(ring, 300.0, c.seed, start, nmax);
-        zelcore::DecodeState st = make_state(to_int16(ring), kSlow, static_cast<int>(start));
+        zelcore::DecodeState st = noise_period(kSlow, c.seed, c.wrap);
         Recorder plain;
         zelcore::legacy_decode(st, plain.callback());
         EXPECT_TRUE(plain.decoded.empty()) << c.seed << " (once " << c.text << "): " << plain.decoded.front().data;
@@ -1641,11 +1648,7 @@ TEST(ChannelHints, LikelihoodMetricsOnlyForUnevenOrBurstyNoise)
 // the own call and that heard call it decodes nothing.
 TEST(ChannelHints, NoiseBeforeThePeriodDecodesNothingWithHints)
 {
-    const int nmax = kNormal.period * kRate;
-    const long start = kRing - nmax / 3; // the period wraps round the ring
-    std::vector<double> ring(kRing, 0.0);
-    add_noise(ring, 300.0, 4000407, start, nmax);
-    zelcore::DecodeState st = make_state(to_int16(ring), kNormal, static_cast<int>(start));
+    zelcore::DecodeState st = noise_period(kNormal, 4000407, true);
     st.my_call = call_number("W2XYZ");
     st.heard_calls = {call_number("K9UA")};
     st.heard_call_dts = {NAN};
