@@ -379,6 +379,16 @@ protected:
         return 0;
     }
 
+    // Waits until a message sent now opens at the next boundary of the submode's period. Sent
+    // early in a period it would start at once, late, with its first symbols cut away, which at
+    // this SNR can cost the whole frame: a message's first frame carries its header.
+    static void waitForNextPeriodStart(int submode)
+    {
+        int const periodMs = submode == kNormal ? 15000 : submode == kTurbo ? 6000 : 4000;
+        auto const phase = [periodMs] { return QDateTime::currentMSecsSinceEpoch() % periodMs; };
+        qvtest::waitFor([&] { return phase() >= 1500 && phase() < periodMs - 1500; }, 2 * periodMs);
+    }
+
     void setSubmode(Station &s, int submode)
     {
         auto const reply = s.api().ask("MODE.SET_SPEED", QString{}, {{"SPEED", submode}});
@@ -737,6 +747,7 @@ TEST_F(TwoStations, Conversation)
     QElapsedTimer longTimer;
     longTimer.start();
     if (faults) {
+        waitForNextPeriodStart(fast);
         qint64 const sentAt = QDateTime::currentMSecsSinceEpoch();
         a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText);
         ASSERT_TRUE(qvtest::waitFor([&] { return pttOnSince(a.api(), sentAt) >= 3; }, 120000))
@@ -766,7 +777,12 @@ TEST_F(TwoStations, Conversation)
         EXPECT_EQ(b.program().state(), QProcess::Running);
     }
     int const longSends = sendUntil(
-        fast, faults ? 2 : 3, [&] { a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText); }, completeAtB, 40);
+        fast, faults ? 2 : 3,
+        [&] {
+            waitForNextPeriodStart(fast);
+            a.api().tell("TX.SEND_MESSAGE", b.call() + " " + kLongText);
+        },
+        completeAtB, 40);
     ASSERT_GT(longSends, 0) << "B never received A's long message\nB:\n" << b.tracedText().right(3000).toStdString();
     log(QStringLiteral("5. A sent %1 characters in %2 to B%3 (%4 time(s), %5 s in all); B received them "
                        "complete: \"%6\"")
