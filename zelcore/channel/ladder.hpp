@@ -46,7 +46,7 @@ inline constexpr float kPartialOsdDistance = 0.065f;
 inline constexpr float kPartialOsdMargin = 0.0025f;
 // Slow searches the most candidates, about 300 a noise period, and there noise with fewer than
 // `osd_sure_hits` Costas hits reached the gates above about once in 5,000 periods: partly
-// measured at distances down to 0.054, whole ones at 0.063 and beyond. Such a candidate takes
+// measured at distances down to 0.050, whole ones at 0.063 and beyond. Such a candidate takes
 // ordered statistics only measured whole, and at most this distance.
 inline constexpr float kFewHitsOsdDistance = 0.060f;
 
