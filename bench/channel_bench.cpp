@@ -28,6 +28,8 @@
 //                      latest start whose frame lies wholly inside the application's decode
 //                      window, 6 dB above the 50 % point (--late-db DB above it instead;
 //                      --late-periods N periods per offset)
+//   --cut              frames keyed late, their leading symbols cut away: decode rate and 50 %
+//                      point per number of symbols cut (--late-periods N periods per point)
 // --snr-lo/--snr-hi DB set the sensitivity points relative to the expected 50 % point.
 // --sweep-db DB runs the impairment sweeps at DB instead of 1.5 dB above the measured 50 %
 // point (to compare builds whose 50 % points differ).
@@ -237,6 +239,7 @@ struct Signal
     double frequency;
     double dt; // s from the nominal frame start
     double snr;
+    int cut = 0; // leading symbols not sent
 };
 
 struct Outcome
@@ -281,6 +284,7 @@ void run_period(Mode const &m, std::vector<Signal> const &sigs, std::uint64_t se
         f.start = static_cast<double>(start) + (m.delay + s.dt) * kRate;
         f.phase = phase(rng);
         f.drift = imp.drift / frame_seconds;
+        f.first_symbol = s.cut;
         add_fsk(ring, f);
     }
 
@@ -436,6 +440,7 @@ struct Options
     bool late = false;      // late and early frames
     int late_periods = 8;   // periods per start offset
     double late_db = 6.0;   // dB above the reference 50 % point
+    bool cut = false;       // frames keyed late, their leading symbols cut away
     double snr_lo = NAN;    // sensitivity points from the expected 50 % point plus this...
     double snr_hi = NAN;    // ...to plus this (default -6..+5, quick -3..+2)
     double sweep_db = NAN;  // SNR of the sweeps (default 1.5 dB above the 50 % point, rounded)
@@ -652,6 +657,48 @@ void late_frames(Mode const &m, Options const &o)
     std::printf("late_result submode=%s snr=%.1f range=-1.000..%.3f s lowest_rate=%.3f at_dt=%.3f false=%d\n", m.name,
                 snr, latest, worst, worst_dt, total_false);
     std::fflush(stdout);
+    g_app_window = saved;
+}
+
+// Frames keyed late in their period: the modulator cuts away the symbols already due and sends
+// the rest on time. Per number of leading symbols cut: the decode rate from 1 dB below to 3 dB
+// above the reference 50 % point and at 6 dB above it, the 50 % point, and its shift beside the
+// share of the frame's energy lost and of its data symbols' energy, in the window the
+// application decodes.
+void cut_frames(Mode const &m, Options const &o)
+{
+    FramePool pool(o.seed * 7919 + 77 + m.submode);
+    std::mt19937_64 rng(o.seed * 104729 + 77 + m.submode);
+    std::uint64_t seed = o.seed * 7000027ull + m.submode * 100000ull;
+    g_hints = Hints{};
+    const bool saved = g_app_window;
+    g_app_window = true;
+    double base50 = NAN;
+    for (int cut : {0, 7, 10, 13, 17, 20}) {
+        std::printf("cut submode=%s symbols=%d", m.name, cut);
+        std::vector<std::pair<double, double>> curve;
+        for (double db : {-1.0, 0.0, 1.0, 2.0, 3.0, 6.0}) {
+            Outcome out;
+            for (int i = 0; i < o.late_periods; ++i) {
+                auto sigs = layout(m, pool, rng, m.per_buffer, m.ref50 + db, -0.25, 0.25);
+                for (auto &s : sigs)
+                    s.cut = cut;
+                run_period(m, sigs, seed++, (i & 1) != 0, out);
+            }
+            const double rate = static_cast<double>(out.correct) / out.sent;
+            curve.emplace_back(m.ref50 + db, rate);
+            std::printf(" %+.0f:%.3f", db, rate);
+            if (out.false_decodes + out.misplaced)
+                std::printf("(false %d)", out.false_decodes + out.misplaced);
+        }
+        const double snr50 = crossing(curve, 0.5);
+        if (cut == 0)
+            base50 = snr50;
+        const int data_cut = std::max(0, cut - 7);
+        std::printf(" snr50=%.2f shift=%.2f energy_loss=%.2f data_energy_loss=%.2f\n", snr50, snr50 - base50,
+                    10.0 * std::log10(79.0 / (79.0 - cut)), 10.0 * std::log10(58.0 / (58.0 - data_cut)));
+        std::fflush(stdout);
+    }
     g_app_window = saved;
 }
 
@@ -958,6 +1005,8 @@ int main(int argc, char **argv)
             o.late = true;
         else if (a == "--late-periods")
             o.late_periods = std::stoi(value());
+        else if (a == "--cut")
+            o.cut = true;
         else if (a == "--late-db")
             o.late_db = std::stod(value());
         else if (a == "--snr-lo")
@@ -973,7 +1022,8 @@ int main(int argc, char **argv)
                 stderr,
                 "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
                 "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump] "
-                "[--app-window] [--late] [--late-periods N] [--late-db DB] [--snr-lo DB] [--snr-hi DB] [--sweep-db DB] "
+                "[--app-window] [--late] [--late-periods N] [--late-db DB] [--cut] [--snr-lo DB] [--snr-hi DB] "
+                "[--sweep-db DB] "
                 "[--minute N] "
                 "[--minute-signals N] [--timing P] [--timing-signals K] [--timing-db DB]\n",
                 argv[0]);
@@ -1009,6 +1059,8 @@ int main(int argc, char **argv)
                 period_timing(m, o);
             else if (o.late)
                 late_frames(m, o);
+            else if (o.cut)
+                cut_frames(m, o);
             else
                 bench_mode(m, o);
         }

@@ -127,6 +127,39 @@ TEST(ChannelSmoke, NoiseOnlyPeriodsDecodeNothing)
     run(std::type_identity<zd::UltraDecoder>{}, kUltra, 4);
 }
 
+namespace {
+
+// Decodes the first `window` samples of the period at `start` with a new decoder of `m`.
+std::vector<zelcore::events::Decoded> decode_window(std::vector<double> const &ring, SubmodeInfo const &m, int start,
+                                                    int window)
+{
+    auto st = make_state(to_int16(ring), m, start);
+    st.sizes[m.index] = window;
+    Recorder rec;
+    auto cb = rec.callback();
+    auto run = [&](auto &dec) { dec.decode_period(st, cb, start, window); };
+    switch (m.submode) {
+    case 0:
+        run(*std::make_unique<zd::NormalDecoder>());
+        break;
+    case 1:
+        run(*std::make_unique<zd::FastDecoder>());
+        break;
+    case 2:
+        run(*std::make_unique<zd::TurboDecoder>());
+        break;
+    case 4:
+        run(*std::make_unique<zd::SlowDecoder>());
+        break;
+    default:
+        run(*std::make_unique<zd::UltraDecoder>());
+        break;
+    }
+    return rec.decoded;
+}
+
+} // namespace
+
 TEST(ChannelSmoke, LateAndEarlyFramesInsideTheDecodeWindowDecode)
 {
     // Frames 6 dB above the 50 % point that start up to the latest start whose frame still lies
@@ -150,31 +183,41 @@ TEST(ChannelSmoke, LateAndEarlyFramesInsideTheDecodeWindowDecode)
         add_noise(ring, 300, 77 + c.m.submode);
         Sent s{readable_text(rng, 3), 3, 1311.7, c.dt};
         add_frame(ring, c.m, 120000, s, amplitude_for_snr(c.snr, 300), 0.7);
-        auto st = make_state(to_int16(ring), c.m, 120000);
-        st.sizes[c.m.index] = c.window;
-        Recorder rec;
-        auto cb = rec.callback();
-        auto run = [&](auto &dec) { dec.decode_period(st, cb, 120000, c.window); };
-        switch (c.m.submode) {
-        case 0:
-            run(*std::make_unique<zd::NormalDecoder>());
-            break;
-        case 1:
-            run(*std::make_unique<zd::FastDecoder>());
-            break;
-        case 2:
-            run(*std::make_unique<zd::TurboDecoder>());
-            break;
-        case 4:
-            run(*std::make_unique<zd::SlowDecoder>());
-            break;
-        default:
-            run(*std::make_unique<zd::UltraDecoder>());
-            break;
-        }
-        EXPECT_EQ(rec.decoded.size(), 1u) << "submode " << c.m.submode << " dt " << c.dt;
-        EXPECT_GE(find_decode(rec.decoded, s, 12000.0 / c.m.nsps), 0) << "submode " << c.m.submode << " dt " << c.dt;
+        auto got = decode_window(ring, c.m, 120000, c.window);
+        EXPECT_EQ(got.size(), 1u) << "submode " << c.m.submode << " dt " << c.dt;
+        EXPECT_GE(find_decode(got, s, 12000.0 / c.m.nsps), 0) << "submode " << c.m.submode << " dt " << c.dt;
     }
+}
+
+TEST(ChannelSmoke, FramesKeyedLateWithTheirFirstSymbolsCutDecode)
+{
+    // A frame keyed late in its period goes out without the symbols already due, the first
+    // Costas array among them; the rest is on time. 20 symbols is more than the transmit rules
+    // ever cut. Such a frame, 5 dB above the 50 % point, is found by its other two arrays and
+    // decodes at its nominal start, in the window the application decodes.
+    struct Case
+    {
+        SubmodeInfo m;
+        int window;
+        double snr;
+    };
+    const Case cases[] = {
+        {kNormal, 170832, -15.7}, {kFast, 113952, -13.7}, {kTurbo, 54600, -10.5},
+        {kSlow, 347616, -18.6},   {kUltra, 37536, -8.4},
+    };
+    std::mt19937_64 rng(47);
+    for (Case const &c : cases)
+        for (int cut : {7, 13, 20})
+            for (double dt : {0.0, 0.2}) {
+                std::vector<double> ring(kRing, 0.0);
+                add_noise(ring, 300, 91 + 10 * c.m.submode + cut);
+                Sent s{readable_text(rng, 3), 3, 1062.4, dt};
+                add_frame(ring, c.m, 120000, s, amplitude_for_snr(c.snr, 300), 2.1, 0, cut);
+                auto got = decode_window(ring, c.m, 120000, c.window);
+                EXPECT_EQ(got.size(), 1u) << "submode " << c.m.submode << " cut " << cut << " dt " << dt;
+                EXPECT_GE(find_decode(got, s, 12000.0 / c.m.nsps), 0)
+                    << "submode " << c.m.submode << " cut " << cut << " dt " << dt;
+            }
 }
 
 TEST(ChannelSmoke, OnePassOverAllFiveSubmodesThroughTheDecodeDriver)

@@ -62,7 +62,7 @@ inline std::string readable_text(std::mt19937_64 &rng, int type)
 
 // Adds one frame of submode `m` to `ring`; the period begins at ring sample `period_start`.
 inline void add_frame(std::vector<double> &ring, SubmodeInfo const &m, long period_start, Sent const &s,
-                      double amplitude, double phase, double drift = 0)
+                      double amplitude, double phase, double drift = 0, int first_symbol = 0)
 {
     Fsk f;
     f.tones = encode(m, s.text, s.type);
@@ -72,6 +72,7 @@ inline void add_frame(std::vector<double> &ring, SubmodeInfo const &m, long peri
     f.start = static_cast<double>(period_start) + (m.delay + s.dt) * kRate;
     f.phase = phase;
     f.drift = drift;
+    f.first_symbol = first_symbol;
     add_fsk(ring, f);
 }
 

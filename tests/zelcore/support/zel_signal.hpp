@@ -26,6 +26,7 @@ struct Fsk
     double phase = 0;        // initial phase, radians
     double drift = 0;        // Hz per second, linear over the frame
     int rate = kRate;        // samples per second of `ring`
+    int first_symbol = 0;    // the symbols before it are not sent (a frame keyed late)
 };
 
 // Adds the real signal cos(phase(t)) * amplitude to `ring` (wrapping at its size: 720000
@@ -47,7 +48,7 @@ inline void add_fsk(std::vector<double> &ring, Fsk const &s)
     for (long n = first; n < last; ++n) {
         const double t = (static_cast<double>(n) - s.start) / rate;
         int k = static_cast<int>(t / T);
-        if (k < 0 || k > 78)
+        if (k < s.first_symbol || k > 78)
             continue;
         const double tk = t - k * T;
         const double carrier = two_pi * (s.frequency * t + 0.5 * s.drift * t * t);
