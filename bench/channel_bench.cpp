@@ -619,6 +619,18 @@ void period_timing(Mode const &m, Options const &o)
 
 // ---- Late and early frames ----------------------------------------------------------------------
 
+// While it lives, every run decodes the window the application decodes, without hints.
+struct AppWindowRuns
+{
+    const bool saved = g_app_window;
+    AppWindowRuns()
+    {
+        g_hints = Hints{};
+        g_app_window = true;
+    }
+    ~AppWindowRuns() { g_app_window = saved; }
+};
+
 // Decode rate per start offset, 0.1 s apart from -1.0 s to the latest start inside the
 // application's window (the last offset exactly that), 6 dB (--late-db) above the reference 50 %
 // point, in the window the application decodes.
@@ -627,9 +639,7 @@ void late_frames(Mode const &m, Options const &o)
     FramePool pool(o.seed * 7919 + 55 + m.submode);
     std::mt19937_64 rng(o.seed * 104729 + 55 + m.submode);
     std::uint64_t seed = o.seed * 5000011ull + m.submode * 100000ull;
-    g_hints = Hints{};
-    const bool saved = g_app_window;
-    g_app_window = true;
+    const AppWindowRuns runs;
     const double snr = m.ref50 + o.late_db;
     const double latest = latest_start(m);
     std::vector<double> offsets;
@@ -657,7 +667,6 @@ void late_frames(Mode const &m, Options const &o)
     std::printf("late_result submode=%s snr=%.1f range=-1.000..%.3f s lowest_rate=%.3f at_dt=%.3f false=%d\n", m.name,
                 snr, latest, worst, worst_dt, total_false);
     std::fflush(stdout);
-    g_app_window = saved;
 }
 
 // Frames keyed late in their period: the modulator cuts away the symbols already due and sends
@@ -670,9 +679,7 @@ void cut_frames(Mode const &m, Options const &o)
     FramePool pool(o.seed * 7919 + 77 + m.submode);
     std::mt19937_64 rng(o.seed * 104729 + 77 + m.submode);
     std::uint64_t seed = o.seed * 7000027ull + m.submode * 100000ull;
-    g_hints = Hints{};
-    const bool saved = g_app_window;
-    g_app_window = true;
+    const AppWindowRuns runs;
     double base50 = NAN;
     for (int cut : {0, 7, 10, 13, 17, 20}) {
         std::printf("cut submode=%s symbols=%d", m.name, cut);
@@ -699,7 +706,6 @@ void cut_frames(Mode const &m, Options const &o)
                     10.0 * std::log10(79.0 / (79.0 - cut)), 10.0 * std::log10(58.0 / (58.0 - data_cut)));
         std::fflush(stdout);
     }
-    g_app_window = saved;
 }
 
 // ---- Hinted false decodes, weak under strong, capacity ------------------------------------------
