@@ -97,10 +97,16 @@ public:
         rig.ptt = ptt;
         window->handle_transceiver_update(rig);
     }
-    // Waits until the modulator has processed the queued start or stop.
+    // Waits until the modulator has taken every start and stop queued to its thread so far and is
+    // idle. On the test clock a frame's start can still be waiting in that queue when the next
+    // window opens, and the idle state read then is the one from before it: a marker queued
+    // behind them runs only after them.
     bool modulatorIdle()
     {
-        return qvtest::waitFor([&] { return window->m_modulator->state() == Modulator::Idle; });
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            window->m_modulator, [taken] { *taken = true; }, Qt::QueuedConnection);
+        return qvtest::waitFor([&] { return *taken && window->m_modulator->state() == Modulator::Idle; });
     }
 
     void type(QString const &text)
