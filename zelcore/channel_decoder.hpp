@@ -131,6 +131,8 @@ public:
                 search_pass(period, Round::search, false);
         }
         search_pass(period, Round::weak_search, false);
+        if constexpr (Profile::kHintedSearch)
+            hinted_search(period);
 
         if constexpr (Profile::kResubtract)
             resubtract_round(period);
@@ -336,6 +338,37 @@ public:
         }
     }
 
+    // ---- Hinted search ---------------------------------------------------------------------
+    // Near the hinted threshold most frames lost never became candidates: their normalised
+    // Costas score fell below the weak search's. With hint patterns, the candidates scoring 1.0
+    // to 1.2 take the a-priori pass alone, up to the highest frequency it takes.
+    static constexpr float kHintedSearchSync = 1.0f;
+
+    void hinted_search(Period &period)
+    {
+        if (hints.hint_patterns.empty())
+            return;
+        const DecodeState &state = *period.state;
+        std::vector<Candidate> candidates =
+            round_candidates(state.low_frequency, state.high_frequency, kHintedSearchSync, 1.2f);
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [](Candidate const &c) { return c.freq > Hints::kHighestFrequency; }),
+                         candidates.end());
+        if (candidates.empty())
+            return;
+        Search::sort_nearest_first(candidates, static_cast<float>(state.frequency));
+        prepare_baseband();
+        const AttemptOptions options{Round::hinted_search, 0, false, 0, 0.0f};
+        auto attempt = std::make_unique<Attempt>();
+        for (Candidate const &c : candidates) {
+            int no_long_tries = 0;
+            attempt->reset(&options, state.sync_events, &no_long_tries, period.callback, c.freq, c.dt);
+            if (auto frame = run_steps(*attempt))
+                report(period, std::move(*frame), attempt->frequency, attempt->dt, attempt->errors, attempt->snr,
+                       false);
+        }
+    }
+
     void retry_spots(Period &period, std::vector<Spot> const &spots, Round round)
     {
         std::vector<Spot> tried;
@@ -412,6 +445,7 @@ public:
             break;
         case Round::answered_spots:
         case Round::answer_spots:
+        case Round::hinted_search:
             decoded = hints.apriori_pass(a, deep);
             break;
         default:

@@ -1657,3 +1657,64 @@ TEST(ChannelHints, NoiseBeforeThePeriodDecodesNothingWithHints)
     zelcore::legacy_decode(st, hinted.callback());
     EXPECT_TRUE(hinted.decoded.empty()) << hinted.decoded.front().data;
 }
+
+TEST(ChannelHints, HintedSearchDecodesFramesBelowTheWeakSearch)
+{
+    // Weak Ultra frames directed from heard stations to this station: the hinted search takes
+    // the candidates scoring 1.0 to 1.2, below every search round, and the a-priori pass decodes
+    // some of them, each a frame that was sent; with no hint pattern it tries nothing.
+    using D = zd::UltraDecoder;
+    auto &d = decoder<D>();
+    const char *calls[] = {"K1ABC", "G4DEF", "JA1GHI", "DL2JKL", "F5MNO", "VK3PQR", "PY2STU", "EA4VWX"};
+    const std::uint32_t own = call_number("W2XYZ");
+    std::vector<std::uint32_t> heard;
+    for (auto c : calls)
+        heard.push_back(call_number(c));
+    std::mt19937_64 rng(12);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int decoded = 0;
+    for (int p = 0; p < 8; ++p) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300, 700 + p);
+        std::vector<Sent> sent;
+        for (int i = 0; i < 8; ++i) {
+            Sent s{directed_text(heard[i], own & 0x0FFFFFFFu, 25, static_cast<int>(rng() % 60)), 3,
+                   250.0 + 280.0 * i + 100 * u(rng), 0.4 * u(rng) - 0.2};
+            add_frame(ring, kUltra, 0, s, amplitude_for_snr(-15.5, 300), 6.0 * u(rng));
+            sent.push_back(s);
+        }
+        for (bool hints : {true, false}) {
+            zelcore::DecodeState st = make_state(to_int16(ring), kUltra, 0);
+            if (hints) {
+                st.my_call = own;
+                st.heard_calls = heard;
+            }
+            load(d, ring, 0);
+            d.reports.reported.clear();
+            d.subtraction.subtracted.clear();
+            d.hints.begin_period();
+            d.hints.setup(st);
+            Recorder rec;
+            auto cb = rec.callback();
+            D::Period period;
+            period.state = &st;
+            period.callback = &cb;
+            d.hinted_search(period);
+            if (!hints) {
+                EXPECT_TRUE(rec.decoded.empty()) << "period " << p;
+                continue;
+            }
+            EXPECT_FALSE(d.search.pick(1.0f, 1.2f).empty());
+            for (auto const &got : rec.decoded) {
+                const bool known = std::any_of(sent.begin(), sent.end(), [&](Sent const &s) {
+                    return s.text == got.data && std::fabs(s.frequency - got.frequency) < 16.0 &&
+                           std::fabs(s.dt - got.dt) < 0.1;
+                });
+                EXPECT_TRUE(known) << got.data << " at " << got.frequency;
+                decoded += known;
+            }
+        }
+    }
+    std::printf("hinted search: %d of 64 frames at -15.5 dB\n", decoded);
+    EXPECT_GE(decoded, 3);
+}

@@ -39,6 +39,9 @@ public:
     // pattern in about half of them, a frame near the threshold in about a tenth.
     static constexpr float kImposedDisagreement = 0.3f;
 
+    // The a-priori pass takes frames up to this audio frequency (Hz).
+    static constexpr float kHighestFrequency = 2500.0f;
+
     static bool plausible(Attempt const &a)
     {
         return a.measured_symbols >= kHintedSymbols && a.dt >= kEarliestHintedDt;
@@ -223,7 +226,7 @@ public:
     bool apriori_pass(Attempt &a, bool deep) const
     {
         const Round round = a.options->round;
-        if (a.options->step == 3 || a.frequency > 2500.0f || !plausible(a))
+        if (a.options->step == 3 || a.frequency > kHighestFrequency || !plausible(a))
             return false;
         const auto &list = round == Round::answer_spots     ? answer_patterns
                            : round == Round::answered_spots ? answered_patterns

@@ -54,6 +54,8 @@ struct ModeParameters
                                 // frame between two bins would score too low to be a candidate
     int osd_sure_hits = 0;      // Costas hits below which (outside a deep decode) ordered statistics
                                 // takes only a frame measured whole, and under the few-hits gate
+    bool hinted_search = false; // with hints, the candidates just below the weak search take the
+                                // a-priori pass
     ReplicaSearch replica;
     WideBand wide;
 };
@@ -68,12 +70,14 @@ inline constexpr ModeParameters kFastParameters{
     .submode = 1, .mask_bit = 1, .costas = 1, .nsps = 1200, .period = 10, .symbol_samples = 20, .ndd = 100,
     .lag_range = 144, .start_delay = 2, .baseline_offset = 390, .p11 = 8, .p12 = 10,
     .usable_baseband = 100 * 20, .fit_candidate = false, .resubtract = true, .subtract_width = 3 * 1200,
-    .merge_df = 8.0f, .spread_table = true, .replica = {24, 3, 2}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 8.0f, .spread_table = true, .hinted_search = true, .replica = {24, 3, 2},
+    .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 inline constexpr ModeParameters kTurboParameters{
     .submode = 2, .mask_bit = 2, .costas = 1, .nsps = 600, .period = 6, .symbol_samples = 12, .ndd = 120,
     .lag_range = 172, .start_delay = 1, .baseline_offset = 380, .p11 = 6, .p12 = 10,
     .usable_baseband = 120 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
-    .merge_df = 12.0f, .spread_table = false, .replica = {15, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .merge_df = 12.0f, .spread_table = false, .hinted_search = true, .replica = {15, 1, 0},
+    .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // Slow's period transform spans 96 symbols (368,640 points, a 3,072-point baseband): lengths with
 // no prime factor above 5. Its baseband is used as far as the 94 symbols that hold the period's
 // 360,000 samples.
@@ -88,7 +92,7 @@ inline constexpr ModeParameters kUltraParameters{
     .lag_range = 250, .start_delay = 1, .baseline_offset = 360, .p11 = 64, .p12 = 100,
     .usable_baseband = 125 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
     .merge_df = 20.0f, .spread_table = false, .half_bins = true,
-    .replica = {12, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
+    .hinted_search = true, .replica = {12, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // clang-format on
 
 // A profile as a type: the parameters and the dimensions every stage derives from them.
@@ -127,6 +131,7 @@ struct ModeProfile
     static constexpr std::uint32_t kHeardMask = 1u << SUBMODE;
     static constexpr float MERGE_DF = M.merge_df;
     static constexpr bool kHalfBins = M.half_bins;
+    static constexpr bool kHintedSearch = M.hinted_search;
     static constexpr float MERGE_DT = NSPS / 12000.0f;
 
     static_assert(NBASE <= 3200);
