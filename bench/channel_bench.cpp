@@ -8,7 +8,9 @@
 // Usage: channel_bench [--quick] [--seed N] [--submode normal|fast|turbo|slow|ultra]
 //                      [--false-periods N] [--frames N] [--no-sweeps] [--hints]
 // With --hints every frame is a directed frame from one of 32 heard stations to this station,
-// and the decode requests carry the own and heard callsigns as the hint memory fills them.
+// and the decode requests carry the own and heard callsigns as the hint memory fills them;
+// --hints-elsewhere directs the same frames to another station, so that any frame decoded as
+// one to this station is false.
 // Further measurements instead of the sensitivity runs:
 //   --false-hints      noise-only periods (--false-periods N, --threads N up to 8) with the own
 //                      callsign, 32 unrelated heard callsigns and 150 unrelated heard frames
@@ -123,7 +125,8 @@ struct Frame
 class FramePool
 {
 public:
-    explicit FramePool(std::uint64_t seed, bool hinted = false) : rng_(seed), hinted_(hinted)
+    explicit FramePool(std::uint64_t seed, bool hinted = false, bool elsewhere = false)
+        : rng_(seed), hinted_(hinted), to_(elsewhere ? kElsewhere : kOwn)
     {
         if (hinted_)
             while (roster_.size() < 32) {
@@ -134,6 +137,7 @@ public:
     }
 
     static constexpr const char *kOwn = "W2XYZ";
+    static constexpr const char *kElsewhere = "K9QQQ";
     QStringList const &roster() const { return roster_; }
 
     Frame next()
@@ -145,7 +149,7 @@ public:
                 bool tc = false;
                 int n = 0;
                 const QString f = Varicode::packDirectedMessage(
-                    QString(kOwn) + cmds[rng_() % 5], roster_[static_cast<int>(rng_() % 32)], &to, &tc, &cmd, &num, &n);
+                    QString(to_) + cmds[rng_() % 5], roster_[static_cast<int>(rng_() % 32)], &to, &tc, &cmd, &num, &n);
                 if (f.size() == 12)
                     return Frame{f.toStdString(), 3};
             }
@@ -215,6 +219,7 @@ private:
     }
     std::mt19937_64 rng_;
     bool hinted_ = false;
+    const char *to_;
     QStringList roster_;
 };
 
@@ -426,6 +431,7 @@ struct Options
     int false_periods = 1000;
     bool sweeps = true;
     bool hints = false;
+    bool hints_elsewhere = false; // the hinted frames go to another station
     std::string only;
     bool false_hints = false; // noise-only periods with unrelated hints
     bool false_plain = false; // the same periods without hints
@@ -455,7 +461,7 @@ std::uint32_t pack_call(QString const &c)
 
 void bench_mode(Mode const &m, Options const &o)
 {
-    FramePool pool(o.seed * 7919 + m.submode, o.hints);
+    FramePool pool(o.seed * 7919 + m.submode, o.hints, o.hints_elsewhere);
     g_hints = Hints{};
     if (o.hints) {
         g_hints.on = true;
@@ -983,6 +989,8 @@ int main(int argc, char **argv)
             o.sweeps = false;
         else if (a == "--hints")
             o.hints = true;
+        else if (a == "--hints-elsewhere")
+            o.hints = o.hints_elsewhere = true;
         else if (a == "--submode")
             o.only = value();
         else if (a == "--false-hints")
@@ -1027,7 +1035,8 @@ int main(int argc, char **argv)
             std::fprintf(
                 stderr,
                 "usage: %s [--quick] [--seed N] [--submode NAME] [--frames N] [--false-periods N] [--no-sweeps] "
-                "[--hints] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] [--capacity] [--dump] "
+                "[--hints] [--hints-elsewhere] [--false-hints] [--false-plain] [--threads N] [--weak-strong N] "
+                "[--capacity] [--dump] "
                 "[--app-window] [--late] [--late-periods N] [--late-db DB] [--cut] [--snr-lo DB] [--snr-hi DB] "
                 "[--sweep-db DB] "
                 "[--minute N] "

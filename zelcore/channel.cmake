@@ -9,6 +9,7 @@ target_sources(zelcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/channel/ladder.hpp
   ${CMAKE_CURRENT_LIST_DIR}/channel/ladder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channel/hints.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/channel/directed_search.hpp
   ${CMAKE_CURRENT_LIST_DIR}/channel/subtraction.hpp
   ${CMAKE_CURRENT_LIST_DIR}/channel/reports.hpp
   ${CMAKE_CURRENT_LIST_DIR}/channel_decoder.hpp

@@ -137,6 +137,12 @@ public:
         if constexpr (Profile::kResubtract)
             resubtract_round(period);
         retry_rounds(period);
+        // The exhaustive search of directed hints, at the spots left once every decoded frame
+        // is subtracted (the hinted search tries it on its own candidates).
+        if (!hints.directed.empty() && !period.strong_spots.empty()) {
+            prepare_baseband();
+            retry_spots(period, period.strong_spots, Round::directed_spots);
+        }
 
         return static_cast<std::uint64_t>(period.frames.size());
     }
@@ -431,25 +437,31 @@ public:
         return decoding_ladder(a);
     }
 
-    // The round's rungs: likelihood decode, codeword match, the a-priori pass, or the plain
-    // ladder followed by the a-priori pass with the period's hint patterns.
+    // The round's rungs: likelihood decode, codeword match, the directed search, the a-priori
+    // pass, or the plain ladder followed by the a-priori pass with the period's hint patterns;
+    // each decode must reach its symbol score.
     std::optional<Frame> decoding_ladder(Attempt &a)
     {
         bool decoded = false;
+        const auto scores = [&a](float least) { return frame_score(a, a.codeword) >= least; };
         switch (a.options->round) {
         case Round::hinted_spots:
-            decoded = Decode::likelihood_decode(a);
+            decoded = Decode::likelihood_decode(a) && scores(kFrameScore);
             break;
         case Round::heard_spots:
-            decoded = hints.codeword_match(a);
+            decoded = hints.codeword_match(a) && scores(kHintedFrameScore);
+            break;
+        case Round::directed_spots:
+            decoded = hints.directed_pass(a);
             break;
         case Round::answered_spots:
         case Round::answer_spots:
         case Round::hinted_search:
-            decoded = hints.apriori_pass(a, deep);
+            decoded = hints.apriori_pass(a, deep) && scores(kHintedFrameScore);
             break;
         default:
-            decoded = Decode::decode(a, deep, sync) || hints.apriori_pass(a, deep);
+            decoded = (Decode::decode(a, deep, sync) && scores(kFrameScore)) ||
+                      (hints.apriori_pass(a, deep) && scores(kHintedFrameScore));
             break;
         }
         if (!decoded)

@@ -1,13 +1,18 @@
 // Tests of the hinted decoding steps of the channel decoders: hint limits and mask bits per
 // profile, the heard-frame codewords of the last retry round, spot de-duplication and the try
-// limit of the likelihood round, the gates of the a-priori pass and the codeword match, and the
-// number of search passes a period runs.
+// limit of the likelihood round, the gates of the a-priori pass and the codeword match, the
+// directed search, and the number of search passes a period runs.
 #include "support/channel_harness.hpp"
+#include "zelcore/legacy_decoder.hpp"
 #include "zelcore/protocol/varicode.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 using namespace zeltest;
 namespace zd = zelcore::detail;
@@ -60,6 +65,7 @@ template <class D>
 void clear_hints(D &d)
 {
     d.hints.hint_patterns.clear();
+    d.hints.directed.clear();
     d.hints.hint_calls.clear();
     d.hints.call_offsets.clear();
     d.hints.text_offsets.clear();
@@ -473,6 +479,177 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
         }
     }
     d.hints.heard_codewords.clear();
+}
+
+// ---- Directed search -------------------------------------------------------------------------------
+
+namespace {
+
+template <class D>
+struct AttemptRig
+{
+    typename D::AttemptOptions options{};
+    zelcore::events::Callback callback = [](zelcore::events::Variant const &) {};
+    int budget = 32;
+    std::unique_ptr<typename D::Attempt> attempt = std::make_unique<typename D::Attempt>();
+
+    typename D::Attempt &reset(float freq, float dt)
+    {
+        attempt->reset(&options, false, &budget, &callback, freq, dt);
+        return *attempt;
+    }
+};
+
+// Symbol magnitudes of `tones` for an attempt: a floor of 1 plus jitter below `jitter`, and
+// `level` (`costas_level` on the Costas symbols) added at each symbol's tone.
+template <class D>
+void fill_symbols(typename D::Attempt &a, std::array<int, 79> const &tones, float level, float costas_level,
+                  std::uint64_t seed, float jitter = 0.3f)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<float> u(0.0f, jitter);
+    for (int n = 0; n < 79; ++n) {
+        const bool costas = n < 7 || (n >= 36 && n < 43) || n >= 72;
+        for (int t = 0; t < 8; ++t)
+            a.tone_mag[t][n] = 1.0f + u(rng) + (t == tones[n] ? (costas ? costas_level : level) : 0.0f);
+    }
+    for (int t = 0; t < 8; ++t)
+        for (int k = 0; k < 58; ++k)
+            a.data_mag[t][k] = a.tone_mag[t][zd::data_symbol(k)];
+    a.costas_count = 15;
+    a.measured_symbols = 79;
+}
+
+} // namespace
+
+TEST(ChannelDirected, SearchFindsTheSentFrameAmongAllFramesFromTheHeardStations)
+{
+    using D = zd::TurboDecoder;
+    auto &d = decoder<D>();
+    clear_hints(d);
+    const std::uint32_t own = call_number("W2XYZ");
+    const char *names[] = {"K1ABC", "G4DEF", "JA1GHI", "DL2JKL", "F5MNO", "VK3PQR/P", "PY2STU", "EA4VWX"};
+    zelcore::DecodeState st;
+    st.my_call = own;
+    for (auto n : names)
+        st.heard_calls.push_back(call_number(n));
+    d.hints.setup(st);
+    ASSERT_FALSE(d.hints.directed.empty());
+    struct Case
+    {
+        int caller, command, number, type;
+    };
+    AttemptRig<D> rig;
+    int seed = 0;
+    for (Case c : {Case{0, 25, 12, 3}, Case{3, 29, 40, 3}, Case{5, 3, 0, 1}, Case{7, 25, 0, 3}, Case{2, 3, 0, 3}}) {
+        const auto tones = encode(kTurbo, directed_text(st.heard_calls[c.caller], own, c.command, c.number), c.type);
+        auto &a = rig.reset(1000.0f, 0.0f);
+        fill_symbols<D>(a, tones, 0.8f, 0.8f, static_cast<std::uint64_t>(++seed));
+        const auto best = d.hints.directed.search(a, *D::kCostas);
+        ASSERT_GE(best.pattern, 0);
+        EXPECT_EQ(d.hints.hint_patterns[static_cast<std::size_t>(best.pattern)],
+                  D::Hints::directed_hint(st.heard_calls[c.caller], own))
+            << "caller " << c.caller;
+        zd::MessageBits m{};
+        zd::CodewordBits cw{};
+        zd::DirectedSearch::frame_of(d.hints.hint_patterns[static_cast<std::size_t>(best.pattern)], best.config, m, cw);
+        EXPECT_EQ(m, frame_bits(tones)) << "command " << c.command << " number " << c.number;
+        for (int k = 0; k < 58; ++k)
+            EXPECT_EQ(4 * cw[3 * k] + 2 * cw[3 * k + 1] + cw[3 * k + 2], tones[zd::data_symbol(k)]) << "symbol " << k;
+        EXPECT_GT(best.score, zd::kHintedFrameScore);
+        EXPECT_GT(best.score - best.second, D::Hints::kDirectedMargin);
+    }
+    clear_hints(d);
+}
+
+TEST(ChannelDirected, GatesOfTheDirectedPass)
+{
+    using D = zd::TurboDecoder;
+    auto &d = decoder<D>();
+    clear_hints(d);
+    const std::uint32_t own = call_number("W2XYZ"), other = call_number("N0QQ"), from = call_number("G4DEF");
+    zelcore::DecodeState st;
+    st.my_call = own;
+    st.heard_calls = {call_number("K1ABC"), from};
+    d.hints.setup(st);
+    const auto to_us = encode(kTurbo, directed_text(from, own, 25, 30), 3);
+    const auto to_other = encode(kTurbo, directed_text(from, other, 25, 30), 3);
+    struct Case
+    {
+        const char *what;
+        std::array<int, 79> const *tones;
+        float level, costas_level;
+        bool decoded;
+        int costas = 15;
+    };
+    AttemptRig<D> rig;
+    for (Case c : {Case{"a weak frame to this station", &to_us, 0.8f, 0.8f, true},
+                   Case{"the same frame with eight Costas hits", &to_us, 0.8f, 0.8f, false, 8},
+                   Case{"noise", &to_us, 0.0f, 0.0f, false},
+                   // Its sender's bits alone lift the best frame to this station over the score
+                   // gate, but it misses the loudest tone in most symbols.
+                   Case{"a loud frame to another station", &to_other, 30.0f, 30.0f, false},
+                   // Data much weaker than the Costas tones: a frame seen out of step.
+                   Case{"a weak frame under loud Costas tones", &to_us, 0.8f, 20.0f, false}}) {
+        auto &a = rig.reset(1000.0f, 0.0f);
+        fill_symbols<D>(a, *c.tones, c.level, c.costas_level, 7);
+        a.costas_count = c.costas;
+        const auto best = d.hints.directed.search(a, *D::kCostas);
+        if (c.level == 30.0f || c.costas_level == 20.0f) {
+            // Each is refused by its own gate: the first by the share of the loudest tones it
+            // captures, the second by its data against its Costas tones.
+            EXPECT_GT(best.score, zd::kHintedFrameScore) << c.what;
+            EXPECT_EQ(best.fit >= D::Hints::kDirectedFit, c.costas_level == 20.0f) << c.what;
+        }
+        const bool decoded = d.hints.directed_pass(a);
+        EXPECT_EQ(decoded, c.decoded) << c.what;
+        if (decoded) {
+            EXPECT_EQ(a.bits, frame_bits(to_us));
+        }
+    }
+    clear_hints(d);
+}
+
+TEST(ChannelDirected, DecodesFramesToThisStationBelowTheAPrioriPass)
+{
+    // Turbo periods holding frames from heard stations to this station at -19 dB, below where
+    // the a-priori pass decodes, beside louder frames from them to another station: with hints,
+    // the directed search decodes a share of the weak frames and nothing that was not sent.
+    const char *names[] = {"K1ABC", "G4DEF", "JA1GHI", "DL2JKL", "F5MNO", "VK3PQR", "PY2STU", "EA4VWX"};
+    const std::uint32_t own = call_number("W2XYZ"), other = call_number("N0QQ");
+    std::vector<std::uint32_t> heard;
+    for (auto n : names)
+        heard.push_back(call_number(n));
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int weak = 0, weak_decoded = 0;
+    for (int p = 0; p < 6; ++p) {
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300, 900 + p);
+        std::vector<Sent> sent;
+        for (int i = 0; i < 8; ++i) {
+            const bool to_us = i % 2 == 0;
+            Sent s{directed_text(heard[i], to_us ? own : other, 25, static_cast<int>(rng() % 60)), 3,
+                   300.0 + 260.0 * i + 60 * u(rng), 0.3 * u(rng) - 0.15};
+            add_frame(ring, kTurbo, 0, s, amplitude_for_snr(to_us ? -19.0 : -8.0, 300), 6.0 * u(rng));
+            sent.push_back(s);
+            weak += to_us;
+        }
+        zelcore::DecodeState st = make_state(to_int16(ring), kTurbo, 0);
+        st.my_call = own;
+        st.heard_calls = heard;
+        Recorder rec;
+        zelcore::legacy_decode(st, rec.callback());
+        for (auto const &got : rec.decoded) {
+            const auto it = std::find_if(sent.begin(), sent.end(), [&](Sent const &s) {
+                return s.text == got.data && std::fabs(s.frequency - got.frequency) < 20.0;
+            });
+            ASSERT_NE(it, sent.end()) << "period " << p << ": " << got.data << " at " << got.frequency;
+            weak_decoded += (it - sent.begin()) % 2 == 0;
+        }
+    }
+    std::printf("directed search: %d of %d frames at -19 dB\n", weak_decoded, weak);
+    EXPECT_GE(weak_decoded, 3);
 }
 
 // ---- Search passes of a period ----------------------------------------------------------------------

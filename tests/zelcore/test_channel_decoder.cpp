@@ -68,6 +68,16 @@ struct AttemptRig
     }
 };
 
+// Symbol powers `level` on each data symbol's tone and 1 on the others: a symbol score of about
+// 58 (8 level^2 / (level^2 + 7) - 1) / sqrt(58 * 7/9).
+template <class A>
+void hold_tones(A &a, std::array<int, 79> const &tones, float level = 3.0f)
+{
+    for (int k = 0; k < 58; ++k)
+        for (int t = 0; t < 8; ++t)
+            a.data_mag[t][k] = t == tones[zd::data_symbol(k)] ? level : 1.0f;
+}
+
 } // namespace
 
 // ---- Tables ---------------------------------------------------------------------------------
@@ -1056,6 +1066,7 @@ TEST(ChannelLadder, CandidatesWithFewCostasHitsSkipTheMiddleTries)
                 a.log_peak_llr[3 * m + b] = (tones[zd::data_symbol(m)] >> (2 - b)) & 1 ? 3.0f : -3.0f;
         a.peak_llr = a.base_llr = zd::Llr{};
         a.llr_scale = 2.83f;
+        hold_tones(a, tones);
         const auto frame = d.decoding_ladder(a);
         ASSERT_EQ(frame.has_value(), decodes) << "count " << count;
         if (frame) {
@@ -1068,7 +1079,7 @@ TEST(ChannelLadder, CandidatesWithFewCostasHitsSkipTheMiddleTries)
 // work on and no long try) decodes in the round with the given Costas hits: only the
 // ordered-statistics entries can decode it.
 template <class D>
-bool decodes_by_ordered_statistics(typename D::Round round, int costas)
+bool decodes_by_ordered_statistics(typename D::Round round, int costas, float level = 3.0f)
 {
     auto &d = decoder<D>();
     std::mt19937_64 rng(12);
@@ -1084,6 +1095,7 @@ bool decodes_by_ordered_statistics(typename D::Round round, int costas)
             a.base_llr[3 * m + b] = (tones[zd::data_symbol(m)] >> (2 - b)) & 1 ? 3.0f : -3.0f;
     a.peak_llr = a.log_peak_llr = zd::Llr{};
     a.llr_scale = 2.83f;
+    hold_tones(a, tones, level);
     const auto frame = d.decoding_ladder(a);
     if (frame) {
         EXPECT_EQ(frame->text, zelcore::decoder::decode_message(frame_bits(tones)));
@@ -1108,6 +1120,27 @@ TEST(ChannelLadder, OrderedStatisticsDecodeInTheSearchRounds)
     EXPECT_TRUE(decodes_by_ordered_statistics<zd::SlowDecoder>(R::weak_search, 12));
     EXPECT_FALSE(decodes_by_ordered_statistics<zd::UltraDecoder>(R::weak_search, 11));
     EXPECT_TRUE(decodes_by_ordered_statistics<zd::UltraDecoder>(R::weak_search, 12));
+}
+
+// A decode counts only where the symbol powers hold its codeword well enough: the same soft bits
+// decode with powers of score 12 and not with powers of score 9.5, which noise reaches.
+TEST(ChannelLadder, DecodesNeedTheSymbolScore)
+{
+    using D = zd::NormalDecoder;
+    std::mt19937_64 rng(12);
+    const auto tones = encode(kNormal, readable_text(rng, 0), 0);
+    zd::CodewordBits cw{};
+    for (int m = 0; m < 58; ++m)
+        for (int b = 0; b < 3; ++b)
+            cw[3 * m + b] = static_cast<std::int8_t>((tones[zd::data_symbol(m)] >> (2 - b)) & 1);
+    AttemptRig<D> rig;
+    for (auto [level, score] : {std::pair{1.725f, 12.0f}, {1.577f, 9.5f}}) {
+        auto &a = rig.reset(1000.0f, 0.2f);
+        hold_tones(a, tones, level);
+        EXPECT_NEAR(zd::frame_score(a, cw), score, 0.05f);
+        EXPECT_EQ(decodes_by_ordered_statistics<D>(D::Round::search, 10, level), score > zd::kFrameScore)
+            << "score " << score;
+    }
 }
 
 namespace {

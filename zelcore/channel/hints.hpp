@@ -1,8 +1,10 @@
 #pragma once
 // A-priori hints and the hinted decodes: the frame-bit patterns built from the own callsign,
 // the heard callsigns and compound values, the stations answered in this period and the heard
-// frames; the a-priori pass that imposes a pattern on the soft bits; the codeword match against
-// heard frames; and the check of a hinted sender's known time offset.
+// frames; the a-priori pass that imposes a pattern on the soft bits; the exhaustive search of
+// the frames from a heard station to this one; the codeword match against heard frames; and the
+// check of a hinted sender's known time offset.
+#include "zelcore/channel/directed_search.hpp"
 #include "zelcore/channel/ladder.hpp"
 #include "zelcore/channel/metrics.hpp"
 #include "zelcore/channel/profiles.hpp"
@@ -55,6 +57,7 @@ public:
     std::vector<Pattern> answered_patterns;
     std::vector<std::uint32_t> answered_calls;
     std::vector<Pattern> answer_patterns;
+    DirectedSearch directed;
 
     // Forgets the previous period's patterns, offsets and answered stations.
     void begin_period()
@@ -62,6 +65,7 @@ public:
         answered_patterns.clear();
         answered_calls.clear();
         hint_patterns.clear();
+        directed.clear();
         call_offsets.clear();
         hint_calls.clear();
         text_offsets.clear();
@@ -126,6 +130,7 @@ public:
         }
         for (std::uint32_t c : hint_calls)
             hint_patterns.push_back(directed_hint(c, 0));
+        directed.prepare(hint_patterns);
 
         constexpr std::uint64_t k50 = (std::uint64_t{1} << 50) - 1;
         text_offsets.clear();
@@ -234,6 +239,8 @@ public:
         if (list.empty() || a.costas_count <= 8)
             return false;
         const bool retry = round == Round::answered_spots || round == Round::answer_spots;
+        if (round == Round::hinted_search && directed_pass(a))
+            return true;
         if (retry)
             Metrics<Profile>::build_block_llr(a, 3, a.block3_llr);
         const bool bp_only = retry && !deep;
@@ -283,6 +290,43 @@ public:
         }
         a.errors = -1;
         return false;
+    }
+
+    // ---- Directed search ---------------------------------------------------------------------
+    // The best frame from a heard station to this one by the exhaustive search, taken when it
+    // scores at least kHintedFrameScore and clearly more than the next best frame.
+    static constexpr float kDirectedMargin = 1.0f;
+    // A loud frame of another exchange sharing the sender's bits also scores high; it shows as
+    // symbols whose loudest tone the best frame misses and as data weaker than its Costas tones.
+    // Frames near the threshold capture at least 0.64 of the largest shares and keep data shares
+    // of at least 0.65 of the Costas ones.
+    static constexpr float kDirectedFit = 0.6f;
+    static constexpr float kDirectedCostasShare = 0.7f;
+
+    // Runs after the rounds that subtract, so that a loud frame is gone before its neighbours
+    // are searched; true when the best frame passes the gates and the sender's known offset.
+    bool directed_pass(Attempt &a) const
+    {
+        if (directed.empty() || a.options->step == 3 || a.frequency > kHighestFrequency || !plausible(a) ||
+            a.costas_count <= 8)
+            return false;
+        const DirectedSearch::Best b = directed.search(a, *Profile::kCostas);
+        if (b.pattern < 0 || b.score < kHintedFrameScore || b.score - b.second < kDirectedMargin ||
+            b.fit < kDirectedFit || b.data_share < kDirectedCostasShare * b.costas_share)
+            return false;
+        MessageBits m{};
+        CodewordBits cw{};
+        DirectedSearch::frame_of(hint_patterns[static_cast<std::size_t>(b.pattern)], b.config, m, cw);
+        if (!frame_readable(m) || !sender_time_ok(m, a.dt))
+            return false;
+        a.bits = m;
+        a.codeword = cw;
+        int errors = 0;
+        for (int i = 0; i < 174; ++i)
+            if ((cw[i] != 0) != (a.base_llr[i] > 0.0f))
+                ++errors;
+        a.errors = errors;
+        return true;
     }
 
     // apriori_checks takes only a decode that keeps the pattern's bits; such a decode disagrees

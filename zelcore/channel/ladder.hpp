@@ -31,6 +31,39 @@ inline bool accept_bits(Attempt const &a)
     return has_one(a.codeword) && decoder::crc_ok(a.bits) && frame_readable(a.bits);
 }
 
+// The symbol score of a decode: the share of each data symbol's power on its codeword tone
+// (the powers taken as shares of their mean, so that noise scores 1 a symbol on average and no
+// loud symbol outweighs the rest), summed, in noise standard deviations above the noise mean.
+// Symbols without power (outside the samples) are left out.
+inline float frame_score(Attempt const &a, CodewordBits const &cw)
+{
+    float captured = 0.0f;
+    int symbols = 0;
+    for (int k = 0; k < 58; ++k) {
+        float sum = 0.0f;
+        for (int v = 0; v < 8; ++v)
+            sum += a.data_mag[v][k] * a.data_mag[v][k];
+        if (!(sum > 0.0f))
+            continue;
+        ++symbols;
+        const int t = 4 * (cw[3 * k] != 0) + 2 * (cw[3 * k + 1] != 0) + (cw[3 * k + 2] != 0);
+        captured += 8.0f * a.data_mag[t][k] * a.data_mag[t][k] / sum;
+    }
+    if (symbols == 0)
+        return 0.0f;
+    // A noise symbol's share of any one tone is 8 Beta(1, 7), of variance 7/9.
+    return (captured - static_cast<float>(symbols)) / std::sqrt(static_cast<float>(symbols) * 7.0f / 9.0f);
+}
+
+// The least symbol score of a decode. The 1,060 codewords that noise brought past the distance
+// gates of the ordered statistics in 10,000 noise periods scored 9 +- 1.5, and one in 4,096 of
+// them passes the checksum (the noise frames that did so scored 7.4 to 9.2); some 20,000 frames
+// decoded near the threshold, cut short or started late scored 11.4 and more, most over 13.
+inline constexpr float kFrameScore = 10.5f;
+// A decode that the hint bits carried searched far fewer frames: noise reached 7.1 in the
+// exhaustive search of directed hints, over 180,000 searches of some 10,000 frames each.
+inline constexpr float kHintedFrameScore = 8.5f;
+
 // Distance gates of the ordered-statistics entries, as shares of the summed magnitudes: the best
 // codeword's distance at most kOsdDistance, the second's at least kOsdMargin further. A wrong
 // codeword near a frame seldom gets past the checksum and the readable-text check, so the gates

@@ -134,6 +134,7 @@ enum class Round : int {
     answer_spots = 5,
     heard_spots = 6,
     hinted_search = 7,
+    directed_spots = 8,
 };
 
 // What kind of attempt to make: the round, the step of the search pass (0 first try, 1 wide
