@@ -485,21 +485,6 @@ TEST(ChannelAPriori, CodewordMatchThresholds)
 
 namespace {
 
-template <class D>
-struct AttemptRig
-{
-    typename D::AttemptOptions options{};
-    zelcore::events::Callback callback = [](zelcore::events::Variant const &) {};
-    int budget = 32;
-    std::unique_ptr<typename D::Attempt> attempt = std::make_unique<typename D::Attempt>();
-
-    typename D::Attempt &reset(float freq, float dt)
-    {
-        attempt->reset(&options, false, &budget, &callback, freq, dt);
-        return *attempt;
-    }
-};
-
 // Symbol magnitudes of `tones` for an attempt: a floor of 1 plus jitter below `jitter`, and
 // `level` (`costas_level` on the Costas symbols) added at each symbol's tone.
 template <class D>

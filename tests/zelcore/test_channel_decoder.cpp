@@ -53,21 +53,6 @@ void load(D &d, std::vector<double> const &ring, long start)
     d.load_samples(st, static_cast<int>(start), D::NMAX);
 }
 
-template <class D>
-struct AttemptRig
-{
-    typename D::AttemptOptions options{};
-    zelcore::events::Callback callback = [](zelcore::events::Variant const &) {};
-    int budget = 32;
-    std::unique_ptr<typename D::Attempt> attempt = std::make_unique<typename D::Attempt>();
-
-    typename D::Attempt &reset(float freq, float dt, bool events = false)
-    {
-        attempt->reset(&options, events, &budget, &callback, freq, dt);
-        return *attempt;
-    }
-};
-
 // Symbol powers `level` on each data symbol's tone and 1 on the others: a symbol score of about
 // 58 (8 level^2 / (level^2 + 7) - 1) / sqrt(58 * 7/9).
 template <class A>

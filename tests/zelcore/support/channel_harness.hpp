@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,22 @@ inline zelcore::DecodeState make_state(std::vector<std::int16_t> samples, Submod
     st.nsubmodes = 1 << m.index;
     return st;
 }
+
+// One attempt record of decoder D with its options, callback and long-try budget.
+template <class D>
+struct AttemptRig
+{
+    typename D::AttemptOptions options{};
+    zelcore::events::Callback callback = [](zelcore::events::Variant const &) {};
+    int budget = 32;
+    std::unique_ptr<typename D::Attempt> attempt = std::make_unique<typename D::Attempt>();
+
+    typename D::Attempt &reset(float freq, float dt, bool events = false)
+    {
+        attempt->reset(&options, events, &budget, &callback, freq, dt);
+        return *attempt;
+    }
+};
 
 // Collects the events of a decode.
 struct Recorder
