@@ -632,9 +632,9 @@ void check_synchronisation(double off)
     ASSERT_TRUE(a.synced);
     const double true_index = (m.delay + dt) * D::FBASE;
     EXPECT_NEAR(a.shift, true_index, 1.0) << "submode " << m.submode << ", " << off << " Hz off";
-    // Within a twentieth of a tone spacing: the symbols keep all but a few thousandths of
-    // their power.
-    EXPECT_NEAR(a.frequency, f, std::min(0.5, 0.05 * D::SPACING))
+    // Within a twentieth of a tone spacing (two steps of the tweak refinement): the symbols
+    // keep all but a few thousandths of their power.
+    EXPECT_NEAR(a.frequency, f, 0.05 * D::SPACING)
         << "submode " << m.submode << ", " << off << " Hz off";
     const int whole = (D::NUSE - a.shift) / D::P6; // symbols inside the usable baseband
     if (whole >= 79)

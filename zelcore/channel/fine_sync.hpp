@@ -31,6 +31,7 @@ public:
     static constexpr float FBASE = Profile::FBASE;
     static constexpr float SPACING = Profile::SPACING;
     static constexpr float DF1 = Profile::DF1;
+    static constexpr int kBaseband = decoder::data::kMaxBaseband; // baseband buffers' length
 
     // Highest tone-0 frequency whose cut-out band still lies within the period spectrum.
     static constexpr float kHighestFrequency = 6000.0f - 8.5f * SPACING;
@@ -56,9 +57,9 @@ public:
     std::array<std::array<std::array<cfloat, P6>, 7>, 3> costas_waves{};
     alignas(64) std::array<cfloat, 79 * P6> symbol_spectra{}; // a frame's symbols, transformed at once
     alignas(64) std::array<cfloat, NFFT1 / 2 + 1> period_spectrum{};
-    alignas(64) std::array<cfloat, 3200> baseband{};
+    alignas(64) std::array<cfloat, kBaseband> baseband{};
     std::vector<float> padded_samples;
-    alignas(64) std::array<cfloat, 3200> wide_baseband{}; // work buffer of the wide measurement
+    alignas(64) std::array<cfloat, kBaseband> wide_baseband{}; // work buffer of the wide measurement
 
     std::unique_ptr<fft::RealForward> period_plan;
     std::unique_ptr<fft::Complex> baseband_plan;
@@ -114,7 +115,7 @@ public:
 
     // Cuts the band of tone 0 at `frequency` out of the period spectrum into `out` and leaves it
     // rotated so that tone 0 lies at bin 0, ready for the inverse transform.
-    void downsample(float frequency, std::array<cfloat, 3200> &out) const
+    void downsample(float frequency, std::array<cfloat, kBaseband> &out) const
     {
         const int b0 = round_int(frequency / DF1);
         int ia = round_int((frequency - 1.5f * SPACING) / DF1);
@@ -208,7 +209,7 @@ public:
 
     // The 79 symbols of a frame starting at baseband sample `shift` into the symbol spectra
     // (zeros for a symbol outside the usable baseband), ready for their transforms.
-    void cut_symbols(std::array<cfloat, 3200> const &from, int shift)
+    void cut_symbols(std::array<cfloat, kBaseband> const &from, int shift)
     {
         for (int n = 0; n < 79; ++n) {
             const int p = shift + n * P6;
@@ -452,8 +453,8 @@ public:
     // The baseband as separate real and imaginary parts for alignment_scores; taken before a
     // sync search, while the baseband is the one make_baseband left.
     // (Eight floats of zero padding for alignment_scores' last lanes.)
-    alignas(64) std::array<float, 3200 + 8> baseband_re{};
-    alignas(64) std::array<float, 3200 + 8> baseband_im{};
+    alignas(64) std::array<float, kBaseband + 8> baseband_re{};
+    alignas(64) std::array<float, kBaseband + 8> baseband_im{};
 
     void split_baseband()
     {

@@ -36,7 +36,9 @@ struct ModeParameters
     int costas = 0;             // Costas set (0 Normal, 1 the others)
     int nsps = 0;               // samples per symbol at 12000 samples/s
     int period = 0;             // period in seconds
-    int symbol_samples = 0;     // samples per symbol after downsampling (P6)
+    int symbol_samples = 0;     // samples per symbol after downsampling (P6); they set the
+                                // resolution of a frame's start, which the short submodes
+                                // need finer than 12 or 20 to decode as deep as Normal
     int ndd = 0;                // length of the period transform in symbols (NFFT1 = nsps * ndd)
     int lag_range = 0;          // half-width of the candidate lag search, quarter-symbol steps;
                                 // it reaches the latest start of a whole frame in the period
@@ -60,6 +62,9 @@ struct ModeParameters
     WideBand wide;
 };
 
+// Longest downsampled baseband of a profile (NBASE), the length of the baseband buffers.
+inline constexpr int kMaxBaseband = 3600;
+
 // clang-format off
 inline constexpr ModeParameters kNormalParameters{
     .submode = 0, .mask_bit = 0, .costas = 0, .nsps = 1920, .period = 15, .symbol_samples = 32, .ndd = 100,
@@ -67,15 +72,15 @@ inline constexpr ModeParameters kNormalParameters{
     .usable_baseband = 2812, .fit_candidate = true, .resubtract = true, .subtract_width = 3 * 1920,
     .merge_df = 4.0f, .spread_table = true, .replica = {36, 5, 4}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 inline constexpr ModeParameters kFastParameters{
-    .submode = 1, .mask_bit = 1, .costas = 1, .nsps = 1200, .period = 10, .symbol_samples = 20, .ndd = 100,
+    .submode = 1, .mask_bit = 1, .costas = 1, .nsps = 1200, .period = 10, .symbol_samples = 24, .ndd = 100,
     .lag_range = 144, .start_delay = 2, .baseline_offset = 390, .p11 = 8, .p12 = 10,
-    .usable_baseband = 100 * 20, .fit_candidate = false, .resubtract = true, .subtract_width = 3 * 1200,
+    .usable_baseband = 100 * 24, .fit_candidate = false, .resubtract = true, .subtract_width = 3 * 1200,
     .merge_df = 8.0f, .spread_table = true, .hinted_search = true, .replica = {24, 3, 2},
     .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 inline constexpr ModeParameters kTurboParameters{
-    .submode = 2, .mask_bit = 2, .costas = 1, .nsps = 600, .period = 6, .symbol_samples = 12, .ndd = 120,
+    .submode = 2, .mask_bit = 2, .costas = 1, .nsps = 600, .period = 6, .symbol_samples = 30, .ndd = 120,
     .lag_range = 172, .start_delay = 1, .baseline_offset = 380, .p11 = 6, .p12 = 10,
-    .usable_baseband = 120 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
+    .usable_baseband = 120 * 30, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
     .merge_df = 12.0f, .spread_table = false, .hinted_search = true, .replica = {15, 1, 0},
     .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // Slow's period transform spans 96 symbols (368,640 points, a 3,072-point baseband): lengths with
@@ -88,9 +93,9 @@ inline constexpr ModeParameters kSlowParameters{
     .merge_df = 2.0f, .spread_table = true, .osd_sure_hits = 13, .replica = {66, 10, 9},
     .wide = {7.5f, 14.5f, -7, 14, 4, 6}};
 inline constexpr ModeParameters kUltraParameters{
-    .submode = 8, .mask_bit = 4, .costas = 1, .nsps = 384, .period = 4, .symbol_samples = 12, .ndd = 125,
+    .submode = 8, .mask_bit = 4, .costas = 1, .nsps = 384, .period = 4, .symbol_samples = 24, .ndd = 125,
     .lag_range = 250, .start_delay = 1, .baseline_offset = 360, .p11 = 64, .p12 = 100,
-    .usable_baseband = 125 * 12, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
+    .usable_baseband = 125 * 24, .fit_candidate = false, .resubtract = false, .subtract_width = 1400,
     .merge_df = 20.0f, .spread_table = false, .half_bins = true,
     .hinted_search = true, .replica = {12, 1, 0}, .wide = {5.5f, 12.5f, -5, 12, 2, 4}};
 // clang-format on
@@ -134,7 +139,7 @@ struct ModeProfile
     static constexpr bool kHintedSearch = M.hinted_search;
     static constexpr float MERGE_DT = NSPS / 12000.0f;
 
-    static_assert(NBASE <= 3200);
+    static_assert(NBASE <= decoder::data::kMaxBaseband);
     static_assert(NUSE <= NBASE);
     static_assert(P6 >= 9, "symbol transform must hold tone 8");
 
