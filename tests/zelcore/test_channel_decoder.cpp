@@ -634,8 +634,7 @@ void check_synchronisation(double off)
     EXPECT_NEAR(a.shift, true_index, 1.0) << "submode " << m.submode << ", " << off << " Hz off";
     // Within a twentieth of a tone spacing (two steps of the tweak refinement): the symbols
     // keep all but a few thousandths of their power.
-    EXPECT_NEAR(a.frequency, f, 0.05 * D::SPACING)
-        << "submode " << m.submode << ", " << off << " Hz off";
+    EXPECT_NEAR(a.frequency, f, 0.05 * D::SPACING) << "submode " << m.submode << ", " << off << " Hz off";
     const int whole = (D::NUSE - a.shift) / D::P6; // symbols inside the usable baseband
     if (whole >= 79)
         EXPECT_EQ(a.costas_count, 21);
