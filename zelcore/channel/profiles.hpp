@@ -37,8 +37,8 @@ struct ModeParameters
     int nsps = 0;               // samples per symbol at 12000 samples/s
     int period = 0;             // period in seconds
     int symbol_samples = 0;     // samples per symbol after downsampling (P6); they set the
-                                // resolution of a frame's start, which the short submodes
-                                // need finer than 12 or 20 to decode as deep as Normal
+                                // resolution of a frame's start: Fast, Turbo and Ultra decode
+                                // deeper at 24, 30 and 24 than at 20, 12 and 12
     int ndd = 0;                // length of the period transform in symbols (NFFT1 = nsps * ndd)
     int lag_range = 0;          // half-width of the candidate lag search, quarter-symbol steps;
                                 // it reaches the latest start of a whole frame in the period
