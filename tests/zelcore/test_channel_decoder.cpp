@@ -662,6 +662,54 @@ TEST(ChannelSync, CleanFrameIsFoundInTimeAndFrequency)
     check_synchronisation<zd::UltraDecoder>();
 }
 
+// Mean distance, in symbols, of the start the fine sync finds from the true start, over frames
+// at `snr` (near the submode's threshold) whose candidates are off as the candidate search
+// leaves them: up to an eighth of a symbol in time and half a search bin in frequency.
+template <class D>
+double mean_start_error(double snr)
+{
+    auto &d = decoder<D>();
+    const SubmodeInfo m = info_of<D>();
+    constexpr int kFrames = 24;
+    double sum = 0.0;
+    for (int k = 0; k < kFrames; ++k) {
+        std::mt19937_64 rng(200 + k);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        std::vector<double> ring(kRing, 0.0);
+        add_noise(ring, 300, 60 + k);
+        const double f = 800.0 + 1000.0 * u(rng), dt = -0.2 + 0.4 * u(rng);
+        add_frame(ring, m, 0, Sent{readable_text(rng, 0), 0, f, dt}, amplitude_for_snr(snr, 300), 6.28 * u(rng));
+        load(d, ring, 0);
+        d.find_candidates(0, 5000, 1.5f, INFINITY);
+        d.prepare_baseband();
+        AttemptRig<D> rig;
+        const double symbol = D::NSPS / 12000.0;
+        auto &a = rig.reset(static_cast<float>(f + D::DF * (u(rng) - 0.5)),
+                            static_cast<float>(dt + symbol * (u(rng) - 0.5) / 4.0));
+        d.run_steps(a);
+        sum += std::fabs(a.shift - (m.delay + dt) * D::FBASE) / D::P6;
+    }
+    return sum / kFrames;
+}
+
+// Near the threshold a start a twentieth of a symbol off costs as much as half a decibel. The
+// starts found from the Costas arrays' symbol powers alone were off by 0.034 symbols on average
+// here (0.024 to 0.050 by submode); refined by their coherent score, by 0.017.
+TEST(ChannelSync, WeakFramesAreFoundInTime)
+{
+    const double errors[] = {
+        mean_start_error<zd::NormalDecoder>(-21.0), mean_start_error<zd::FastDecoder>(-19.0),
+        mean_start_error<zd::TurboDecoder>(-16.0),  mean_start_error<zd::SlowDecoder>(-24.0),
+        mean_start_error<zd::UltraDecoder>(-14.0),
+    };
+    double sum = 0.0;
+    for (double e : errors) {
+        EXPECT_LT(e, 0.04);
+        sum += e;
+    }
+    EXPECT_LT(sum / 5.0, 0.025);
+}
+
 TEST(ChannelSync, SilenceLeavesShiftAndTweakAtZero)
 {
     using D = zd::NormalDecoder;

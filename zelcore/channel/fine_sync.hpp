@@ -407,40 +407,44 @@ public:
     // The three Costas arrays' powers, each of the coherent sum of its seven symbols' tone
     // correlations at `tweak`. A symbol holds whole cycles of every tone, so the phase carries
     // on from symbol to symbol but for the tweak's own turn, which each symbol's term takes
-    // back; the sum over seven symbols tells frequencies apart seven times finer than the
-    // symbols' powers.
-    // (The refinement's tweaks are used once each: their phasors are not kept.)
+    // back; the sum over seven symbols tells frequencies and starts apart several times finer
+    // than the symbols' powers.
     float coherent_score(int start, float tweak) const
     {
-        CostasPhasors q;
-        costas_phasors(tweak, q);
-        const double turn_per_symbol = static_cast<double>(tweak) * 2.0 * 3.141592653589793 / FBASE * P6;
-        std::complex<double> back[7];
-        for (int i = 0; i < 7; ++i)
-            back[i] = std::polar(1.0, -turn_per_symbol * i);
-        double score = 0.0;
-        for (int j = 0; j < 3; ++j) {
-            std::complex<double> sum(0.0, 0.0);
-            for (int i = 0; i < 7; ++i) {
-                cfloat acc;
-                if (costas_correlation(q, start, j, i, acc))
-                    sum += std::complex<double>(acc) * back[i];
+        float score = 0.0f;
+        coherent_scores(start, 1, tweak, &score);
+        return score;
+    }
+
+    // The start within `reach` samples of `start` with the largest coherent score at `tweak`,
+    // `start` itself on equal scores.
+    int refine_start(int start, float tweak, int reach) const
+    {
+        float score[kMaxStarts];
+        coherent_scores(start - reach, 2 * reach + 1, tweak, score);
+        float best = score[reach];
+        int chosen = start;
+        for (int l = 0; l <= 2 * reach; ++l) {
+            if (score[l] > best) {
+                best = score[l];
+                chosen = start - reach + l;
             }
-            score += std::norm(sum);
         }
-        return static_cast<float>(score);
+        return chosen;
     }
 
     // The tweak within half a grid step of `tweak` (in quarter steps) with the largest coherent
-    // score, `tweak` itself on equal scores.
+    // score, `tweak` itself on equal scores. The quarter steps are taken on one lattice, so that
+    // the refinements of an attempt and of the next ones meet the same tweaks and their phasors.
     float refine_tweak(int start, float tweak) const
     {
         float best = coherent_score(start, tweak);
         float chosen = tweak;
+        const float base = std::round(tweak / kQuarterStep);
         for (int m = -2; m <= 2; ++m) {
             if (m == 0)
                 continue;
-            const float t = tweak + 0.25f * kTweakStep * static_cast<float>(m);
+            const float t = (base + static_cast<float>(m)) * kQuarterStep;
             const float c = coherent_score(start, t);
             if (c > best) {
                 best = c;
@@ -472,54 +476,91 @@ public:
         auto const &ph = phasors(tweak);
         for (int l = 0; l < count; ++l)
             out[l] = 0.0f;
+        alignas(16) float acc_re[kMaxStarts], acc_im[kMaxStarts];
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 7; ++i) {
-                const int p0 = first + (36 * j + i) * P6;
-                // Starts whose symbol lies wholly inside the usable baseband.
-                const int l0 = std::max(0, -p0);
-                const int l1 = std::min(count, NUSE - P6 - p0 + 1);
-                if (l0 >= l1)
-                    continue;
-                // Four or eight starts at a time, their sums kept in registers over the symbol's
-                // samples; lanes past the last start are dropped (the arrays are padded for them).
-                alignas(16) float acc_re[kMaxStarts], acc_im[kMaxStarts];
-                const float *q_re = ph.q_re[7 * j + i].data();
-                const float *q_im = ph.q_im[7 * j + i].data();
-                const float *br = baseband_re.data() + (p0 + l0);
-                const float *bi = baseband_im.data() + (p0 + l0);
-                const int n = l1 - l0;
-                int b = 0;
-                for (; b + 4 < n; b += 8) {
-                    __m128 r0 = _mm_setzero_ps(), i0 = _mm_setzero_ps(), r1 = _mm_setzero_ps(), i1 = _mm_setzero_ps();
-                    for (int k = 0; k < P6; ++k) {
-                        const __m128 qr = _mm_set1_ps(q_re[k]), qi = _mm_set1_ps(q_im[k]);
-                        const __m128 x0 = _mm_loadu_ps(br + b + k), y0 = _mm_loadu_ps(bi + b + k);
-                        const __m128 x1 = _mm_loadu_ps(br + b + k + 4), y1 = _mm_loadu_ps(bi + b + k + 4);
-                        r0 = _mm_add_ps(r0, _mm_sub_ps(_mm_mul_ps(qr, x0), _mm_mul_ps(qi, y0)));
-                        i0 = _mm_add_ps(i0, _mm_add_ps(_mm_mul_ps(qr, y0), _mm_mul_ps(qi, x0)));
-                        r1 = _mm_add_ps(r1, _mm_sub_ps(_mm_mul_ps(qr, x1), _mm_mul_ps(qi, y1)));
-                        i1 = _mm_add_ps(i1, _mm_add_ps(_mm_mul_ps(qr, y1), _mm_mul_ps(qi, x1)));
-                    }
-                    _mm_store_ps(acc_re + b, r0);
-                    _mm_store_ps(acc_im + b, i0);
-                    _mm_store_ps(acc_re + b + 4, r1);
-                    _mm_store_ps(acc_im + b + 4, i1);
-                }
-                if (b < n) {
-                    __m128 r0 = _mm_setzero_ps(), i0 = _mm_setzero_ps();
-                    for (int k = 0; k < P6; ++k) {
-                        const __m128 qr = _mm_set1_ps(q_re[k]), qi = _mm_set1_ps(q_im[k]);
-                        const __m128 x0 = _mm_loadu_ps(br + b + k), y0 = _mm_loadu_ps(bi + b + k);
-                        r0 = _mm_add_ps(r0, _mm_sub_ps(_mm_mul_ps(qr, x0), _mm_mul_ps(qi, y0)));
-                        i0 = _mm_add_ps(i0, _mm_add_ps(_mm_mul_ps(qr, y0), _mm_mul_ps(qi, x0)));
-                    }
-                    _mm_store_ps(acc_re + b, r0);
-                    _mm_store_ps(acc_im + b, i0);
-                }
+                int l0 = 0;
+                const int n = costas_sums(ph, first, count, 7 * j + i, (36 * j + i) * P6, l0, acc_re, acc_im);
                 for (int l = 0; l < n; ++l)
                     out[l0 + l] += acc_re[l] * acc_re[l] + acc_im[l] * acc_im[l];
             }
         }
+    }
+
+    // coherent_score(first + l, tweak) for l < count into out[l].
+    void coherent_scores(int first, int count, float tweak, float *out) const
+    {
+        auto const &ph = phasors(tweak);
+        const float turn_per_symbol = tweak * static_cast<float>(2.0 * 3.141592653589793 / FBASE) * P6;
+        cfloat back[7];
+        for (int i = 0; i < 7; ++i)
+            back[i] = std::polar(1.0f, -turn_per_symbol * static_cast<float>(i));
+        for (int l = 0; l < count; ++l)
+            out[l] = 0.0f;
+        alignas(16) float acc_re[kMaxStarts], acc_im[kMaxStarts];
+        for (int j = 0; j < 3; ++j) {
+            float sum_re[kMaxStarts] = {}, sum_im[kMaxStarts] = {};
+            for (int i = 0; i < 7; ++i) {
+                int l0 = 0;
+                const int n = costas_sums(ph, first, count, 7 * j + i, (36 * j + i) * P6, l0, acc_re, acc_im);
+                const float br = back[i].real(), bi = back[i].imag();
+                for (int l = 0; l < n; ++l) {
+                    sum_re[l0 + l] += acc_re[l] * br - acc_im[l] * bi;
+                    sum_im[l0 + l] += acc_re[l] * bi + acc_im[l] * br;
+                }
+            }
+            for (int l = 0; l < count; ++l)
+                out[l] += sum_re[l] * sum_re[l] + sum_im[l] * sum_im[l];
+        }
+    }
+
+    // The correlations of Costas symbol `n` (at `offset` samples into a frame) with its tone for
+    // the starts first + l, l < count, whose symbol lies wholly inside the usable baseband: those
+    // from l0 on, their number returned, into acc_re and acc_im from index 0.
+    int costas_sums(Phasors const &ph, int first, int count, int n, int offset, int &l0, float *acc_re,
+                    float *acc_im) const
+    {
+        const int p0 = first + offset;
+        l0 = std::max(0, -p0);
+        const int l1 = std::min(count, NUSE - P6 - p0 + 1);
+        if (l0 >= l1)
+            return 0;
+        // Four or eight starts at a time, their sums kept in registers over the symbol's
+        // samples; lanes past the last start are dropped (the arrays are padded for them).
+        const float *q_re = ph.q_re[n].data();
+        const float *q_im = ph.q_im[n].data();
+        const float *br = baseband_re.data() + (p0 + l0);
+        const float *bi = baseband_im.data() + (p0 + l0);
+        const int m = l1 - l0;
+        int b = 0;
+        for (; b + 4 < m; b += 8) {
+            __m128 r0 = _mm_setzero_ps(), i0 = _mm_setzero_ps(), r1 = _mm_setzero_ps(), i1 = _mm_setzero_ps();
+            for (int k = 0; k < P6; ++k) {
+                const __m128 qr = _mm_set1_ps(q_re[k]), qi = _mm_set1_ps(q_im[k]);
+                const __m128 x0 = _mm_loadu_ps(br + b + k), y0 = _mm_loadu_ps(bi + b + k);
+                const __m128 x1 = _mm_loadu_ps(br + b + k + 4), y1 = _mm_loadu_ps(bi + b + k + 4);
+                r0 = _mm_add_ps(r0, _mm_sub_ps(_mm_mul_ps(qr, x0), _mm_mul_ps(qi, y0)));
+                i0 = _mm_add_ps(i0, _mm_add_ps(_mm_mul_ps(qr, y0), _mm_mul_ps(qi, x0)));
+                r1 = _mm_add_ps(r1, _mm_sub_ps(_mm_mul_ps(qr, x1), _mm_mul_ps(qi, y1)));
+                i1 = _mm_add_ps(i1, _mm_add_ps(_mm_mul_ps(qr, y1), _mm_mul_ps(qi, x1)));
+            }
+            _mm_store_ps(acc_re + b, r0);
+            _mm_store_ps(acc_im + b, i0);
+            _mm_store_ps(acc_re + b + 4, r1);
+            _mm_store_ps(acc_im + b + 4, i1);
+        }
+        if (b < m) {
+            __m128 r0 = _mm_setzero_ps(), i0 = _mm_setzero_ps();
+            for (int k = 0; k < P6; ++k) {
+                const __m128 qr = _mm_set1_ps(q_re[k]), qi = _mm_set1_ps(q_im[k]);
+                const __m128 x0 = _mm_loadu_ps(br + b + k), y0 = _mm_loadu_ps(bi + b + k);
+                r0 = _mm_add_ps(r0, _mm_sub_ps(_mm_mul_ps(qr, x0), _mm_mul_ps(qi, y0)));
+                i0 = _mm_add_ps(i0, _mm_add_ps(_mm_mul_ps(qr, y0), _mm_mul_ps(qi, x0)));
+            }
+            _mm_store_ps(acc_re + b, r0);
+            _mm_store_ps(acc_im + b, i0);
+        }
+        return m;
     }
 
     // The tweak search's eleven tweaks, a fifth of a search bin apart: they span one bin either
@@ -527,6 +568,7 @@ public:
     // score's offsets of -2 to 2 tone spacings, formed as wide_score forms them.
     static constexpr int kTweaks = 11;
     static constexpr float kTweakStep = Profile::DF / 5.0f;
+    static constexpr float kQuarterStep = 0.25f * kTweakStep;
     static float grid_tweak(int k, int offset)
     {
         const float t = kTweakStep * static_cast<float>(k - kTweaks / 2);
@@ -633,8 +675,8 @@ public:
             out[l] = weighted(s[0][l], s[1][l], s[2][l], s[3][l], s[4][l]);
     }
 
-    // Coarse shift around i0, tweak on the grid and refined by the coherent score, then fine
-    // shift.
+    // Coarse shift around i0, tweak on the grid and refined by the coherent score, fine shift,
+    // then start and tweak refined together by the coherent score.
     void sync_search(Attempt &a, int i0, bool wide) const
     {
         constexpr float inv_fbase = 1.0f / FBASE;
@@ -680,10 +722,24 @@ public:
                 istar = a.start - P6 / 8 + l;
             }
         }
+        // The start and the tweak by the coherent score, in turns until neither moves (at most
+        // kAlignRounds turns): summed over seven symbols, it places a frame's start several
+        // times finer than the symbols' powers, and near the threshold a start a twentieth of a
+        // symbol off cost as much as half a decibel.
+        for (int round = 0; round < kAlignRounds; ++round) {
+            const int start = refine_start(istar, a.tweak, round == 0 ? P6 / 8 : 2);
+            const float tweak = refine_tweak(start, a.tweak);
+            const bool settled = start == istar && tweak == a.tweak;
+            istar = start;
+            a.tweak = tweak;
+            if (settled)
+                break;
+        }
         a.shift = istar;
         a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
         a.start = a.shift;
     }
+    static constexpr int kAlignRounds = 5;
 };
 
 } // namespace zelcore::detail
