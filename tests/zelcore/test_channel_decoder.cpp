@@ -710,6 +710,35 @@ TEST(ChannelSync, WeakFramesAreFoundInTime)
     EXPECT_LT(sum / 5.0, 0.025);
 }
 
+// A baseband made with a delay of one whole sample is the plain baseband one sample on (the
+// delay's phase ramp is exact for whole samples), in a submode with and one without a taper
+// reaching bin 0.
+template <class D>
+void check_delayed_baseband()
+{
+    auto &d = decoder<D>();
+    std::vector<double> ring(kRing, 0.0);
+    add_noise(ring, 300, 21);
+    load(d, ring, 0);
+    d.prepare_baseband();
+    const float f = 1234.5f;
+    d.sync.make_baseband(f);
+    const auto plain = d.sync.baseband;
+    d.sync.make_baseband(f, 1.0f);
+    double err = 0.0, power = 0.0;
+    for (int n = 0; n + 1 < D::NBASE; ++n) {
+        err += std::norm(d.sync.baseband[n] - plain[n + 1]);
+        power += std::norm(plain[n + 1]);
+    }
+    EXPECT_LT(err, 1e-8 * power) << "submode " << D::SUBMODE;
+}
+
+TEST(ChannelSync, DelayedBasebandIsTheBasebandLater)
+{
+    check_delayed_baseband<zd::NormalDecoder>();
+    check_delayed_baseband<zd::UltraDecoder>();
+}
+
 TEST(ChannelSync, SilenceLeavesShiftAndTweakAtZero)
 {
     using D = zd::NormalDecoder;

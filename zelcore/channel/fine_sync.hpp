@@ -103,10 +103,11 @@ public:
         period_plan->execute();
     }
 
-    // The NBASE-point baseband of tone 0 at `frequency`, scaled to the input's sample variance.
-    void make_baseband(float frequency)
+    // The NBASE-point baseband of tone 0 at `frequency`, scaled to the input's sample variance,
+    // advanced by `delay` samples (a fraction of one; the frame's start between two samples).
+    void make_baseband(float frequency, float delay = 0.0f)
     {
-        downsample(frequency, baseband);
+        downsample(frequency, baseband, delay);
         baseband_plan->execute();
         const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(NFFT1) * NBASE));
         for (int n = 0; n < NBASE; ++n)
@@ -114,8 +115,9 @@ public:
     }
 
     // Cuts the band of tone 0 at `frequency` out of the period spectrum into `out` and leaves it
-    // rotated so that tone 0 lies at bin 0, ready for the inverse transform.
-    void downsample(float frequency, std::array<cfloat, kBaseband> &out) const
+    // rotated so that tone 0 lies at bin 0, ready for the inverse transform; a `delay` turns each
+    // bin by its share of the delay's phase ramp.
+    void downsample(float frequency, std::array<cfloat, kBaseband> &out, float delay = 0.0f) const
     {
         const int b0 = round_int(frequency / DF1);
         int ia = round_int((frequency - 1.5f * SPACING) / DF1);
@@ -133,6 +135,18 @@ public:
             out[at(i)] *= kTaper[i];
         for (int i = 0; i < nt; ++i)
             out[at(count - nt + i)] *= kTaper[NDD + 1 + (NDD + 1 - nt) + i];
+        if (delay != 0.0f) {
+            // Bin i holds baseband frequency i - rot (the cut-out reaches less than half the
+            // baseband's band above tone 0): its turn is 2 pi (i - rot) delay / NBASE, taken
+            // by steps.
+            const double step = 2.0 * 3.141592653589793 * static_cast<double>(delay) / NBASE;
+            const std::complex<double> r = std::polar(1.0, step);
+            std::complex<double> w = std::polar(1.0, -step * at.rot);
+            for (int i = 0; i < count; ++i) {
+                out[at(i)] *= cfloat(w);
+                w *= r;
+            }
+        }
     }
 
     // Where bin i of a cut-out goes once the cut-out is rotated left by `rot` within NBASE bins
@@ -431,6 +445,18 @@ public:
             }
         }
         return chosen;
+    }
+
+    // Where between samples the coherent score peaks around the attempt's start: the vertex of
+    // the parabola through the scores at the start and either side, within half a sample.
+    float start_fraction(Attempt const &a) const
+    {
+        float score[3];
+        coherent_scores(a.start - 1, 3, a.tweak, score);
+        const float curve = score[0] - 2.0f * score[1] + score[2];
+        if (!(curve < 0.0f))
+            return 0.0f;
+        return std::clamp(0.5f * (score[0] - score[2]) / curve, -0.5f, 0.5f);
     }
 
     // The tweak within half a grid step of `tweak` (in quarter steps) with the largest coherent
