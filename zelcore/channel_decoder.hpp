@@ -408,7 +408,7 @@ public:
     }
 
     // ---- One attempt -----------------------------------------------------------------------
-    static constexpr float kLeastFraction = 0.2f;
+    static constexpr float kLeastFraction = 0.2f; // of a sample, for a second measurement
 
     std::optional<Frame> run_steps(Attempt &a)
     {
@@ -424,17 +424,20 @@ public:
         if (a.options->step == 1 && a.shift == a.options->carry_shift && a.tweak == a.options->carry_tweak)
             return std::nullopt;
         const float frequency = a.frequency;
-        const float fraction = sync.start_fraction(a);
         sync.correct_frequency(a);
         sync.measure_symbols(a);
         // A candidate that takes the full ladder is measured again from its start between two
         // samples, where that lies a fifth of a sample or more from the nearest: near the
-        // threshold Normal, Fast and Ultra so decoded 4 to 6 per cent more frames.
-        if (a.costas_count >= kFullLadderCostasHits && std::fabs(fraction) >= kLeastFraction) {
-            a.frequency = frequency;
-            sync.make_baseband(frequency, fraction);
-            sync.correct_frequency(a);
-            sync.measure_symbols(a);
+        // threshold Normal, Fast and Ultra so decoded 4 to 6 per cent more frames. (The start's
+        // scores come from the baseband the sync search took, before the frequency correction.)
+        if (a.costas_count >= kFullLadderCostasHits) {
+            const float fraction = sync.start_fraction(a);
+            if (std::fabs(fraction) >= kLeastFraction) {
+                a.frequency = frequency;
+                sync.make_baseband(frequency, fraction);
+                sync.correct_frequency(a);
+                sync.measure_symbols(a);
+            }
         }
 
         // Sync gate.
