@@ -78,7 +78,7 @@ public:
         float snr = 0.0f;
         MessageBits bits{};
         bool synced = false;
-        int shift = 0;
+        int shift = 0; // as the sync search left them, for step 1's carry
         float tweak = 0.0f;
         int costas_count = 0;
         int weak_symbols = 0;
@@ -262,8 +262,8 @@ public:
         kept.snr = a.snr;
         kept.bits = a.bits;
         kept.synced = a.synced;
-        kept.shift = a.shift;
-        kept.tweak = a.tweak;
+        kept.shift = a.searched_shift;
+        kept.tweak = a.searched_tweak;
         kept.costas_count = a.costas_count;
         kept.weak_symbols = a.weak_symbols;
         kept.strong_symbols = a.strong_symbols;
@@ -423,18 +423,24 @@ public:
         sync.synchronise(a, deep);
         if (a.options->step == 1 && a.shift == a.options->carry_shift && a.tweak == a.options->carry_tweak)
             return std::nullopt;
+        a.searched_shift = a.shift;
+        a.searched_tweak = a.tweak;
         const float frequency = a.frequency;
         sync.correct_frequency(a);
         sync.measure_symbols(a);
-        // A candidate that takes the full ladder is measured again from its start between two
-        // samples, where that lies a fifth of a sample or more from the nearest: near the
-        // threshold Normal, Fast and Ultra so decoded 4 to 6 per cent more frames. (The start's
-        // scores come from the baseband the sync search took, before the frequency correction.)
+        // A candidate that takes the full ladder has its start and tweak refined by the coherent
+        // score, and its start found between two samples; it is measured again where either
+        // moved, or the start lies a fifth of a sample or more from the nearest. Near the
+        // threshold this decoded 0.4 dB deeper in every submode; the candidates with fewer
+        // Costas hits, nearly all noise, are spared its cost. (The scores come from the
+        // baseband the sync search took, before the frequency correction.)
         if (a.costas_count >= kFullLadderCostasHits) {
+            const bool moved = sync.refine_alignment(a);
             const float fraction = sync.start_fraction(a);
-            if (std::fabs(fraction) >= kLeastFraction) {
+            const bool between = std::fabs(fraction) >= kLeastFraction;
+            if (moved || between) {
                 a.frequency = frequency;
-                sync.make_baseband(frequency, fraction);
+                sync.make_baseband(frequency, between ? fraction : 0.0f);
                 sync.correct_frequency(a);
                 sync.measure_symbols(a);
             }

@@ -701,8 +701,8 @@ public:
             out[l] = weighted(s[0][l], s[1][l], s[2][l], s[3][l], s[4][l]);
     }
 
-    // Coarse shift around i0, tweak on the grid and refined by the coherent score, fine shift,
-    // then start and tweak refined together by the coherent score.
+    // Coarse shift around i0, tweak on the grid and refined by the coherent score, then the
+    // fine shift.
     void sync_search(Attempt &a, int i0, bool wide) const
     {
         constexpr float inv_fbase = 1.0f / FBASE;
@@ -748,10 +748,21 @@ public:
                 istar = a.start - P6 / 8 + l;
             }
         }
-        // The start and the tweak by the coherent score, in turns until neither moves (at most
-        // kAlignRounds turns): summed over seven symbols, it places a frame's start several
-        // times finer than the symbols' powers, and near the threshold a start a twentieth of a
-        // symbol off cost as much as half a decibel.
+        a.shift = istar;
+        a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
+        a.start = a.shift;
+    }
+
+    // The start and the tweak by the coherent score, in turns until neither moves (at most
+    // kAlignRounds turns): summed over seven symbols, it places a frame's start several times
+    // finer than the symbols' powers, and near the threshold a start a twentieth of a symbol off
+    // cost as much as half a decibel. Returns whether either moved.
+    bool refine_alignment(Attempt &a) const
+    {
+        constexpr float inv_fbase = 1.0f / FBASE;
+        const int searched = a.start;
+        const float searched_tweak = a.tweak;
+        int istar = a.start;
         for (int round = 0; round < kAlignRounds; ++round) {
             const int start = refine_start(istar, a.tweak, round == 0 ? P6 / 8 : 2);
             const float tweak = refine_tweak(start, a.tweak);
@@ -764,6 +775,7 @@ public:
         a.shift = istar;
         a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
         a.start = a.shift;
+        return a.start != searched || a.tweak != searched_tweak;
     }
     static constexpr int kAlignRounds = 5;
 };

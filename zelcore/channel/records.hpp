@@ -157,6 +157,8 @@ struct AttemptWork
     int shift = 0;
     float fine_dt = 0.0f;
     float tweak = 0.0f;
+    int searched_shift = 0; // shift and tweak as the sync search left them, before refinement
+    float searched_tweak = 0.0f;
     float fine_sync = 0.0f;
     // Symbol spectra.
     float tone_mag[8][79] = {};
