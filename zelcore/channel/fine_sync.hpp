@@ -748,9 +748,15 @@ public:
                 istar = a.start - P6 / 8 + l;
             }
         }
-        a.shift = istar;
-        a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
-        a.start = a.shift;
+        place_start(a, istar);
+    }
+
+    // Puts the attempt's start, in whole baseband samples, at `start`.
+    static void place_start(Attempt &a, int start)
+    {
+        a.shift = start;
+        a.fine_dt = static_cast<float>(start) * (1.0f / FBASE);
+        a.start = start;
     }
 
     // The start and the tweak by the coherent score, in turns until neither moves (at most
@@ -759,7 +765,6 @@ public:
     // cost as much as half a decibel. Returns whether either moved.
     bool refine_alignment(Attempt &a) const
     {
-        constexpr float inv_fbase = 1.0f / FBASE;
         const int searched = a.start;
         const float searched_tweak = a.tweak;
         int istar = a.start;
@@ -772,9 +777,7 @@ public:
             if (settled)
                 break;
         }
-        a.shift = istar;
-        a.fine_dt = static_cast<float>(a.shift) * inv_fbase;
-        a.start = a.shift;
+        place_start(a, istar);
         return a.start != searched || a.tweak != searched_tweak;
     }
     static constexpr int kAlignRounds = 5;
