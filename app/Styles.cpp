@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QSlider>
 
+#include <utility>
+
 namespace {
 QString const family = QStringLiteral("\"Segoe UI\"");
 }
@@ -140,7 +142,7 @@ OffsetSliderWidget::OffsetSliderWidget(QWidget *parent) : QWidget(parent)
     caption->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
     slider = new QSlider(Qt::Horizontal, this);
     slider->setStyleSheet(sliderStyle);
-    slider->setRange(0, 3000);
+    slider->setRange(0, kMaximumOffset);
     slider->setValue(1500);
     valueLabel = new QLabel(QStringLiteral("0 Hz"), this);
     valueLabel->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
@@ -148,9 +150,14 @@ OffsetSliderWidget::OffsetSliderWidget(QWidget *parent) : QWidget(parent)
     layout->addWidget(caption, 0);
     layout->addWidget(slider, 1);
     layout->addWidget(valueLabel, 0);
+    // Every move of the operator's is an action whose new position the slider takes as its value
+    // right after the action is announced; a value set by the program comes without one.
+    connect(slider, &QAbstractSlider::actionTriggered, this,
+            [this] { operatorMove_ = slider->sliderPosition() != slider->value(); });
     connect(slider, &QSlider::valueChanged, this, [this](int value) {
+        bool const byOperator = std::exchange(operatorMove_, false);
         valueLabel->setText(QStringLiteral("%1 Hz").arg(value));
-        if (onOffsetChanged)
+        if (byOperator && onOffsetChanged)
             onOffsetChanged(value);
     });
 }

@@ -29,11 +29,15 @@ QString offsetLabelStyle(int width);
 
 namespace Styles {
 
-// "Offset:", a slider over 0 to 3000 Hz and the value as "<n> Hz". Every value change is handed
-// to onOffsetChanged.
+// "Offset:", a slider over every audio offset the waterfall takes (0 to 5000 Hz) and the value as
+// "<n> Hz". The label follows every value; only a move of the operator's (drag, click, wheel,
+// keys) is handed to onOffsetChanged, so the program may set the slider to show an offset
+// without changing it.
 class OffsetSliderWidget : public QWidget
 {
 public:
+    static constexpr int kMaximumOffset = 5000;
+
     explicit OffsetSliderWidget(QWidget *parent = nullptr);
     ~OffsetSliderWidget() override;
 
@@ -44,6 +48,9 @@ public:
     QSlider *slider = nullptr;
     QLabel *valueLabel = nullptr;
     std::function<void(int)> onOffsetChanged;
+
+private:
+    bool operatorMove_ = false; // the value change under way comes from the operator
 };
 
 } // namespace Styles

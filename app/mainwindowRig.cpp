@@ -362,7 +362,7 @@ void UI_Constructor::setFreq(int offset)
     if (m_wideGraph)
         m_wideGraph->setFreq(offset);
     if (m_offsetSlider)
-        m_offsetSlider->slider->setValue(offset); // its label follows; the same value comes back unchanged
+        m_offsetSlider->slider->setValue(offset); // shown only: the slider hands back the operator's moves alone
     emit transmitFrequency(m_freq + m_XIT);
     statusUpdate();
     updateDialFrequencyLabel();

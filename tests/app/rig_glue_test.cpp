@@ -2,6 +2,7 @@
 // "Hamlib NET rigctl": the band taken up at the start, outside dial changes, the dial buttons,
 // split operation, the split indicator and a rig that goes away. Dial arithmetic edge cases run
 // without a rig.
+#include "Styles.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
@@ -15,8 +16,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +222,81 @@ TEST(RigGlue, SplitOperationShiftsTheTransmitDial)
     EXPECT_EQ(tx.last().at(0).toDouble(), 1734.0);
     EXPECT_TRUE(qvtest::waitFor([&] { return c.one("i") == "14077500"; }, 30000));
     EXPECT_EQ(c.one("f"), "14078000");
+}
+
+// Split operation with transmit frequency changes allowed: while a transmission is on the air the
+// tick shows the transmit audio frequency (offset + XIT) on the top bar's offset slider. Showing
+// it moves neither the operator's offset, nor the XIT, nor the rig's transmit dial.
+TEST(RigGlue, TheTickShowingTheTransmitFrequencyOnTheSliderKeepsTheSplitTransmission)
+{
+    NEED_RIGCTLD();
+    RigWindow r{{{"Configuration/SplitMode", "split_mode_rig"}, {"Configuration/TxQSYAllowed", true}}};
+    ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+    ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+    auto &w = *r.w;
+    ASSERT_TRUE(w.m_config->split_mode());
+    ASSERT_TRUE(w.m_config->tx_qsy_allowed());
+    qvtest::DaemonClient c{r.daemon.port()};
+    ASSERT_TRUE(c.connected);
+    ASSERT_TRUE(r.tuneFromOutside(c, "14078000", "20m"));
+    w.changeFreq(1234);
+    ASSERT_EQ(w.m_XIT, 500);
+    ASSERT_TRUE(qvtest::waitFor([&] { return c.one("i") == "14077500"; }, 30000));
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_splitActive; }, 30000)) << "the rig never reported split on";
+
+    QSignalSpy audio{&w, &UI_Constructor::transmitFrequency};
+    int ticks = 0;
+    w.m_tickStepDone = [&](char const *step) {
+        if (w.m_transmitting && std::strcmp(step, "dial frequency") == 0)
+            ++ticks;
+    };
+    w.on_tuneButton_clicked(true);
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_transmitting && w.m_rigState.ptt; }, 30000))
+        << r.daemon.log().toStdString();
+    ASSERT_TRUE(qvtest::waitFor([&] { return ticks >= 3; }, 60000));
+    EXPECT_EQ(w.m_freq, 1234);
+    EXPECT_EQ(w.m_XIT, 500);
+    EXPECT_EQ(w.m_freqTxNominal, 14077500u);
+    EXPECT_EQ(w.m_offsetSlider->slider->value(), 1734) << "the slider shows offset + XIT while sending split";
+    for (auto const &args : audio)
+        EXPECT_EQ(args.at(0).toDouble(), 1734.0);
+    w.m_tickStepDone = {};
+    w.on_stopTxButton_clicked();
+    // The rig takes its commands in order: once it reports PTT off, whatever the ticks sent has
+    // reached it.
+    EXPECT_TRUE(qvtest::waitFor([&] { return !w.m_transmitting && !w.m_rigState.ptt; }, 30000));
+    EXPECT_EQ(c.one("i").toStdString(), "14077500");
+    EXPECT_EQ(w.m_freq, 1234);
+}
+
+// An offset picked on the waterfall above 3000 Hz stays as picked and the slider shows it; only
+// the operator's own move of the slider changes the offset.
+TEST(RigGlue, OffsetSliderShowsEveryWaterfallOffsetAndOnlyTheOperatorMovesIt)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    ASSERT_NE(w.m_offsetSlider, nullptr);
+    QSlider *slider = w.m_offsetSlider->slider;
+    for (int picked : {3001, 4000, 5000}) {
+        SCOPED_TRACE(picked);
+        emit w.m_wideGraph->changeFreq(picked); // as a click on the waterfall
+        EXPECT_EQ(w.m_freq, picked);
+        EXPECT_EQ(slider->value(), picked);
+        EXPECT_EQ(w.m_offsetSlider->valueLabel->text().toStdString(), std::to_string(picked) + " Hz");
+    }
+    // Set from code, the slider changes nothing of its own accord.
+    w.setFreq(4000);
+    EXPECT_EQ(slider->value(), 4000);
+    w.m_freq = 2500; // as a store that did not go through the slider
+    slider->setValue(3500);
+    EXPECT_EQ(w.m_freq, 2500);
+    w.setFreq(4000);
+    // The operator's keys on the slider do move the offset, and the waterfall with it.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(w.m_freq, 3999);
+    EXPECT_EQ(w.m_wideGraph->freq(), 3999);
+    EXPECT_EQ(w.m_offsetSlider->valueLabel->text().toStdString(), "3999 Hz");
 }
 
 TEST(RigGlue, SplitStateFromTheRigRelabelsTheIndicator)
