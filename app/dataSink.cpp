@@ -1,5 +1,6 @@
 // The audio sink of the main window: after every block the detector writes, the spectrum step
 // feeds the level meter and the waterfall, and then hands the sample count to decode scheduling.
+#include "Detector.h"
 #include "SpectrumStep.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
@@ -21,5 +22,6 @@ void UI_Constructor::dataSink(qint64 frames)
     m_spectrumStep->setPeriodSeconds(m_TRperiod);
     m_spectrumStep->setCurrentSubmode(m_nSubMode);
     m_spectrumStep->setMonitoring(m_monitoring);
+    m_spectrumStep->setBufferLock(m_detector ? m_detector->getMutex() : nullptr);
     (*m_spectrumStep)(frames);
 }

@@ -7,6 +7,7 @@
 #include "zelcore/fft.hpp"
 
 #include <QLoggingCategory>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,16 @@ void SpectrumStep::setSignalMeter(SignalMeter *meter) { meter_ = meter; }
 
 void SpectrumStep::setWideGraph(WideGraph *wideGraph) { wideGraph_ = wideGraph; }
 
+void SpectrumStep::clearOldMinute(std::int32_t k)
+{
+    // k comes queued: the detector may have written more of the new minute since. Its write
+    // position, read under its lock, is where the old minute's samples begin, and holding the
+    // lock keeps it from writing while they are cleared.
+    QMutexLocker lock{bufferLock_};
+    std::int32_t const from = std::clamp(std::max(k, buffer_.kin), 0, qv::kDecodeSamples);
+    std::fill(buffer_.samples + from, buffer_.samples + qv::kDecodeSamples, std::int16_t(0));
+}
+
 void SpectrumStep::operator()(qint64 kin)
 {
     auto const k = std::int32_t(std::clamp<qint64>(kin, 0, qv::kDecodeSamples));
@@ -162,7 +173,7 @@ void SpectrumStep::operator()(qint64 kin)
         ssum_.fill(0.0f);
         spectrumStep_ = 0;
         if (k <= qv::kDecodeSamples - 1)
-            std::fill(buffer_.samples + k, buffer_.samples + qv::kDecodeSamples, std::int16_t(0));
+            clearOldMinute(k);
     }
     float const gain = std::pow(10.0f, 0.1f * float(rxGain_));
     if (k > k0_) {

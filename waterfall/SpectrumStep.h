@@ -12,6 +12,7 @@
 #include <functional>
 
 struct dec_data_t;
+class QMutex;
 class SignalMeter;
 class WideGraph;
 
@@ -33,6 +34,9 @@ public:
     void setRxGain(int gain) { rxGain_ = gain; }
     void setSignalMeter(SignalMeter *meter);
     void setWideGraph(WideGraph *wideGraph);
+    // The lock under which the detector writes the buffer and its write position; null when
+    // nothing else writes it.
+    void setBufferLock(QMutex *lock) { bufferLock_ = lock; }
     // The decode scheduler, called with the sample count after every block.
     void setDecode(std::function<void(int)> decode) { decode_ = std::move(decode); }
 
@@ -51,6 +55,9 @@ public:
 
 private:
     void computeSpectrum(qint64 k);
+    // At the minute's roll-over: zeroes the old minute's samples past what the detector has
+    // written of the new one (at least k).
+    void clearOldMinute(std::int32_t k);
 
     dec_data_t &buffer_;
     SpecData &spec_;
@@ -58,6 +65,7 @@ private:
     int currentSubmode_ = 0;
     bool monitoring_ = false;
     int rxGain_ = 0;
+    QMutex *bufferLock_ = nullptr;
     QPointer<SignalMeter> meter_;
     QPointer<WideGraph> wideGraph_;
     std::function<void(int)> decode_;

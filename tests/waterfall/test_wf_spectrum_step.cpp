@@ -1,11 +1,14 @@
 // The spectrum step: sample counts, levels, the FFT window across a minute wrap, the averaged
 // spectra, and what it hands to the meter, the waterfall and the decode scheduler.
+#include "Detector.h"
 #include "SignalMeter.h"
 #include "SpectrumStep.h"
 #include "WideGraph.h"
+#include "audio_test_support.h"
 #include "dec_data.h"
 
 #include <QLabel>
+#include <QObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +115,52 @@ TEST(SpectrumStep, MinuteWrapReachesBackIntoThePreviousMinute)
     EXPECT_EQ(rig.buffer->samples[719999], 0);
     // The running average restarted with the new minute.
     EXPECT_NEAR(rig.spec->cumulative[1000] * 1000, rig.step.lastSpectrum()[1000], 1e-3 * rig.step.lastSpectrum()[1000]);
+}
+
+// The count of a block reaches the step queued from the audio thread. When the step of the
+// minute's roll-over runs late, the detector has captured more of the new minute by then: the
+// step clears the old minute's samples from the detector's write position, so no sample captured
+// since the roll-over is lost.
+TEST(SpectrumStep, LateMinuteWrapKeepsEverySampleCapturedSinceTheRollOver)
+{
+    audiotest::TestClock clock;
+    clock.now = audiotest::kMidnight + 59'000;
+    Detector detector{12000, 60};
+    detector.setBlockSize(SpectrumStep::kBlock);
+    ASSERT_TRUE(detector.initialize(QIODevice::WriteOnly, AudioDevice::Mono));
+    std::vector<qint64> queued; // the counts as they wait for the GUI thread
+    QObject::connect(&detector, &Detector::framesWritten, [&](qint64 k) { queued.push_back(k); });
+    std::vector<std::int16_t> const block(4 * SpectrumStep::kBlock, 1000);
+    auto const capture = [&](int blocks) {
+        for (int i = 0; i < blocks; ++i)
+            detector.write(reinterpret_cast<char const *>(block.data()), qint64(block.size() * 2));
+    };
+
+    SpectrumStep step{dec_data};
+    step.setBufferLock(detector.getMutex());
+    step.setPeriodSeconds(15);
+    capture(2); // the end of the old minute, handled on time
+    for (qint64 k : std::exchange(queued, {}))
+        step(k);
+    int const oldMinute = dec_data.kin - 1;
+    ASSERT_NE(dec_data.samples[oldMinute], 0);
+
+    clock.now += 1'000; // the new minute: five blocks come before the GUI thread runs
+    capture(5);
+    ASSERT_EQ(queued.size(), 5u);
+    ASSERT_EQ(dec_data.kin, 5 * SpectrumStep::kBlock);
+    std::vector<std::int16_t> const captured(dec_data.samples, dec_data.samples + dec_data.kin);
+    ASSERT_EQ(std::count(captured.begin(), captured.end(), std::int16_t(0)), 0);
+    for (qint64 k : std::exchange(queued, {}))
+        step(k);
+
+    std::size_t zeroed = 0;
+    for (std::size_t i = 0; i < captured.size(); ++i)
+        zeroed += dec_data.samples[i] != captured[i];
+    EXPECT_EQ(zeroed, 0u) << "captured samples of the new minute erased";
+    EXPECT_EQ(dec_data.samples[oldMinute], 0) << "the old minute's samples stay";
+    EXPECT_EQ(dec_data.samples[qv::kDecodeSamples - 1], 0);
+    EXPECT_EQ(step.spectrumStep(), 5);
 }
 
 TEST(SpectrumStep, MeterAndDecodeAlwaysWaterfallOnlyWhileMonitoring)
