@@ -1,14 +1,28 @@
-// The message buttons of the transmit row: reply, SNR, info and status texts into the compose box.
+// The message buttons of the transmit row: reply, SNR, info and status texts into the compose box,
+// and the menu of saved messages.
 #include "DriftingDateTime.h"
 #include "TransmitDecisions.h"
 #include "UI_Constructor.h"
 #include "Varicode.h"
+#include "ui_mainwindow.h"
+
+#include <QMenu>
 
 void UI_Constructor::on_cqMacroButton_clicked() {}
 
 void UI_Constructor::on_hbMacroButton_clicked() {}
 
-void UI_Constructor::on_macrosMacroButton_pressed() {}
+void UI_Constructor::on_macrosMacroButton_pressed()
+{
+    // One menu, kept by the button, emptied and filled afresh at every press.
+    QMenu *menu = ui->macrosMacroButton->menu();
+    if (!menu)
+        menu = new QMenu(ui->macrosMacroButton);
+    menu->clear();
+    buildSavedMessagesMenu(menu);
+    ui->macrosMacroButton->setMenu(menu);
+    ui->macrosMacroButton->showMenu();
+}
 
 void UI_Constructor::on_replyMacroButton_clicked()
 {

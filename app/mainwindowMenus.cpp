@@ -127,9 +127,7 @@ void UI_Constructor::showComposeMenu(QPoint const &position)
     QMenu *directed = menu->addMenu(tr("Directed to %1...").arg(call));
     directed->setDisabled(call.isEmpty());
     buildQueryMenu(directed, call);
-    QMenu *relay = menu->addMenu(tr("Relay via..."));
-    relay->setDisabled(edit->toPlainText().isEmpty() || m_callActivity.isEmpty());
-    buildRelayMenu(relay);
+    buildRelayMenu(menu->addMenu(tr("Relay via..."))); // offered always: the prefix may come first
     menu->addSeparator();
     buildEditMenu(menu, edit);
     menu->addSeparator();

@@ -146,7 +146,7 @@ void UI_Constructor::on_tuneButton_clicked(bool down)
     emit tune(down);
 }
 
-void UI_Constructor::on_tuneButton_toggled(bool) {}
+void UI_Constructor::on_tuneButton_toggled(bool) { resetPushButtonToggleText(ui->tuneButton); }
 
 void UI_Constructor::on_outAttenuation_valueChanged(int value)
 {

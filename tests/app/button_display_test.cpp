@@ -371,6 +371,26 @@ TEST(ToggleLook, CheckedButtonsAreBold)
     }
 }
 
+// RX, TUNE and SPOT in the normal look: each turns bold when checked and back when unchecked, by
+// its own toggle handler.
+TEST(ToggleLook, TopBarButtonsRestyleWhenToggled)
+{
+    Display d;
+    for (QPushButton *b : {d.ui().monitorButton, d.ui().tuneButton, d.ui().spotButton}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        {
+            QSignalBlocker quiet{b};
+            b->setChecked(false);
+        }
+        b->setStyleSheet("QPushButton{font-weight:normal;} QPushButton:checked{font-weight:normal;}");
+        b->setChecked(true); // toggled only: nothing is started
+        EXPECT_EQ(b->styleSheet(), "QPushButton{font-weight:bold;} QPushButton:checked{font-weight:bold;}");
+        b->setChecked(false);
+        EXPECT_EQ(b->styleSheet(), "QPushButton{font-weight:normal;} QPushButton:checked{font-weight:normal;}");
+    }
+    EXPECT_FALSE(d.w->m_tuning);
+}
+
 TEST(DisplayTransmit, MarksTheSendAndTransmitterButtons)
 {
     Display d;

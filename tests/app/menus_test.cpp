@@ -19,10 +19,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -392,8 +395,9 @@ TEST(TextMenus, ComposeMenuEntriesFollowTheState)
         bool restore;
         bool relay;
     };
-    for (auto const &c : {Case{"", "", false, false, false}, Case{"CQ CQ", "HELLO", false, true, false},
-                          Case{"", "", true, false, false}, Case{"", "HELLO", true, false, true}}) {
+    // "Relay via..." is offered always: the relay prefix can be picked before the text is typed.
+    for (auto const &c : {Case{"", "", false, false, true}, Case{"CQ CQ", "HELLO", false, true, true},
+                          Case{"", "", true, false, true}, Case{"", "HELLO", true, false, true}}) {
         w.m_previousMessage = c.previous;
         edit->setPlainText(c.compose);
         w.m_callActivity.clear();
@@ -418,6 +422,66 @@ TEST(TextMenus, ComposeMenuEntriesFollowTheState)
     w.clearComposeAction->trigger();
     EXPECT_TRUE(w.m_previousMessage.isEmpty());
     EXPECT_TRUE(edit->toPlainText().isEmpty());
+}
+
+// The relay prefix picked from the compose menu before anything is typed starts the message.
+TEST(TextMenus, RelayPickedIntoAnEmptyComposeBox)
+{
+    ShownWindow s{{{"Configuration/Spellcheck", false}}};
+    auto &w = *s.w;
+    auto *edit = w.ui->extFreeTextMsgEdit;
+    edit->clear();
+    w.m_callActivity.insert("K2DEF", heardCall("K2DEF"));
+    w.showComposeMenu({10, 10});
+    QMenu *menu = poppedMenu(edit);
+    ASSERT_NE(menu, nullptr);
+    QAction *relay = find(menu, "Relay via...");
+    ASSERT_NE(relay, nullptr);
+    ASSERT_TRUE(relay->isEnabled());
+    ASSERT_NE(relay->menu(), nullptr);
+    QAction *station = find(relay->menu(), "K2DEF");
+    ASSERT_NE(station, nullptr);
+    station->trigger();
+    closeMenu(menu);
+    EXPECT_EQ(edit->toPlainText().toStdString(), "K2DEF>");
+}
+
+// "Saved" in the transmit row shows the saved messages in a menu under the button, filled afresh
+// at every press.
+TEST(ButtonMenus, SavedButtonShowsTheSavedMessagesUnderIt)
+{
+    ShownWindow s;
+    auto &w = *s.w;
+    w.m_config->macros()->setStringList({"CQ CQ DE <MYCALL>", "TNX 73"});
+    QPushButton *button = w.ui->macrosMacroButton;
+    ASSERT_TRUE(button->isEnabled());
+    QList<QStringList> seen;
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.windowHandle())) << "press " << press;
+        // The menu runs its own loop: look at it from inside and close it.
+        QTimer::singleShot(0, [&] {
+            qvtest::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; });
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) {
+                ADD_FAILURE() << "no menu shows";
+                seen << QStringList{};
+                return;
+            }
+            EXPECT_EQ(menu, button->menu());
+            QRect const under{button->mapToGlobal(QPoint{0, 0}), button->size()};
+            EXPECT_GE(menu->geometry().top(), under.bottom()) << "the menu shows under the button";
+            EXPECT_TRUE(menu->geometry().left() <= under.right() && menu->geometry().right() >= under.left());
+            seen << captions(menu);
+            menu->close();
+        });
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        ASSERT_TRUE(qvtest::waitFor([&] { return seen.size() == press + 1; }));
+    }
+    QStringList const expected{"CQ CQ DE K1ABC", "TNX 73", "-", "&Edit Saved Messages", "&Save Current Message"};
+    EXPECT_EQ(seen, (QList<QStringList>{expected, expected}));
 }
 
 TEST(TextMenus, ReceiveMenuClearAllAndSaveAs)
