@@ -1,6 +1,7 @@
-// The program's entry: logging with drift-corrected time stamps, the command line, the settings
-// file, the single-instance lock, the working directory, and the loop that builds a fresh main
-// window whenever the operator switches to another named configuration.
+// The program's entry: logging with drift-corrected time stamps (held until the command line says
+// whether a trace file takes it), the command line, the settings file, the single-instance lock,
+// the working directory, and the loop that builds a fresh main window whenever the operator
+// switches to another named configuration.
 #include "DriftingDateTime.h"
 #include "MultiSettings.h"
 #include "Radio.h"
@@ -15,6 +16,8 @@
 #include <QDateTime>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 #include <clocale>
@@ -22,6 +25,7 @@
 #include <exception>
 #include <fftw3.h>
 #include <memory>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(main_zel, "main.zel", QtWarningMsg)
@@ -54,6 +58,86 @@ private:
 };
 QList<QtMessageHandler> MessageTimestamper::prior_handlers_;
 
+// Holds what is logged before the command line has been read (Qt logs while the application
+// object is built) and then hands it, in order, to the handler that takes the log from there on:
+// the trace file when one was given, so that a program told to log to a file logs only there.
+class EarlyLog
+{
+public:
+    EarlyLog()
+    {
+        QMutexLocker lock{&mutex_};
+        holding_ = true;
+        prior_ = qInstallMessageHandler(hold);
+    }
+    ~EarlyLog() { release(); }
+    EarlyLog(EarlyLog const &) = delete;
+    EarlyLog &operator=(EarlyLog const &) = delete;
+
+    // Puts back the handler it displaced; what is logged from now on goes there at once.
+    void stopHolding()
+    {
+        QMutexLocker lock{&mutex_};
+        if (!holding_)
+            return;
+        holding_ = false;
+        qInstallMessageHandler(prior_);
+    }
+
+    // Stops holding and hands the held messages to the handler installed now.
+    void release()
+    {
+        stopHolding();
+        for (auto const &m : take())
+            qt_message_output(m.type, m.context(), m.message);
+    }
+
+private:
+    struct Held
+    {
+        QtMsgType type;
+        QByteArray file, function, category;
+        int line;
+        QString message;
+        QMessageLogContext context() const
+        {
+            return {file.constData(), line, function.constData(), category.constData()};
+        }
+    };
+
+    static QList<Held> take()
+    {
+        QMutexLocker lock{&mutex_};
+        return std::exchange(held_, {});
+    }
+
+    static void hold(QtMsgType type, QMessageLogContext const &context, QString const &message)
+    {
+        {
+            QMutexLocker lock{&mutex_};
+            if (holding_ && type != QtFatalMsg) {
+                held_.append({type, context.file, context.function, context.category, context.line, message});
+                return;
+            }
+        }
+        // Not held (any more), or the program is about to end: everything goes out now.
+        if (!prior_)
+            return;
+        for (auto const &m : take())
+            prior_(m.type, m.context(), m.message);
+        prior_(type, context, message);
+    }
+
+    static QMutex mutex_;
+    static bool holding_;
+    static QtMessageHandler prior_;
+    static QList<Held> held_;
+};
+QMutex EarlyLog::mutex_;
+bool EarlyLog::holding_ = false;
+QtMessageHandler EarlyLog::prior_ = nullptr;
+QList<EarlyLog::Held> EarlyLog::held_;
+
 void writeStderr(QString const &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stderr);
@@ -70,6 +154,7 @@ void writeStdout(QString const &text)
 int qMain(int argc, char **argv)
 {
     MessageTimestamper timestamper;
+    EarlyLog early;
     Radio::register_types();
     register_types();
     QApplication app{argc, argv};
@@ -93,6 +178,7 @@ int qMain(int argc, char **argv)
 
         auto const parsed = startup::parseCommandLine(QApplication::arguments());
         if (parsed.outcome != startup::ParseResult::Run) {
+            early.release();
             if (!parsed.stderrText.isEmpty())
                 writeStderr(parsed.stderrText);
             if (!parsed.stdoutText.isEmpty())
@@ -100,8 +186,10 @@ int qMain(int argc, char **argv)
             return parsed.exitCode;
         }
         auto const &options = parsed.options;
+        early.stopHolding(); // the trace file takes the handler chain from here
         if (!options.output.isEmpty())
             trace = std::make_unique<TraceFile>(options.output);
+        early.release();
         QStandardPaths::setTestModeEnabled(options.testMode);
         QApplication::setApplicationName(startup::instanceName(QApplication::applicationName(), options));
 
@@ -126,11 +214,13 @@ int qMain(int argc, char **argv)
         fftwf_cleanup();
         QDir{working_directory}.removeRecursively();
     } catch (std::exception const &e) {
+        early.release();
         ZELMessageBox::critical_message(nullptr, QApplication::translate("main", "Fatal error"),
                                         QString::fromLocal8Bit(e.what()));
         writeStderr(QStringLiteral("Error: %1\n").arg(QString::fromLocal8Bit(e.what())));
         return -1;
     } catch (...) {
+        early.release();
         ZELMessageBox::critical_message(nullptr, QApplication::translate("main", "Unexpected fatal error"));
         writeStderr(QStringLiteral("Unexpected fatal error\n"));
         throw;

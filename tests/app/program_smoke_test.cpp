@@ -126,6 +126,46 @@ TEST(Program, CommandLine)
     EXPECT_EQ(QDir{station.tmp()}.entryList({"Quorvex*"}, QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 
+// Told to log to a trace file, the program logs there from its first line on, also what Qt logs
+// while the application object is built, before the command line has been read: here its warning
+// about a missing runtime folder. Nothing reaches the standard error stream.
+TEST(Program, TraceFileTakesWhatQtLogsWhileTheProgramStarts)
+{
+    Station station;
+    station.writeSettings("Quorvex Max - trace");
+    auto const trace = station.root.filePath("trace.txt");
+    QProcess program;
+    program.setProcessEnvironment([&] {
+        auto env = station.environment("offscreen");
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("QT_LOGGING_RULES", "*.zel.debug=true");
+        return env;
+    }());
+    program.start(kProgram, {"-r", "trace", "-o", trace});
+    ASSERT_TRUE(program.waitForStarted());
+    auto const traced = [&] {
+        QFile file{trace};
+        return file.open(QFile::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString{};
+    };
+    bool const constructing = qvtest::waitFor([&] { return traced().contains("construction phase"); }, 120000);
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(constructing) << traced().left(2000).toStdString();
+    auto const err = QString::fromLocal8Bit(program.readAllStandardError());
+    auto const log = traced();
+    EXPECT_TRUE(log.contains("XDG_RUNTIME_DIR not set")) << log.left(2000).toStdString();
+    // The held lines come first, in the trace's own form.
+    EXPECT_LT(log.indexOf("XDG_RUNTIME_DIR not set"), log.indexOf("construction phase"));
+    QRegularExpression const traceLine{
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\(.*\)Warning: QStandardPaths: XDG_RUNTIME_DIR)",
+        QRegularExpression::MultilineOption};
+    EXPECT_TRUE(traceLine.match(log).hasMatch()) << log.left(2000).toStdString();
+    EXPECT_FALSE(err.contains("XDG_RUNTIME_DIR")) << err.toStdString();
+    QRegularExpression const stamped{R"(^(\S+: )?\d\d-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z: )",
+                                     QRegularExpression::MultilineOption};
+    EXPECT_FALSE(stamped.match(err).hasMatch()) << err.toStdString();
+}
+
 using qvtest::keys;
 using qvtest::sanitizerSpoke;
 using qvtest::screenshot;
