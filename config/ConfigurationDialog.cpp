@@ -54,6 +54,7 @@ int Configuration::impl::exec()
     rig_was_active_on_open_ = rig_active_;
     saved_rig_params_ = rig_params_;
     rig_changed_ = false;
+    test_ptt_keyed_ = false;
     data_mode_on_open_ = data_mode_; // "Test PTT" changes it while the dialog runs
     initialize_models();
     return QDialog::exec();
@@ -61,6 +62,8 @@ int Configuration::impl::exec()
 
 void Configuration::impl::done(int result)
 {
+    // every way of closing ends here: a transmitter keyed for the test must not stay on the air
+    release_test_ptt();
     settings_->beginGroup(QStringLiteral("Configuration"));
     settings_->setValue(QStringLiteral("WindowGeometry"), saveGeometry());
     settings_->endGroup();

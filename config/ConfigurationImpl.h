@@ -131,6 +131,8 @@ public:
     void sync_transceiver(bool force_signal);
     void run_ptt_command(bool on);
     void send_command(); // stamps a new number and sends the cached state
+    // Releases a PTT that "Test PTT" keyed; run whenever the dialog closes.
+    void release_test_ptt();
     Q_SLOT void handle_transceiver_update(Transceiver::TransceiverState const &, unsigned sequence_number);
     Q_SLOT void handle_transceiver_failure(QString const &reason);
     Q_SIGNAL void start_transceiver(unsigned sequence_number);
@@ -345,6 +347,7 @@ public:
     bool rig_was_active_on_open_{false};
     Configuration::DataMode data_mode_on_open_{Configuration::data_mode_none};
     bool rig_changed_{false};
+    bool test_ptt_keyed_{false}; // "Test PTT" keyed the rig and has not released it
     Transceiver::TransceiverState cached_rig_state_;
     int rig_resolution_{0};
     double frequency_calibration_intercept_{0.};

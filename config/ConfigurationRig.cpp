@@ -399,6 +399,21 @@ void Configuration::impl::transceiver_ptt(bool on)
 
 void Configuration::impl::sync_transceiver(bool) {}
 
+void Configuration::impl::release_test_ptt()
+{
+    if (!test_ptt_keyed_)
+        return;
+    test_ptt_keyed_ = false;
+    if (rig_active_ && cached_rig_state_.ptt) {
+        self_->transceiver_ptt(false);
+        return;
+    }
+    // a rig closed or rebuilt meanwhile was unkeyed as it stopped; an outside keyer still needs
+    // its "off"
+    cached_rig_state_.ptt = false;
+    run_ptt_command(false);
+}
+
 void Configuration::impl::run_ptt_command(bool on)
 {
     auto command = ptt_command_.trimmed();
@@ -487,6 +502,7 @@ void Configuration::impl::on_test_PTT_push_button_clicked(bool checked)
         return;
     data_mode_ = static_cast<DataMode>(ui_->TX_mode_button_group->checkedId());
     self_->transceiver_ptt(checked);
+    test_ptt_keyed_ = checked;
 }
 void Configuration::impl::on_calibration_intercept_spin_box_valueChanged(double) { rig_active_ = false; }
 void Configuration::impl::on_calibration_slope_ppm_spin_box_valueChanged(double) { rig_active_ = false; }

@@ -8,6 +8,7 @@
 #include "support/settings_dialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -17,8 +18,10 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -616,12 +619,15 @@ TEST(RigTestButtons, TestPttUsesTheFormsDataModeAndCancelRestoresIt)
             EXPECT_FALSE(d.w<QPushButton>("test_PTT_push_button")->isChecked()); // the rig's report sets it
         },
         false);
-    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.sets().size() == 1; }));
+    // keyed with the form's data mode, released as the dialog closed
+    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.sets().size() == 2; }));
     EXPECT_TRUE(rigs.sets().first().first.ptt);
     EXPECT_EQ(rigs.sets().first().first.mode, Transceiver::DIG_U);
+    EXPECT_FALSE(rigs.sets().last().first.ptt);
     d.config->transceiver_frequency(7074000);
-    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.sets().size() == 2; }));
+    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.sets().size() == 3; }));
     EXPECT_EQ(rigs.sets().last().first.mode, Transceiver::UNK); // the cancelled data mode is gone
+    EXPECT_FALSE(rigs.sets().last().first.ptt);
 }
 
 // A PTT script in a folder whose path holds a blank; it appends its arguments to a file there.
@@ -750,6 +756,54 @@ TEST_F(DaemonRig, KeyedRigIsUnkeyedWhenTheStoreGoes)
         if (offline_first)
             d.config->transceiver_offline();
         d.stop(); // the store goes at once after the command: the rig must still be unkeyed
+        EXPECT_EQ(client.one("t"), "0");
+    }
+}
+
+// "Test PTT" keys the rig; however the dialog then closes, the rig is released, and a later
+// command, which carries the whole rig state, does not key it again.
+TEST_F(DaemonRig, TestPttIsReleasedHoweverTheDialogCloses)
+{
+    auto button = [](Configuration::impl &dialog, QDialogButtonBox::StandardButton which) {
+        return dialog.findChild<QDialogButtonBox *>("configuration_dialog_button_box")->button(which);
+    };
+    struct Way
+    {
+        char const *name;
+        std::function<void(Configuration::impl &)> close;
+    };
+    Way const ways[] = {
+        {"OK", [&](Configuration::impl &dialog) { button(dialog, QDialogButtonBox::Ok)->click(); }},
+        {"Cancel", [&](Configuration::impl &dialog) { button(dialog, QDialogButtonBox::Cancel)->click(); }},
+        {"Escape", [](Configuration::impl &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+        {"window close", [](Configuration::impl &dialog) { dialog.close(); }},
+    };
+    start();
+    ASSERT_TRUE(online_and_reporting()) << d.log->entries.join("; ").toStdString();
+    // an OK first commits the rig parameters as the form gathers them, so no later OK reopens the
+    // rig (reopening unkeys it on the way)
+    d.run([&] { fake_input_device(d); });
+    ASSERT_TRUE(d.config->is_transceiver_online());
+    qvtest::DaemonClient client{daemon->port()};
+    ASSERT_TRUE(client.connected);
+    Radio::Frequency dial = 14078000;
+    for (auto const &way : ways) {
+        SCOPED_TRACE(way.name);
+        bool keyed = false;
+        d.guard.answerWith([&](QWidget *) {
+            fake_input_device(d);
+            d.store().on_test_PTT_push_button_clicked(true); // as a press of the unchecked button
+            keyed = qvtest::waitFor([&] { return client.one("t") == "1"; }, 30000);
+            way.close(d.store());
+        });
+        d.config->exec();
+        ASSERT_TRUE(keyed);
+        EXPECT_FALSE(d.store().isVisible());
+        EXPECT_TRUE(qvtest::waitFor([&] { return client.one("t") == "0"; }, 30000));
+        EXPECT_FALSE(d.store().cached_rig_state_.ptt);
+        dial += 1000;
+        d.config->transceiver_frequency(dial);
+        ASSERT_TRUE(qvtest::waitFor([&] { return client.one("f") == QString::number(dial); }, 30000));
         EXPECT_EQ(client.one("t"), "0");
     }
 }
