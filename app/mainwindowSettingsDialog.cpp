@@ -32,6 +32,9 @@ void UI_Constructor::openSettings(int tab)
         if (newCallsign != callsign || m_config->my_grid() != grid)
             statusUpdate();
 
+        // Spotting follows the rig: it is set up once the rig is back online.
+        m_config->transceiver_online();
+
         enable_DXCC_entity(m_config->DXCC());
 
         prepareApi();
@@ -55,7 +58,6 @@ void UI_Constructor::openSettings(int tab)
         m_lastTxLabel.clear();
 
         setupZEL();
-        m_config->transceiver_online();
         setXIT(m_freq);
     }
 

@@ -212,8 +212,7 @@ void Configuration::impl::accept()
     watchdog_ = ui.tx_watchdog_spin_box->value();
     data_mode_ = static_cast<DataMode>(ui.TX_mode_button_group->checkedId());
     save_directory_.setPath(ui.save_path_display_label->text());
-    frequency_calibration_intercept_ = ui.calibration_intercept_spin_box->value();
-    frequency_calibration_slope_ppm_ = ui.calibration_slope_ppm_spin_box->value();
+    recalibrate(ui.calibration_intercept_spin_box->value(), ui.calibration_slope_ppm_spin_box->value());
     pwrBandTxMemory_ = ui.checkBoxPwrBandTxMemory->isChecked();
     pwrBandTuneMemory_ = ui.checkBoxPwrBandTuneMemory->isChecked();
     op_call_ = ui.opCallEntry->text();

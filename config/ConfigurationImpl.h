@@ -133,6 +133,8 @@ public:
     void send_command(); // stamps a new number and sends the cached state
     // Releases a PTT that "Test PTT" keyed; run whenever the dialog closes.
     void release_test_ptt();
+    // Takes a new frequency calibration; a connected rig is retuned to the dial it was on.
+    void recalibrate(double intercept, double slope_ppm);
     Q_SLOT void handle_transceiver_update(Transceiver::TransceiverState const &, unsigned sequence_number);
     Q_SLOT void handle_transceiver_failure(QString const &reason);
     Q_SIGNAL void start_transceiver(unsigned sequence_number);

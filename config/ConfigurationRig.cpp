@@ -414,6 +414,22 @@ void Configuration::impl::release_test_ptt()
     run_ptt_command(false);
 }
 
+void Configuration::impl::recalibrate(double intercept, double slope_ppm)
+{
+    if (intercept == frequency_calibration_intercept_ && slope_ppm == frequency_calibration_slope_ppm_)
+        return;
+    auto const dial = remove_calibration(cached_rig_state_.rx_frequency);
+    auto const tx_dial = remove_calibration(cached_rig_state_.tx_frequency);
+    frequency_calibration_intercept_ = intercept;
+    frequency_calibration_slope_ppm_ = slope_ppm;
+    if (!rig_active_ || !dial)
+        return;
+    // the rig object stays; it is moved so that the operator's dial stays where it was
+    cached_rig_state_.rx_frequency = apply_calibration(dial);
+    cached_rig_state_.tx_frequency = apply_calibration(tx_dial);
+    send_command();
+}
+
 void Configuration::impl::run_ptt_command(bool on)
 {
     auto command = ptt_command_.trimmed();
@@ -504,5 +520,6 @@ void Configuration::impl::on_test_PTT_push_button_clicked(bool checked)
     self_->transceiver_ptt(checked);
     test_ptt_keyed_ = checked;
 }
-void Configuration::impl::on_calibration_intercept_spin_box_valueChanged(double) { rig_active_ = false; }
-void Configuration::impl::on_calibration_slope_ppm_spin_box_valueChanged(double) { rig_active_ = false; }
+// The calibration is committed on OK (accept); editing it leaves the rig as it is.
+void Configuration::impl::on_calibration_intercept_spin_box_valueChanged(double) {}
+void Configuration::impl::on_calibration_slope_ppm_spin_box_valueChanged(double) {}

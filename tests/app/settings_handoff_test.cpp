@@ -6,11 +6,13 @@
 #include "PillRenderer.h"
 #include "audio_test_support.h"
 #include "qt_helpers.h"
+#include "qt_print.h"
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -127,6 +129,47 @@ TEST(SettingsHandoff, StationAndSpottingTable)
         EXPECT_TRUE(w.m_lastTxLabel.text().isEmpty());
         // the devices stay as they were: no stream restarts
         EXPECT_EQ(spies.input.count() + spies.output.count() + spies.notification.count(), 0);
+    }
+}
+
+// A calibration edit leaves the rig online through the dialog: after OK spotting is set up as on
+// (the spot button checked) while the new correction applies; Cancel leaves the rig as it was. A
+// rig offline before an OK is back online before spotting is set up.
+TEST(SettingsHandoff, CalibrationEditKeepsTheRigOnlineAndSpotting)
+{
+    QV_REQUIRE_PULSE(out, in);
+    struct Case
+    {
+        char const *name;
+        bool accept;
+        bool offlineBefore;
+    };
+    for (auto const &c : {Case{"OK", true, false}, Case{"Cancel", false, false}, Case{"OK, rig offline", true, true}}) {
+        SCOPED_TRACE(c.name);
+        bool const accept = c.accept;
+        WindowFixture f;
+        f.useSoundDevices(in, out);
+        f.setKey("Configuration/PSKReporter", true);
+        auto &w = f.start();
+        ASSERT_TRUE(w.m_config->is_transceiver_online());
+        ASSERT_TRUE(w.ui->spotButton->isChecked());
+        // an OK first commits the rig parameters as the form gathers them: the next OK opens no
+        // rig of its own
+        ASSERT_TRUE(runSettings(
+            f, 1, [](Configuration::impl &) {}, true));
+        if (c.offlineBefore)
+            w.m_config->transceiver_offline();
+        ASSERT_TRUE(runSettings(
+            f, 1,
+            [&](Configuration::impl &d) {
+                child<QDoubleSpinBox>(d, "calibration_intercept_spin_box")->setValue(25.0);
+                child<QDoubleSpinBox>(d, "calibration_slope_ppm_spin_box")->setValue(1.5);
+            },
+            accept));
+        EXPECT_TRUE(w.m_config->is_transceiver_online());
+        EXPECT_TRUE(w.m_config->spot_to_reporting_networks());
+        EXPECT_TRUE(w.ui->spotButton->isChecked());
+        EXPECT_EQ(dialogOf(w)->frequency_calibration_intercept_, accept ? 25.0 : 0.0);
     }
 }
 

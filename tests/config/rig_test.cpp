@@ -510,7 +510,7 @@ TEST(RigSequencing, DataModeDecidesTheModeOfEveryFrequencyCommand)
     }
 }
 
-TEST(RigConnection, OpenBuildsOnceUnlessForcedOrCalibrationChanged)
+TEST(RigConnection, OpenBuildsOnceUnlessForced)
 {
     FakeRigs rigs;
     SettingsDialog d;
@@ -522,14 +522,54 @@ TEST(RigConnection, OpenBuildsOnceUnlessForcedOrCalibrationChanged)
     EXPECT_EQ(rigs.builds(), 1);
     EXPECT_TRUE(d.store().open_rig(true));
     EXPECT_EQ(rigs.builds(), 2);
-    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.stops() == 1; })); // the first one was closed
-    d.w<QDoubleSpinBox>("calibration_intercept_spin_box")->setValue(5.0);
-    EXPECT_FALSE(d.config->is_transceiver_online());
+    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.stops() == 1; }));      // the first one was closed
+    d.w<QDoubleSpinBox>("calibration_intercept_spin_box")->setValue(5.0); // an edit only
+    EXPECT_TRUE(d.config->is_transceiver_online());
     EXPECT_TRUE(d.config->transceiver_online());
-    EXPECT_EQ(rigs.builds(), 3);
+    EXPECT_EQ(rigs.builds(), 2);
     d.config->transceiver_offline();
     EXPECT_FALSE(d.config->is_transceiver_online());
-    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.stops() == 3; }));
+    ASSERT_TRUE(qvtest::waitFor([&] { return rigs.stops() == 2; }));
+}
+
+// A calibration edit never takes a connected rig offline. OK keeps the rig object and sends the
+// dial it was on again with the new correction (and so with every later command); Cancel leaves
+// the rig and the calibration as they were and sends nothing.
+TEST(RigConnection, CalibrationEditTakesEffectOnOkWithTheRigKeptOnline)
+{
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "OK" : "Cancel");
+        FakeRigs rigs;
+        SettingsDialog d;
+        rig_station(d, {{"CalibrationIntercept", 100.0}, {"CalibrationSlopePPM", 1.0}});
+        // an OK first commits the rig parameters as the form gathers them (the rig reopens once)
+        d.run([&] { fake_input_device(d); });
+        ASSERT_TRUE(d.config->is_transceiver_online());
+        ASSERT_EQ(rigs.builds(), 1);
+        // the rig opens reporting 14,078,114 Hz: the dial 14,078,000 Hz with this correction
+        ASSERT_TRUE(qvtest::waitFor([&] { return updates(*d.log) == QStringList{"transceiver_update(14078000)"}; }));
+        auto const number = d.store().transceiver_command_number_;
+        d.run(
+            [&] {
+                fake_input_device(d);
+                d.w<QDoubleSpinBox>("calibration_intercept_spin_box")->setValue(250.0);
+                d.w<QDoubleSpinBox>("calibration_slope_ppm_spin_box")->setValue(2.0);
+                EXPECT_TRUE(d.config->is_transceiver_online());
+            },
+            accept);
+        EXPECT_TRUE(d.config->is_transceiver_online());
+        EXPECT_TRUE(d.config->transceiver_online()); // what the window asks after the dialog
+        EXPECT_EQ(rigs.builds(), 1);
+        if (accept) {
+            EXPECT_EQ(d.store().transceiver_command_number_, number + 1);
+            ASSERT_TRUE(qvtest::waitFor([&] { return rigs.sets().size() == 1; }));
+            EXPECT_EQ(rigs.sets().first().first.rx_frequency, 14078278u); // llround(14,078,000 x 1.000002 + 250)
+            EXPECT_EQ(d.store().apply_calibration(7074000), 7074264u);
+        } else {
+            EXPECT_EQ(d.store().transceiver_command_number_, number);
+            EXPECT_EQ(d.store().apply_calibration(7074000), 7074107u);
+        }
+    }
 }
 
 TEST(RigConnection, FailuresAreSignalledWhileHiddenAndShownWhileTheDialogIsOpen)
