@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(multisettings_zel, "multisettings.zel", QtWarningMsg)
@@ -115,7 +116,8 @@ public:
     bool exit();
 
     QSettings settings_;
-    QString current_;
+    QString current_;   // the configuration at the top level, whose window runs
+    QString switching_; // chosen to replace it when that window has gone
     MultiSettings *owner_;
     QPointer<QMainWindow> main_window_;
     bool name_announcement_pending_{true};
@@ -244,6 +246,8 @@ bool MultiSettings::impl::reposition()
 {
     {
         GroupGuard guard{settings_};
+        if (!switching_.isEmpty())
+            current_ = std::exchange(switching_, QString{});
         if (reposition_type_ != unchanged) {
             if (reposition_type_ == save_and_replace) {
                 auto const top = get_settings();
@@ -308,8 +312,10 @@ void MultiSettings::impl::select_configuration(QString const &name)
     if (!stored_names().contains(name))
         return;
     new_settings_ = stored_settings(name);
-    current_ = name;
-    Q_EMIT owner_->configurationNameChanged(unescape_ampersands(current_));
+    // The closing window still saves what it holds under the name in use; the chosen one becomes
+    // current only as the file is rearranged.
+    switching_ = name;
+    Q_EMIT owner_->configurationNameChanged(unescape_ampersands(name));
     restart(save_and_replace);
 }
 

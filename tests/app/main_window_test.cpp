@@ -17,6 +17,7 @@
 #include "audio_test_support.h"
 #include "layout_blobs.h"
 #include "log_capture.h"
+#include "qt_print.h"
 #include "rig_daemon.h"
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
@@ -557,6 +558,65 @@ TEST(MainWindow, ActivityStateSavedInTheBackgroundAndWhollyAtClose)
     EXPECT_EQ(activity.first()["text"].toString(), "K1XYZ: HELLO ");
     w.m_screenStateWriter->waitForIdle();
     EXPECT_EQ(entry()["outgoingText"].toString(), "LAST WORDS");
+}
+
+// Switching named configuration from A to B and back to A, with something new heard and typed in
+// each just before its switch: each configuration gets back its own band and call activity,
+// receive text and compose text, and never the other's.
+TEST(MainWindow, ConfigurationSwitchesKeepEachConfigurationsActivity)
+{
+    fixClock(kNow);
+    WindowFixture f;
+    f.setKey("MultiSettings/Second/Configuration/MyCall", "K2XYZ");
+    f.setKey("MultiSettings/Second/Configuration/MyGrid", "EM10");
+    f.setKey("MultiSettings/Second/Configuration/CheckForUpdates", false);
+    auto const time = QDateTime::fromMSecsSinceEpoch(kNow, Qt::UTC);
+    // what configuration `tag` hears and types
+    auto change = [&](UI_Constructor &w, QString const &tag, int offset) {
+        UI_Constructor::ActivityDetail heard;
+        heard.offset = offset;
+        heard.text = tag + ": HELLO ";
+        heard.utcTimestamp = time;
+        w.m_bandActivity[offset].append(heard);
+        UI_Constructor::CallDetail station;
+        station.call = tag;
+        station.offset = offset;
+        station.utcTimestamp = time;
+        w.m_callActivity.insert(tag, station);
+        w.ui->textEditRX->append(tag + " RECEIVED");
+        w.ui->extFreeTextMsgEdit->setPlainText(tag + " TYPED");
+    };
+    auto holds = [](UI_Constructor &w, QString const &tag, int offset) {
+        return w.m_bandActivity.contains(offset) && w.m_callActivity.contains(tag) &&
+               w.ui->textEditRX->toPlainText().contains(tag + " RECEIVED");
+    };
+    auto switchTo = [&](QString const &name) -> UI_Constructor & {
+        auto &w = f.window();
+        w.show();
+        f.multiSettings().select_configuration(name);
+        EXPECT_TRUE(qvtest::waitFor([&] { return !w.isVisible(); }));
+        f.closeWindow();
+        EXPECT_FALSE(f.multiSettings().exit());
+        return f.restart();
+    };
+
+    auto &first = f.start();
+    change(first, "K1AAA", 700);
+    auto &second = switchTo("Second");
+    EXPECT_EQ(second.m_config->my_callsign(), "K2XYZ");
+    EXPECT_FALSE(holds(second, "K1AAA", 700));
+    EXPECT_NE(second.ui->extFreeTextMsgEdit->toPlainText(), "K1AAA TYPED");
+    change(second, "K2BBB", 900);
+    auto &again = switchTo("Default");
+    EXPECT_EQ(again.m_config->my_callsign(), "K1ABC");
+    EXPECT_TRUE(holds(again, "K1AAA", 700));
+    EXPECT_FALSE(holds(again, "K2BBB", 900));
+    EXPECT_FALSE(again.ui->textEditRX->toPlainText().contains("K2BBB"));
+    EXPECT_EQ(again.ui->extFreeTextMsgEdit->toPlainText(), "K1AAA TYPED");
+    // and the second configuration's entry holds its own
+    auto const root = readJson(QDir{f.dataDir()}.absoluteFilePath("activity-state.json"));
+    EXPECT_EQ(root["configurations"]["Second"]["outgoingText"].toString(), "K2BBB TYPED");
+    EXPECT_EQ(root["configurations"]["Default"]["outgoingText"].toString(), "K1AAA TYPED");
 }
 
 TEST(MainWindow, DamagedActivityStateIsReplacedAndResetRestoresNothing)

@@ -177,6 +177,9 @@ TEST(MultiSettings, SwitchingAToBToAGivesAKeyForKey)
         multi.settings()->setValue("UI_Constructor/Width", 900);
         StubWindow::trigger(w.sub_menu("B"), "Switch To");
         EXPECT_FALSE(w.window->isVisible());
+        // until the file is rearranged the name is the closing window's, which files its own
+        // state (the activity state file) under it
+        EXPECT_EQ(multi.configuration_name(), "A");
         multi.select_configuration("A"); // a second request before the window has gone does nothing
     }));
     EXPECT_EQ(multi.configuration_name(), "B");
