@@ -183,13 +183,14 @@ void UI_Constructor::writeSettings()
     s->setValue(QStringLiteral("state"), saveState());
     s->setValue(QStringLiteral("MainSplitter"), ui->mainSplitter->saveState());
     s->setValue(QStringLiteral("TextHorizontalSplitter"), ui->textHorizontalSplitter->saveState());
-    s->setValue(QStringLiteral("BandActivityVisible"), ui->tableWidgetRXAll->isVisible());
+    // The operator's choices, also while the window itself is hidden (a save finishing at close).
+    s->setValue(QStringLiteral("BandActivityVisible"), ui->tableWidgetRXAll->isVisibleTo(this));
     s->setValue(QStringLiteral("BandHBActivityVisible"), ui->actionShow_Band_Heartbeats_and_ACKs->isChecked());
     s->setValue(QStringLiteral("BandLinePerMessage"), ui->actionBand_Activity_Line_Per_Message->isChecked());
     s->setValue(QStringLiteral("TextVerticalSplitter"), ui->textVerticalSplitter->saveState());
     s->setValue(QStringLiteral("TimeDrift"), DriftingDateTimeSingleton::getSingleton()->drift());
     s->setValue(QStringLiteral("ShowTooltips"), ui->actionShow_Tooltips->isChecked());
-    s->setValue(QStringLiteral("ShowStatusbar"), statusBar()->isVisible());
+    s->setValue(QStringLiteral("ShowStatusbar"), statusBar()->isVisibleTo(this));
     s->setValue(QStringLiteral("RXActivity"), ui->textEditRX->toHtml());
     s->endGroup();
 

@@ -560,6 +560,41 @@ TEST(MainWindow, ActivityStateSavedInTheBackgroundAndWhollyAtClose)
     EXPECT_EQ(entry()["outgoingText"].toString(), "LAST WORDS");
 }
 
+// A save handed to the writer just before the window closes reports back only after the close: the
+// settings it writes then keep what the operator chose to see, not the closed window's hidden
+// widgets.
+TEST(MainWindow, SaveFinishingAfterTheCloseKeepsTheViewChoices)
+{
+    struct Case
+    {
+        char const *name;
+        bool bandActivity;
+        bool statusBar;
+    };
+    for (auto const &c : {Case{"both shown", true, true}, Case{"both hidden", false, false}}) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        auto &w = f.start();
+        w.show();
+        ASSERT_TRUE(qvtest::waitFor([&] { return w.isVisible(); }));
+        if (!c.bandActivity)
+            w.on_actionShow_Band_Activity_triggered(false);
+        if (!c.statusBar)
+            w.ui->actionShow_Statusbar->trigger();
+        int written = 0;
+        QObject::connect(
+            w.m_screenStateWriter.get(), &activity_state::Writer::saved, &w,
+            [&](activity_state::Outcome outcome) { written += outcome == activity_state::Outcome::Written; });
+        w.ui->extFreeTextMsgEdit->setPlainText("IN FLIGHT");
+        w.saveScreenStateInBackground(); // its report is queued: it cannot arrive before the close
+        w.close();
+        ASSERT_FALSE(w.isVisible());
+        ASSERT_TRUE(qvtest::waitFor([&] { return written == 1; }));
+        EXPECT_EQ(f.storedValue("UI_Constructor/BandActivityVisible").toBool(), c.bandActivity);
+        EXPECT_EQ(f.storedValue("UI_Constructor/ShowStatusbar").toBool(), c.statusBar);
+    }
+}
+
 // Switching named configuration from A to B and back to A, with something new heard and typed in
 // each just before its switch: each configuration gets back its own band and call activity,
 // receive text and compose text, and never the other's.
