@@ -31,6 +31,7 @@ void UI_Constructor::openSettings(int tab)
             m_baseCall = Radio::base_callsign(newCallsign);
         if (newCallsign != callsign || m_config->my_grid() != grid)
             statusUpdate();
+        m_opCall = m_config->opCall(); // the next logged contact carries it
 
         // Spotting follows the rig: it is set up once the rig is back online.
         m_config->transceiver_online();

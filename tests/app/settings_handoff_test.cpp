@@ -3,6 +3,7 @@
 #include "Configuration.h"
 #include "ConfigurationImpl.h"
 #include "DirectedMessageHighlighter.h"
+#include "LogQSO.h"
 #include "PillRenderer.h"
 #include "audio_test_support.h"
 #include "qt_helpers.h"
@@ -170,6 +171,38 @@ TEST(SettingsHandoff, CalibrationEditKeepsTheRigOnlineAndSpotting)
         EXPECT_TRUE(w.m_config->spot_to_reporting_networks());
         EXPECT_TRUE(w.ui->spotButton->isChecked());
         EXPECT_EQ(dialogOf(w)->frequency_calibration_intercept_, accept ? 25.0 : 0.0);
+    }
+}
+
+// The operator callsign of an accepted dialog goes with the next logged contact; an emptied one
+// gives the station's own callsign.
+TEST(SettingsHandoff, NextLoggedContactCarriesTheNewOperator)
+{
+    QV_REQUIRE_PULSE(out, in);
+    WindowFixture f;
+    f.useSoundDevices(in, out);
+    f.setKey("Configuration/OpCall", "K1OLD");
+    auto &w = f.start();
+    struct Case
+    {
+        QString typed;
+        QString logged;
+    };
+    for (auto const &c : {Case{"W2NEW", "W2NEW"}, Case{"", "K1ABC"}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ASSERT_TRUE(runSettings(
+            f, 0, [&](Configuration::impl &d) { child<QLineEdit>(d, "opCallEntry")->setText(c.typed); }, true));
+        QSignalSpy logged{w.m_logQSO.get(), &LogQSO::acceptQSO};
+        w.on_logQSOButton_clicked();
+        ASSERT_TRUE(w.m_logQSO->isVisible());
+        EXPECT_EQ(w.m_logQSO->findChild<QLineEdit *>("loggedOperator")->text(), c.logged);
+        w.m_logQSO->findChild<QLineEdit *>("call")->setText("K9DX");
+        w.m_logQSO->accept();
+        ASSERT_EQ(logged.count(), 1);
+        EXPECT_EQ(logged.at(0).at(11).toString(), c.logged); // the operator
+        EXPECT_TRUE(QString::fromLatin1(logged.at(0).at(14).toByteArray())
+                        .contains(QStringLiteral("<operator:%1>%2").arg(c.logged.size()).arg(c.logged)))
+            << logged.at(0).at(14).toByteArray().toStdString();
     }
 }
 
