@@ -66,10 +66,13 @@ BufferedText verifyChecksummedText(int kind, QString const &stripped)
     return r;
 }
 
-BufferedText verifyBufferedText(QString const &cmd, QString const &joined)
+BufferedText verifyBufferedText(QString const &to, QString const &cmd, QString const &joined)
 {
     const QString text = Varicode::rstrip(joined);
-    const int kind = Varicode::isCommandBuffered(cmd) ? Varicode::isCommandChecksumed(cmd) : 0;
+    // The same exception the framing makes when it appends checksums.
+    const bool aprsMessage =
+        to == QLatin1String("@APRSIS") && (cmd == QLatin1String(" MSG") || cmd == QLatin1String(" MSG TO:"));
+    const int kind = Varicode::isCommandBuffered(cmd) && !aprsMessage ? Varicode::isCommandChecksumed(cmd) : 0;
     if (kind == 0) {
         BufferedText r;
         r.valid = true;

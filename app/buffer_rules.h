@@ -111,8 +111,10 @@ struct BufferedText
     QString message;  // what is handed on: the verified part, or the whole text without a check
     QString checksum; // empty when the command carries none
 };
-// `joined` is the text of all data frames in order; `cmd` the command with its leading blank.
-BufferedText verifyBufferedText(QString const &cmd, QString const &joined);
+// `joined` is the text of all data frames in order; `to` the recipient and `cmd` the command with
+// its leading blank. A " MSG" or " MSG TO:" to "@APRSIS" is checked by nothing: its sender puts
+// no checksum on it (a station relaying a message from APRS-IS sends it so).
+BufferedText verifyBufferedText(QString const &to, QString const &cmd, QString const &joined);
 // The check of a text (already stripped on the right) against a checksum of `kind` bits: 16
 // (3 characters), 32 (6 characters); any other kind fails.
 BufferedText verifyChecksummedText(int kind, QString const &text);

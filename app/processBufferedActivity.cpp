@@ -165,7 +165,7 @@ void UI_Constructor::processBufferedActivity()
         QString joined;
         for (auto const &m : std::as_const(buffer.msgs))
             joined += m.text;
-        const qv::rx::BufferedText checked = qv::rx::verifyBufferedText(buffer.cmd.cmd, joined);
+        const qv::rx::BufferedText checked = qv::rx::verifyBufferedText(buffer.cmd.to, buffer.cmd.cmd, joined);
         if (!checked.valid) {
             qCDebug(mainwindow_zel) << "Buffered message failed checksum...discarding";
             qCDebug(mainwindow_zel) << "Checksum:" << checked.checksum;

@@ -3,6 +3,8 @@
 // does (block list, spotting off), the clients' set-up from the settings, and the inbound relay
 // against a fake APRS-IS server on loopback.
 #include "APRSISClient.h"
+#include "DecodedText.h"
+#include "Inbox.h"
 #include "Message.h"
 #include "fake_aprs_server.h"
 #include "receive_fixture.h"
@@ -415,6 +417,75 @@ TEST(AprsGlue, RelayAndPositionThroughTheFakeServer)
     ASSERT_TRUE(qvtest::waitFor([&] { return !w.m_txQueue.isEmpty(); }));
     EXPECT_EQ(w.m_txQueue.size(), 1u);
     EXPECT_EQ(w.m_txQueue.top().messageText, "@APRSIS MSG to:K2XYZ AGAIN DE K1ABC");
+}
+
+// A message from APRS-IS reaches its addressee through a relaying station. B (W2DEF) takes it
+// from the fake APRS-IS server and sends it as its transmit road sends any queued text (no
+// checksum on a message to "@APRSIS"); A (K1ABC) hears those frames, one per Normal period, and
+// holds the message in its inbox, as B has already acknowledged it to APRS-IS in A's name.
+TEST(AprsGlue, RelayedMessageReachesTheAddresseesInbox)
+{
+    QList<qvtest::Heard> air;
+    {
+        qvtest::FakeAprsServer server;
+        SpotWindow s;
+        auto &b = s.start({{"Configuration/SpotToAPRS", true},
+                           {"Configuration/APRSISRelay", true},
+                           {"Configuration/aprsServer", "127.0.0.1"},
+                           {"Configuration/aprsServerPort", server.port()},
+                           {"Configuration/TransmitOFF", false}});
+        QMetaObject::invokeMethod(
+            b.m_aprsClient, [c = b.m_aprsClient] { c->setTimingForTesting(200, 200); }, Qt::BlockingQueuedConnection);
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            for (auto const &l : server.allLines())
+                if (l.startsWith("user W2DEF "))
+                    return true;
+            return false;
+        })) << server.allLines().join("|").toStdString();
+        UI_Constructor::CallDetail a;
+        a.call = "K1ABC";
+        a.utcTimestamp = s.r.utc().addSecs(-60);
+        b.m_callActivity.insert("K1ABC", a);
+        b.m_txQueue.clear();
+        server.push("N0CALL>APRS,TCPIP*::K1ABC    :HELLO ONE{AB12}\r\n");
+        ASSERT_TRUE(qvtest::waitFor([&] { return !b.m_txQueue.isEmpty(); }));
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            for (auto const &l : server.allLines())
+                if (l.contains(":N0CALL   :ackAB12"))
+                    return true;
+            return false;
+        })) << server.allLines().join("|").toStdString();
+
+        // B's transmit road: the queue serves the text into the compose box and starts sending;
+        // each frame as it is keyed.
+        b.processTxQueue();
+        ASSERT_FALSE(b.m_currentFrame.isEmpty()) << b.ui->extFreeTextMsgEdit->toPlainText().toStdString();
+        QString sent;
+        do {
+            air.append({b.m_currentFrame, b.m_currentFrameBits, 0, 1500.f});
+            sent += DecodedText(b.m_currentFrame, b.m_currentFrameBits, 0).message();
+        } while (b.prepareNextMessageFrame());
+        EXPECT_EQ(sent, "W2DEF: @APRSIS MSG TO: K1ABC HELLO ONE DE N0CALL") << sent.toStdString();
+    }
+    ASSERT_GE(air.size(), 2);
+
+    ReceiveFixture r;
+    r.window.setKey("Configuration/MyCall", "K1ABC");
+    auto &a = r.start();
+    for (auto const &f : air) {
+        ASSERT_TRUE(r.receive({f}));
+        r.chain();
+        r.advance(15000);
+    }
+    EXPECT_TRUE(a.m_messageBuffers.isEmpty());
+    Inbox inbox{a.inboxPath()};
+    ASSERT_TRUE(inbox.open()) << inbox.error().toStdString();
+    auto const unread = inbox.values(QStringLiteral("UNREAD"), Inbox::Field::Whole, QStringLiteral("%"), 0, 10);
+    ASSERT_EQ(unread.size(), 1) << "the relayed message is in the addressee's inbox";
+    auto const p = unread.first().second.params();
+    EXPECT_EQ(p.value("FROM").toString(), "APRS");
+    EXPECT_EQ(p.value("TO").toString(), "K1ABC");
+    EXPECT_EQ(p.value("TEXT").toString(), "HELLO ONE DE N0CALL");
 }
 
 // Seeded random commands from the air (control characters, line feeds, odd callsigns and grids)

@@ -1,6 +1,7 @@
 // Message-buffer rules without a window: near-key lookups and row snapping, the buffer-choice
 // table of a data frame between two buffers, the missing-frame mark, stalled buffers, and
 // 16- and 32-bit checksums of assembled texts.
+#include "DecodedText.h"
 #include "Varicode.h"
 #include "ZELSubmode.h"
 #include "buffer_rules.h"
@@ -173,16 +174,50 @@ TEST(Checksum, SixteenAndThirtyTwoBitsRightAndWrong)
     // Through the command: " MSG" carries 16 bits; " GRID" is buffered without a check; a
     // command that is not buffered hands on the whole text.
     ASSERT_EQ(Varicode::isCommandChecksumed(" MSG"), 16);
-    auto r = verifyBufferedText(" MSG", msg + " " + c16 + "   ");
+    auto r = verifyBufferedText("K1ABC", " MSG", msg + " " + c16 + "   ");
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(r.message, msg);
     EXPECT_EQ(r.checksum, c16);
-    r = verifyBufferedText(" MSG", msg + " " + wrong16);
+    r = verifyBufferedText("K1ABC", " MSG", msg + " " + wrong16);
     EXPECT_FALSE(r.valid);
-    r = verifyBufferedText(" GRID", " FN42AB  ");
+    r = verifyBufferedText("K1ABC", " GRID", " FN42AB  ");
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(r.message, " FN42AB");
-    r = verifyBufferedText("?", "ANYTHING ");
+    r = verifyBufferedText("K1ABC", "?", "ANYTHING ");
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(r.message, "ANYTHING");
+
+    // A message to "@APRSIS" travels without a checksum (the framing adds none): its whole text
+    // is handed on; the same text to a station still fails.
+    struct Aprs
+    {
+        const char *to, *cmd, *text;
+        bool valid;
+    };
+    // clang-format off
+    Aprs const aprs[] = {
+        {"@APRSIS", " MSG TO:", "K1ABC HELLO ONE DE N0CALL", true},
+        {"@APRSIS", " MSG",     "TO:K1ABC HELLO DE N0CALL",  true},
+        {"K1ABC",   " MSG TO:", "K1ABC HELLO ONE DE N0CALL", false},
+        {"@APRSISX", " MSG",    "TO:K1ABC HELLO DE N0CALL",  false},
+    };
+    // clang-format on
+    for (auto const &a : aprs) {
+        r = verifyBufferedText(a.to, a.cmd, QString::fromLatin1(a.text) + "  ");
+        EXPECT_EQ(r.valid, a.valid) << a.to << a.cmd;
+        if (a.valid) {
+            EXPECT_EQ(r.message, a.text);
+            EXPECT_TRUE(r.checksum.isEmpty());
+        }
+    }
+    // What the framing sends to "@APRSIS" is what this check takes.
+    Varicode::MessageInfo info;
+    auto const frames = Varicode::buildMessageFrames("W2DEF", "FN20", "", "@APRSIS MSG TO:K1ABC HELLO ONE DE N0CALL",
+                                                     false, false, 0, &info);
+    QString data;
+    for (int i = 1; i < frames.size(); ++i)
+        data += DecodedText(frames[i].first, frames[i].second, 0).message();
+    r = verifyBufferedText(info.to, info.cmd, data);
+    EXPECT_TRUE(r.valid) << data.toStdString();
+    EXPECT_EQ(r.message, "K1ABC HELLO ONE DE N0CALL");
 }
