@@ -74,11 +74,9 @@ bool blockedByBlacklist(QSet<QString> const &blacklist, QStringList const &path)
     return std::any_of(path.cbegin(), path.cend(), [&](QString const &call) { return listed(blacklist, call); });
 }
 
-bool allowedByWhitelist(QSet<QString> const &whitelist, QStringList const &path)
+bool allowedByWhitelist(QSet<QString> const &whitelist, QString const &sender)
 {
-    if (whitelist.isEmpty())
-        return true;
-    return !path.isEmpty() && listed(whitelist, path.constLast());
+    return whitelist.isEmpty() || listed(whitelist, sender);
 }
 
 std::optional<QString> relayPassOn(QString const &text, QString const &sender)

@@ -32,10 +32,11 @@ Requester requester(QString const &sender, QString const &relayPath);
 // the path named in the text. The origin is the last one.
 QStringList answeredPath(QString const &sender, QString const &relayPath, QString const &text);
 
-// The white and black lists over that path: the black list holds when any callsign on it (or its
-// base callsign) is listed, the white list lets through only an origin that is listed.
+// The black list holds when any callsign on that path (or its base callsign) is listed: no
+// answer reaches a listed station through a relay. The white list judges the sender alone (or
+// its base callsign); what its text names never makes a listed sender unlisted.
 bool blockedByBlacklist(QSet<QString> const &blacklist, QStringList const &path);
-bool allowedByWhitelist(QSet<QString> const &whitelist, QStringList const &path);
+bool allowedByWhitelist(QSet<QString> const &whitelist, QString const &sender);
 
 // The relay command's text when this station passes it on: the leading callsign followed by
 // ">", then " *DE* " and the sender. Nothing when the text does not begin with a callsign and a

@@ -219,13 +219,13 @@ void CommandPass::display(CommandDetail const &d, QString const &directedLine)
 
 bool CommandPass::passesFilters(CommandDetail const &d)
 {
-    // The lists judge the stations the answer would reach: the black list every callsign on the
-    // path, the white list its origin.
-    QStringList const path = qv::cmd::answeredPath(d.from, d.relayPath, d.text);
-    if (!qv::cmd::allowedByWhitelist(w_.m_config->auto_whitelist(), path)) {
-        qCDebug(mainwindow_zel) << "skipping command for whitelist" << path;
+    // The white list judges the sender; the black list every station the answer would reach
+    // along the path.
+    if (!qv::cmd::allowedByWhitelist(w_.m_config->auto_whitelist(), d.from)) {
+        qCDebug(mainwindow_zel) << "skipping command for whitelist" << d.from;
         return false;
     }
+    QStringList const path = qv::cmd::answeredPath(d.from, d.relayPath, d.text);
     if (qv::cmd::blockedByBlacklist(w_.m_config->auto_blacklist(), path)) {
         qCDebug(mainwindow_zel) << "skipping command for blacklist" << d.from << path;
         return false;

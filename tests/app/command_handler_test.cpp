@@ -133,7 +133,7 @@ TEST(CommandFilters, AllcallGuardWhiteAndBlackListsAndIdleWatchdog)
         }
     }
     {
-        SCOPED_TRACE("white list by base callsign, judged at the origin");
+        SCOPED_TRACE("white list judged on the sender, by base callsign too");
         CommandStation s{{{"Configuration/AutoWhitelist", QStringList{"W2XYZ"}}}};
         s.receive(command("W2XYZ/P", "K1ABC", " SNR?"));
         s.receive(command("VE3/W2XYZ", "K1ABC", " SNR?"));
@@ -141,8 +141,24 @@ TEST(CommandFilters, AllcallGuardWhiteAndBlackListsAndIdleWatchdog)
         auto relayed = command("W2XYZ", "K1ABC", " SNR?", "*DE* N3AA");
         relayed.relayPath = "W2XYZ>N3AA"; // W2XYZ relays for N3AA
         s.receive(relayed);
-        EXPECT_EQ(s.queued(), (QStringList{"VE3/W2XYZ SNR -05", "W2XYZ/P SNR -05"}));
+        auto strangerRelays = command("N3AA", "K1ABC", " SNR?", "*DE* W2XYZ");
+        strangerRelays.relayPath = "N3AA>W2XYZ"; // a stranger naming a listed station
+        s.receive(strangerRelays);
+        QStringList answered = s.queued();
+        answered.sort();
+        EXPECT_EQ(answered, (QStringList{"VE3/W2XYZ SNR -05", "W2XYZ/P SNR -05", "W2XYZ>N3AA SNR -05"}));
         EXPECT_TRUE(s.window->m_callActivity.contains("N3AA")) << "logged before the filter";
+        // Words of a listed sender's text never make it unlisted: stored and acknowledged.
+        s.window->m_txQueue.clear();
+        s.receive(command("W2XYZ", "K1ABC", " MSG", "QSL VIA K2DEF"));
+        EXPECT_EQ(s.rows(), "UNREAD|W2XYZ|K1ABC|QSL VIA K2DEF|W2XYZ>K2DEF");
+        EXPECT_EQ(s.queued(), QStringList{"W2XYZ>K2DEF ACK"});
+        // A stranger's message naming a listed station after " VIA " or " *DE* " is not taken.
+        s.window->m_txQueue.clear();
+        s.receive(command("N3AA", "K1ABC", " MSG", "HI VIA W2XYZ"));
+        s.receive(command("N3AA", "K1ABC", " MSG", "HI *DE* W2XYZ"));
+        EXPECT_EQ(s.rows(), "UNREAD|W2XYZ|K1ABC|QSL VIA K2DEF|W2XYZ>K2DEF");
+        EXPECT_TRUE(s.queued().isEmpty()) << s.queued().join(" | ").toStdString();
     }
     {
         SCOPED_TRACE("black list, also behind a relay");
@@ -153,6 +169,7 @@ TEST(CommandFilters, AllcallGuardWhiteAndBlackListsAndIdleWatchdog)
         s.receive(relayed);
         s.receive(command("W2XYZ", "K1ABC", ">", "HELLO *DE* N3AA")); // its acknowledgement would reach N3AA
         s.receive(command("W2XYZ", "K1ABC", " MSG", "HI *DE* N3AA"));
+        s.receive(command("W2XYZ", "K1ABC", " MSG", "QSL VIA N3AA"));
         EXPECT_TRUE(s.queued().isEmpty()) << s.queued().join(" | ").toStdString();
         EXPECT_EQ(s.rows(), "") << "a black-listed origin's message is not stored";
         s.receive(command("W2XYZ", "K1ABC", " SNR?"));

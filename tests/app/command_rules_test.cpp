@@ -90,18 +90,21 @@ TEST(CommandRules, FiltersJudgeThePathTheAnswerTakes)
         bool black, white;
     };
     // clang-format off
+    // The black list holds over every station of the path, the white list judges the sender
+    // (the first of the path) alone.
     Case const cases[] = {
         {{},               {"K1ABC", "W2XYZ"},   false, true},  // empty lists are off
-        {{"W2XYZ"},        {"K1ABC", "W2XYZ"},   true,  true},  // the origin
-        {{"K1ABC"},        {"K1ABC", "W2XYZ"},   true,  false}, // a relay: black, but not the origin
-        {{"W2XYZ"},        {"K1ABC", "W2XYZ/P"}, true,  true},  // by base callsign
+        {{"W2XYZ"},        {"K1ABC", "W2XYZ"},   true,  false}, // named in the text: black, not white
+        {{"K1ABC"},        {"K1ABC", "W2XYZ"},   true,  true},  // the sender
+        {{"W2XYZ"},        {"K1ABC", "W2XYZ/P"}, true,  false}, // by base callsign
+        {{"K1ABC"},        {"K1ABC/P", "W2XYZ"}, true,  true},
         {{"W2XYZ"},        {"VE3/W2XYZ"},        true,  true},
         {{"N3AA"},         {"K1ABC", "W2XYZ"},   false, false},
     };
     // clang-format on
     for (auto const &c : cases) {
         EXPECT_EQ(blockedByBlacklist(c.list, c.path), c.black) << c.path.join('>').toStdString();
-        EXPECT_EQ(allowedByWhitelist(c.list, c.path), c.white) << c.path.join('>').toStdString();
+        EXPECT_EQ(allowedByWhitelist(c.list, c.path.constFirst()), c.white) << c.path.join('>').toStdString();
     }
 }
 
