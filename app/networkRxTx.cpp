@@ -2,6 +2,7 @@
 // waterfall's passband filter, the compose box, queued messages and the submode.
 #include "ApiValues.h"
 #include "DriftingDateTime.h"
+#include "Locator.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
@@ -38,7 +39,7 @@ bool rxGetCallActivity(Request const &r)
         if (agingMinutes != 0 && cd.utcTimestamp.secsTo(now) / 60 >= agingMinutes)
             continue;
         calls.insert(cd.call, QVariantMap{{QStringLiteral("SNR"), cd.snr},
-                                          {QStringLiteral("GRID"), cd.grid},
+                                          {QStringLiteral("GRID"), qv::reportableLocator(cd.grid)},
                                           {QStringLiteral("UTC"), cd.utcTimestamp.toMSecsSinceEpoch()}});
     }
     r.reply(QStringLiteral("RX.CALL_ACTIVITY"), {}, std::move(calls));

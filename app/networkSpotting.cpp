@@ -3,6 +3,7 @@
 // directed commands for the spot server and APRS-IS, and the block list over all of them.
 #include "APRSISClient.h"
 #include "DriftingDateTime.h"
+#include "Locator.h"
 #include "Radio.h"
 #include "UI_Constructor.h"
 #include "Varicode.h"
@@ -75,8 +76,9 @@ void UI_Constructor::processSpots()
         qCDebug(mainwindow_zel) << "spotting call to reporting networks" << d.call << d.snr << d.dial << d.offset;
         // What spotReport and pskLogReport do, their checks made once above for the whole queue
         // (the block list is a set built from the settings' list on each read).
-        emit spotClientEnqueueSpot(d.call, d.grid, d.submode, d.dial, d.offset, d.snr);
-        emit pskReporterAddRemoteStation(d.call, d.grid, Radio::Frequency(qint64(d.dial) + d.offset),
+        QString const grid = qv::reportableLocator(d.grid);
+        emit spotClientEnqueueSpot(d.call, grid, d.submode, d.dial, d.offset, d.snr);
+        emit pskReporterAddRemoteStation(d.call, grid, Radio::Frequency(qint64(d.dial) + d.offset),
                                          QStringLiteral("ZEL"), d.snr, d.utcTimestamp);
         if (api)
             sendNetworkMessage(QStringLiteral("RX.SPOT"), QString{},
@@ -86,7 +88,7 @@ void UI_Constructor::processSpots()
                                 {QStringLiteral("OFFSET"), d.offset},
                                 {QStringLiteral("CALL"), d.call},
                                 {QStringLiteral("SNR"), d.snr},
-                                {QStringLiteral("GRID"), d.grid}});
+                                {QStringLiteral("GRID"), grid}});
     }
 }
 
@@ -116,7 +118,7 @@ void UI_Constructor::spotReport(int submode, int dial, int offset, int snr, QStr
 {
     if (!m_config->spot_to_reporting_networks() || spotBlocked(callsign))
         return;
-    emit spotClientEnqueueSpot(callsign, grid, submode, dial, offset, snr);
+    emit spotClientEnqueueSpot(callsign, qv::reportableLocator(grid), submode, dial, offset, snr);
 }
 
 void UI_Constructor::pskLogReport(QString const &mode, int dial, int offset, int snr, QString const &callsign,
@@ -124,7 +126,8 @@ void UI_Constructor::pskLogReport(QString const &mode, int dial, int offset, int
 {
     if (!m_config->spot_to_reporting_networks() || spotBlocked(callsign))
         return;
-    emit pskReporterAddRemoteStation(callsign, grid, Radio::Frequency(qint64(dial) + offset), mode, snr, time);
+    emit pskReporterAddRemoteStation(callsign, qv::reportableLocator(grid), Radio::Frequency(qint64(dial) + offset),
+                                     mode, snr, time);
 }
 
 void UI_Constructor::spotCmd(CommandDetail const &cmd)
@@ -134,15 +137,15 @@ void UI_Constructor::spotCmd(CommandDetail const &cmd)
     QString command = cmd.cmd;
     if (!command.trimmed().isEmpty())
         command = Varicode::lstrip(command);
-    emit spotClientEnqueueCmd(command, cmd.from, cmd.to, cmd.relayPath, cmd.text, cmd.grid, cmd.extra, cmd.submode,
-                              cmd.dial, cmd.offset, cmd.snr);
+    emit spotClientEnqueueCmd(command, cmd.from, cmd.to, cmd.relayPath, cmd.text, qv::reportableLocator(cmd.grid),
+                              cmd.extra, cmd.submode, cmd.dial, cmd.offset, cmd.snr);
 }
 
 void UI_Constructor::spotAprsGrid(int dial, int offset, int snr, QString callsign, QString grid)
 {
     if (!m_config->spot_to_reporting_networks() || !m_config->spot_to_aprs())
         return;
-    if (spotBlocked(callsign) || grid.length() < 4)
+    if (spotBlocked(callsign) || grid.length() < 4 || !qv::isMaidenheadLocator(grid))
         return;
     QString comment = QStringLiteral("%1MHz %2dB")
                           .arg(Radio::frequency_MHz_string(Radio::Frequency(qint64(dial) + offset), QLocale{}),

@@ -2,6 +2,7 @@
 // and held messages, relays and heartbeat acknowledgements. One pass empties rxCommandQueue.
 #include "DriftingDateTime.h"
 #include "Inbox.h"
+#include "Locator.h"
 #include "SelfDestructMessageBox.h"
 #include "TransmitTextEdit.h"
 #include "TxLoop.h"
@@ -159,7 +160,7 @@ void CommandPass::logCommand(CommandDetail const &d, QString const &directedText
                                {QStringLiteral("FROM"), d.from},
                                {QStringLiteral("TO"), d.to},
                                {QStringLiteral("CMD"), d.cmd},
-                               {QStringLiteral("GRID"), d.grid},
+                               {QStringLiteral("GRID"), qv::reportableLocator(d.grid)},
                                {QStringLiteral("EXTRA"), d.extra},
                                {QStringLiteral("TEXT"), directedText},
                                {QStringLiteral("FREQ"), qint64(d.dial) + qint64(d.offset)},

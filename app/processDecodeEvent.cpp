@@ -193,7 +193,7 @@ void handleDecoded(Window &w, ZEL::Event::Decoded const &e)
     if (d.isCompound() && parts.size() <= 2) {
         Window::CallDetail cd;
         cd.call = d.compound();
-        cd.grid = d.extra();
+        cd.grid = d.extra().trimmed(); // a compound frame gives its grid with a leading blank
         cd.dial = dial;
         cd.offset = offset;
         cd.snr = d.snr();

@@ -2,6 +2,7 @@
 
 #include "AprsInboundRelay.h"
 #include "DriftingDateTime.h"
+#include "Locator.h"
 #include "Radio.h"
 
 #include <QDebug>
@@ -143,13 +144,7 @@ QPair<QString, QString> APRSISClient::grid2aprs(QString grid)
     return {QStringLiteral("%1%2").arg(text(lat, 7), ns), QStringLiteral("%1%2").arg(text(lon, 8), ew)};
 }
 
-bool APRSISClient::isWellFormedGrid(QString const &grid)
-{
-    static QRegularExpression const pattern{
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-R]{2}(?:[0-9]{2}[A-X]{2})*(?:[0-9]{2})?")),
-        QRegularExpression::CaseInsensitiveOption};
-    return pattern.match(grid).hasMatch();
-}
+bool APRSISClient::isWellFormedGrid(QString const &grid) { return qv::isMaidenheadLocator(grid); }
 
 QString APRSISClient::stripSSID(QString callsign) { return callsign.split(QLatin1Char('-')).first().toUpper(); }
 

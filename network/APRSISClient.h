@@ -50,7 +50,8 @@ public:
     static QPair<float, float> grid2deg(QString grid);
     // APRS latitude ("4225.00N") and longitude ("07125.00W") texts of a locator.
     static QPair<QString, QString> grid2aprs(QString grid);
-    // A Maidenhead locator: first pair A to R, then digit and letter pairs in turn (A to X).
+    // A Maidenhead locator of 2, 4, 6 or 8 characters: first pair A to R, then digit and letter
+    // pairs in turn (A to X).
     static bool isWellFormedGrid(QString const &grid);
     static QString stripSSID(QString callsign);
     // "N0CALL/7" with base "N0CALL" gives "N0CALL-7"; "N0CALL/P" gives "N0CALL".

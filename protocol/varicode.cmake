@@ -5,3 +5,4 @@ target_sources(protocol PRIVATE
 )
 target_sources(protocol PRIVATE DecodedText.h DecodedText.cpp)
 target_sources(protocol PRIVATE VaricodeFraming.cpp BuildMessageFramesThread.h BuildMessageFramesThread.cpp)
+target_sources(protocol PRIVATE Locator.h)

@@ -12,6 +12,9 @@ foreach(test spotting_window_test kivor_window_test)
     QV_SPOT_LISTENER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/network/support/spot_listener.py")
   add_dependencies(${test} qvapp)
 endforeach()
+# The PSK Reporter datagrams the window sends, decoded by tshark.
+find_program(QV_TSHARK tshark)
+target_compile_definitions(spotting_window_test PRIVATE QV_TSHARK="${QV_TSHARK}")
 # The real program on an X display with the protocol on in its settings file, heard by the PyQt6
 # KIVORA peer and read through the Python API client.
 add_executable(kivor_program_test kivor_program_test.cpp)

@@ -8,6 +8,8 @@
 #include "Message.h"
 #include "fake_aprs_server.h"
 #include "receive_fixture.h"
+#include "tshark_ipfix.h"
+#include "udp_listener.h"
 #include "ui_mainwindow.h"
 
 #include <QMetaObject>
@@ -171,6 +173,123 @@ TEST(SpotDispatch, DialChangeWaitPerPeriod)
             (QStringList{"spot(K2XYZ,FN31,0,14078000,1500,-7)", "psk(K2XYZ,FN31,14079500,ZEL,-7," + t + ")",
                          "api(K2XYZ,FN31,14079500,14078000,1500,-7,-1)", "spot(VE3HB,FN03,0,14078000,900,3)",
                          "psk(VE3HB,FN03,14078900,ZEL,3," + t + ")", "api(VE3HB,FN03,14078900,14078000,900,3,-1)"}));
+    }
+}
+
+// A station signing a compound callsign sends its grid in a compound frame, which unpacks with a
+// leading blank: call activity keeps the bare locator, and so do the spot server, "RX.DIRECTED"
+// and "RX.SPOT" to API clients, and the IPFIX record that reaches a loopback PSK Reporter
+// collector (decoded by tshark).
+TEST(SpotDispatch, CompoundFrameGridGoesOutAsTheLocator)
+{
+    qvtest::UdpListener collector;
+    ASSERT_NE(collector.port(), 0);
+    SpotWindow s;
+    qputenv("QUORVEX_PSKREPORTER_SERVER", "127.0.0.1:" + QByteArray::number(collector.port())); // restored
+    auto &w = s.start();
+    QStringList directed;
+    QObject::connect(&w, &UI_Constructor::apiSendMessage, &w, [&directed](Message const &m) {
+        if (m.type() == QLatin1String("RX.DIRECTED"))
+            directed << m.params().value("FROM").toString() + "," + m.params().value("GRID").toString();
+    });
+    s.r.advance(60000); // past the dial-change wait
+
+    auto const frames = qvtest::framesOf("VE3/K2XYZ", "FN31", "", "W2DEF SNR?", 0);
+    ASSERT_EQ(frames.size(), 2);
+    ASSERT_EQ(DecodedText(frames[0].first, frames[0].second, 0).extra(), " FN31") << "the frame's own form";
+    for (auto const &f : frames) {
+        ASSERT_TRUE(s.r.receive({{f.first, f.second, 0, 1200.f, 0.1f, -7}}));
+        s.r.chain();
+        s.r.advance(15000);
+    }
+    s.r.chain();
+    ASSERT_TRUE(w.m_callActivity.contains("VE3/K2XYZ"));
+    EXPECT_EQ(w.m_callActivity.value("VE3/K2XYZ").grid, "FN31");
+    EXPECT_EQ(directed, QStringList{"VE3/K2XYZ,FN31"});
+    auto const spots = s.rec->named("spot");
+    ASSERT_EQ(spots.size(), 1) << j(s.rec->events);
+    EXPECT_TRUE(spots.first().startsWith("spot(VE3/K2XYZ,FN31,")) << spots.first().toStdString();
+    auto const api = s.rec->named("api");
+    ASSERT_EQ(api.size(), 1) << j(s.rec->events);
+    EXPECT_TRUE(api.first().startsWith("api(VE3/K2XYZ,FN31,")) << api.first().toStdString();
+
+    // The report cycle of the real client, on its thread.
+    QMetaObject::invokeMethod(
+        w.m_pskReporter, [p = w.m_pskReporter] { p->sendReport(false); }, Qt::BlockingQueuedConnection);
+    std::vector<QByteArray> payloads;
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        payloads.clear();
+        bool spotted = false;
+        for (auto const &d : collector.datagrams()) {
+            payloads.push_back(d.data());
+            spotted = spotted || d.data().contains("VE3/K2XYZ");
+        }
+        return spotted;
+    }));
+    QString errors;
+    auto const rows = qvtest::tsharkFields(payloads, {QStringLiteral("cflow.enterprise_private_entry")}, &errors);
+    QStringList entries;
+    for (auto const &row : rows)
+        entries += row.value(QStringLiteral("cflow.enterprise_private_entry"));
+    qsizetype const call = entries.indexOf(QString::fromLatin1(QByteArray("VE3/K2XYZ").toHex()));
+    ASSERT_GE(call, 0) << entries.join(' ').toStdString() << errors.toStdString();
+    ASSERT_LT(call + 4, entries.size());
+    EXPECT_EQ(QByteArray::fromHex(entries[call + 4].toLatin1()), "FN31") << "the record's sender locator";
+}
+
+// Whatever grid a record holds, only a locator of 2, 4, 6 or 8 characters (without surrounding
+// blanks) leaves the station: to the spot server (spots and commands), PSK Reporter, "RX.SPOT",
+// "RX.DIRECTED" and "RX.CALL_ACTIVITY"; anything else goes out as no grid at all.
+TEST(SpotDispatch, OnlyALocatorIsReported)
+{
+    struct Case
+    {
+        QString grid, reported;
+    };
+    // clang-format off
+    Case const cases[] = {
+        {"FN31", "FN31"}, {" FN31", "FN31"}, {"FN31 ", "FN31"}, {"fn31ab", "fn31ab"}, {"FN31AB12", "FN31AB12"},
+        {"FN", "FN"},     {"FN31AB12CD", ""}, {"FN3", ""},       {"SN31", ""},         {"FN31YY", ""},
+        {"FN 31", ""},    {"FN31\n", "FN31"}, {"", ""},
+    };
+    // clang-format on
+    SpotWindow s;
+    auto &w = s.start();
+    QStringList api;
+    QObject::connect(&w, &UI_Constructor::apiSendMessage, &w, [&api](Message const &m) {
+        if (m.type() == QLatin1String("RX.DIRECTED"))
+            api << "directed(" + m.params().value("GRID").toString() + ")";
+        if (m.type() == QLatin1String("RX.CALL_ACTIVITY"))
+            api << "calls(" + m.params().value("K2XYZ").toMap().value("GRID").toString() + ")";
+    });
+    s.r.advance(60000); // past the dial-change wait
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.grid.toStdString());
+        s.rec->take();
+        api.clear();
+        w.m_spotQueue = {heard("K2XYZ", c.grid, 1500, -7, s.r.utc())};
+        w.processSpots();
+        UI_Constructor::CommandDetail d;
+        d.from = "K2XYZ";
+        d.to = "@GROUP";
+        d.cmd = " CMD";
+        d.grid = c.grid;
+        d.dial = 14078000;
+        d.offset = 1500;
+        d.utcTimestamp = s.r.utc();
+        w.m_rxCommandQueue = {d};
+        w.processCommandActivity();
+        w.m_callActivity["K2XYZ"].grid = c.grid;
+        w.networkMessage(Message{"RX.GET_CALL_ACTIVITY", ""});
+        QString const g = c.reported;
+        EXPECT_EQ(s.rec->named("spot"), QStringList{"spot(K2XYZ," + g + ",0,14078000,1500,-7)"});
+        ASSERT_EQ(s.rec->named("psk").size(), 1);
+        EXPECT_TRUE(s.rec->named("psk").first().startsWith("psk(K2XYZ," + g + ",14079500,"));
+        ASSERT_EQ(s.rec->named("api").size(), 1);
+        EXPECT_TRUE(s.rec->named("api").first().startsWith("api(K2XYZ," + g + ",14079500,"));
+        ASSERT_EQ(s.rec->named("cmd").size(), 1);
+        EXPECT_TRUE(s.rec->named("cmd").first().startsWith("cmd(CMD,K2XYZ,@GROUP,,," + g + ",")) << j(s.rec->events);
+        EXPECT_EQ(api, (QStringList{"directed(" + g + ")", "calls(" + g + ")"}));
     }
 }
 

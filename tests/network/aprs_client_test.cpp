@@ -112,7 +112,8 @@ TEST(AprsStatic, GridTableAndMalformedGrids)
         EXPECT_EQ(lon, QString::fromLatin1(r.lon)) << r.grid;
         EXPECT_TRUE(APRSISClient::isWellFormedGrid(QString::fromLatin1(r.grid))) << r.grid;
     }
-    for (auto const &bad : {"", "F", "FN4", "SN42", "FN42ABCD", "FN42YY", "FNAA", "42FN", "FN42hk5", "F N42", "FN42\n"})
+    for (auto const &bad : {"", "F", "FN4", "SN42", "FN42ABCD", "FN42YY", "FNAA", "42FN", "FN42hk5", "F N42", "FN42\n",
+                            "FN42HK55AB", " FN42"})
         EXPECT_FALSE(APRSISClient::isWellFormedGrid(QString::fromLatin1(bad))) << bad;
     // Slots no pair fills count 0: the digit slot after "AB" of FN42ABCD adds nothing.
     auto const odd = APRSISClient::grid2deg(QStringLiteral("FN42ABCD"));
