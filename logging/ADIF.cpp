@@ -45,9 +45,10 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kLineEnd[] = "\n";
 #endif
 
-// The file's text: each line (its line end removed) decoded as UTF-8 when it is valid UTF-8, else
-// as Latin-1, and followed by a single "\n". utf8Spans gets the ranges of the text that came from
-// UTF-8 lines holding non-ASCII characters, in order.
+// The file's text: each line (its line end removed) decoded as UTF-8 when it is valid UTF-8 (what
+// QSOToADIF writes), else as Latin-1 (what earlier versions wrote), and followed by a single "\n".
+// utf8Spans gets the ranges of the text that came from UTF-8 lines holding non-ASCII characters,
+// in order.
 QString decodeLines(QByteArray const &bytes, QList<std::pair<qsizetype, qsizetype>> &utf8Spans)
 {
     auto ascii = [](QByteArrayView b) {
@@ -433,17 +434,25 @@ bool ADIF::isValidFieldKey(QString const &key)
     return true;
 }
 
+// quorvex_log.adi is UTF-8 text: every value is written as its UTF-8 bytes and every length
+// counts those bytes (a record of ASCII text is the same either way). The same bytes go to the
+// other outlets of a logged contact ("LOG.QSO", N1MM, KIVORA), and load() reads them back, as it
+// still reads the Latin-1 lines of files written before.
 QByteArray ADIF::QSOToADIF(QString const &hisCall, QString const &hisGrid, QString const &mode, QString const &submode,
                            QString const &rptSent, QString const &rptRcvd, QDateTime const &dateTimeOn,
                            QDateTime const &dateTimeOff, QString const &band, QString const &comments,
                            QString const &name, QString const &strDialFreq, QString const &myCall,
                            QString const &myGrid, QString const &operatorCall, QVariantMap const &additionalFields)
 {
-    QString t;
-    auto field = [&t](QLatin1StringView tag, QString const &value) {
+    QByteArray t;
+    auto tagged = [&t](QByteArray const &tag, QString const &value) {
+        QByteArray const bytes = value.toUtf8();
         if (!t.isEmpty())
-            t += u' ';
-        t += u'<' + tag + u':' + QString::number(value.size()) + u'>' + value;
+            t += ' ';
+        t += '<' + tag + ':' + QByteArray::number(bytes.size()) + '>' + bytes;
+    };
+    auto field = [&tagged](QLatin1StringView tag, QString const &value) {
+        tagged(QByteArray(tag.data(), tag.size()), value);
     };
     field(QLatin1StringView("call"), hisCall);
     field(QLatin1StringView("gridsquare"), hisGrid);
@@ -452,10 +461,10 @@ QByteArray ADIF::QSOToADIF(QString const &hisCall, QString const &hisGrid, QStri
         field(QLatin1StringView("submode"), submode);
     field(QLatin1StringView("rst_sent"), rptSent);
     field(QLatin1StringView("rst_rcvd"), rptRcvd);
-    t += QStringLiteral(" <qso_date:8>") + dateTimeOn.date().toString(QStringLiteral("yyyyMMdd"));
-    t += QStringLiteral(" <time_on:6>") + dateTimeOn.time().toString(QStringLiteral("hhmmss"));
-    t += QStringLiteral(" <qso_date_off:8>") + dateTimeOff.date().toString(QStringLiteral("yyyyMMdd"));
-    t += QStringLiteral(" <time_off:6>") + dateTimeOff.time().toString(QStringLiteral("hhmmss"));
+    t += " <qso_date:8>" + dateTimeOn.date().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    t += " <time_on:6>" + dateTimeOn.time().toString(QStringLiteral("hhmmss")).toLatin1();
+    t += " <qso_date_off:8>" + dateTimeOff.date().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    t += " <time_off:6>" + dateTimeOff.time().toString(QStringLiteral("hhmmss")).toLatin1();
     field(QLatin1StringView("band"), band);
     field(QLatin1StringView("freq"), strDialFreq);
     field(QLatin1StringView("station_callsign"), myCall);
@@ -473,13 +482,10 @@ QByteArray ADIF::QSOToADIF(QString const &hisCall, QString const &hisGrid, QStri
             continue;
         }
         QString const key = it.key().toUpper();
-        QString const value = it.value().toString();
-        if (ADIF_FIELDS.contains(key))
-            t += QStringLiteral(" <%1:%2>%3").arg(key, QString::number(value.size()), value);
-        else
-            t += QStringLiteral(" <APP_QUORVEX_%1:%2>%3").arg(key, QString::number(value.size()), value);
+        QByteArray const tag = (ADIF_FIELDS.contains(key) ? key : QStringLiteral("APP_QUORVEX_") + key).toLatin1();
+        tagged(tag, it.value().toString());
     }
-    return t.toLatin1();
+    return t;
 }
 
 QByteArray ADIF::fileBytes(QList<QByteArray> const &records, bool fileIsEmpty)

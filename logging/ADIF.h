@@ -39,8 +39,9 @@ public:
     QStringList getUniqueCallList() const;
     int getCount() const;
 
-    // One ADIF record in Latin-1 (characters outside it become "?"), without the end marker.
-    // Extra-field keys other than letters, digits and "_" are left out: they would break the tag.
+    // One ADIF record in UTF-8, each length counting the bytes of its value, without the end
+    // marker. Extra-field keys other than letters, digits and "_" are left out: they would break
+    // the tag.
     static QByteArray QSOToADIF(QString const &hisCall, QString const &hisGrid, QString const &mode,
                                 QString const &submode, QString const &rptSent, QString const &rptRcvd,
                                 QDateTime const &dateTimeOn, QDateTime const &dateTimeOff, QString const &band,

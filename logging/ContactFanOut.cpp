@@ -56,9 +56,9 @@ void ContactFanOut::accept(LoggedContact const &c, Radio::Frequency currentDial,
     QString const date = c.dateTimeOn.toString(QStringLiteral("yyyyMMdd"));
     logBook_.addAsWorked(c.call, bandOf(currentDial), c.mode, c.submode, c.grid, date, c.name, c.comments);
 
-    // The record is Latin-1 bytes: read as such, so that names and comments arrive whole.
+    // The record is the log file's UTF-8 bytes: read as such, so that names and comments arrive whole.
     if ((settings.udpEnabled || settings.tcpEnabled) && outlets.sendNetworkMessage)
-        outlets.sendNetworkMessage(QStringLiteral("LOG.QSO"), QString::fromLatin1(c.adif), logQsoParams(c));
+        outlets.sendNetworkMessage(QStringLiteral("LOG.QSO"), QString::fromUtf8(c.adif), logQsoParams(c));
 
     if (settings.broadcastToN1mm && settings.validN1mmInfo) {
         qint64 const result = N1MM::send(settings.n1mmHost, settings.n1mmPort, c.adif);

@@ -35,7 +35,7 @@ struct LoggedContact
     QString operatorCall;
     QString myCall;
     QString myGrid;
-    QByteArray adif; // the record as the dialog wrote it (Latin-1), without its end marker
+    QByteArray adif; // the record as the dialog wrote it (UTF-8), without its end marker
     QVariantMap additionalFields;
 };
 

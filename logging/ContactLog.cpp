@@ -70,7 +70,7 @@ QString ContactLogWriter::keptText() const
     QStringList lines;
     for (auto const &k : kept_) {
         for (auto const &item : k.items)
-            lines << (k.adif ? QString::fromLatin1(item) + QStringLiteral(" <eor>") : QString::fromUtf8(item));
+            lines << (k.adif ? QString::fromUtf8(item) + QStringLiteral(" <eor>") : QString::fromUtf8(item));
     }
     return lines.join(u'\n');
 }

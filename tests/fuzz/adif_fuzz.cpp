@@ -48,9 +48,13 @@ extern "C" void qv_fuzz_write_seeds(char const *folder)
     QList<QByteArray> const records{
         record("K1ABC", "20m", "ZEL", "", {}),
         record("DL1XYZ", "40m", "MFSK", "ZEL", {{"SRX", "008"}, {"PROP_MODE", ""}}),
-        record("JA1ZZZ/P", "20m", "ZEL", "", {{"NOTES", QString::fromUtf8("caf\xc3\xa9")}}),
+        record("JA1ZZZ/P", "20m", "ZEL", "", {{"NOTES", QString::fromUtf8("caf\xc3\xa9 \xc5\x81\xc3\xb3d\xc5\xba")}}),
     };
     qvfuzz::writeSeed(folder, "log1.adi", ADIF::fileBytes(records, true));
+    // A log that earlier versions began in Latin-1, with records of this writer appended.
+    qvfuzz::writeSeed(folder, "mixed.adi",
+                      "Quorvex ADIF Export<eoh>\n<call:5>K3OLD <name:4>Jos\xe9 <eor>\n" +
+                          ADIF::fileBytes(records.mid(2, 1), false));
     qvfuzz::writeSeed(folder, "log2.adi", ADIF::fileBytes(records.mid(1, 1), true));
     qvfuzz::writeSeed(folder, "noheader.adi", ADIF::fileBytes(records.mid(0, 2), false));
 }

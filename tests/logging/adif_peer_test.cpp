@@ -1,6 +1,7 @@
 // The ADIF log against an independent reader and writer (adif-parser-ts under node): what we
 // write, it reads field for field; what it writes, we read alike.
 #include "ADIF.h"
+#include "LogBook.h"
 #include "logging_support.h"
 #include "qt_print.h"
 
@@ -69,6 +70,59 @@ TEST(ADIFPeer, ReadsWhatWeWrite)
     EXPECT_TRUE(r2.contains("gridsquare"));
     EXPECT_FALSE(r2.contains("submode"));
     EXPECT_FALSE(r2.contains("comment"));
+}
+
+// Letters outside ASCII come back as written: through the log book's reload of the file, which
+// also holds a contact the earlier Latin-1 writer left, and through the independent reader.
+TEST(ADIFPeer, NonAsciiLettersComeBackAsWritten)
+{
+    QTemporaryDir dir;
+    QString const path = dir.filePath("quorvex_log.adi");
+    ASSERT_TRUE(writeFile(path, "Quorvex ADIF Export<eoh>\n<call:5>K3OLD <band:3>20m <comment:6>caf\xe9 ? "
+                                "<name:4>Jos\xe9 <eor>\n"));
+    QDateTime const on = QDateTime::fromString("2024-03-05T09:05:07Z", Qt::ISODate);
+    QString const name = QString::fromUtf8("\xc5\x81ukasz \xc3\x98"
+                                           "deg\xc3\xa5rd"); // Łukasz Ødegård
+    QString const comment = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                              "e, \xc3\xa7"
+                                              "a va? 73 \xe2\x82\xac"); // Grüße, ça va? 73 €
+    QString const qth = QString::fromUtf8("\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0"); // Москва
+    ADIF writer;
+    writer.init(path);
+    ASSERT_TRUE(writer.addQSOToFile(ADIF::QSOToADIF("SP5ABC", "KO02", "MFSK", "ZEL", "-10", "+05", on, on, "20m",
+                                                    comment, name, "14.078000", "W9XY", "EN52", "", {{"qth", qth}})));
+    ASSERT_TRUE(writer.addQSOToFile(ADIF::QSOToADIF("G4ABC", "IO91", "MFSK", "ZEL", "", "", on, on, "40m", "plain",
+                                                    "Ann", "7.078000", "W9XY", "EN52", "", {})));
+
+    LogBook book{[&dir] { return QDir(dir.path()); }};
+    book.init();
+    struct Expected
+    {
+        char const *call;
+        QString name, comment;
+    };
+    Expected const expected[] = {
+        {"SP5ABC", name, comment},
+        {"G4ABC", "Ann", "plain"},
+        {"K3OLD", QString::fromUtf8("Jos\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9 ?")},
+    };
+    for (auto const &e : expected) {
+        QString grid, date, n, c;
+        ASSERT_TRUE(book.findCallDetails(e.call, grid, date, n, c)) << e.call;
+        EXPECT_EQ(e.name, n) << e.call;
+        EXPECT_EQ(e.comment, c) << e.call;
+    }
+
+    QJsonArray const records = peerParse(path).value("records").toArray();
+    ASSERT_EQ(3, records.size());
+    QJsonObject const r = records[1].toObject();
+    EXPECT_EQ("SP5ABC", s(r, "call"));
+    EXPECT_EQ(name, s(r, "name"));
+    EXPECT_EQ(comment, s(r, "comment"));
+    EXPECT_EQ(qth, s(r, "qth"));
+    EXPECT_EQ("20m", s(r, "band"));
+    EXPECT_EQ("G4ABC", s(records[2].toObject(), "call"));
+    EXPECT_EQ("plain", s(records[2].toObject(), "comment"));
 }
 
 TEST(ADIFPeer, WeReadForeignLogsAlike)

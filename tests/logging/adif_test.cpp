@@ -213,13 +213,14 @@ TEST(ADIFWriter, Records)
          "<time_on:6>090507 <qso_date_off:8>20240305 <time_off:6>091559 <band:0> <freq:1>1 "
          "<station_callsign:0> <my_gridsquare:0> <SRX:1>7 <APP_QUORVEX_EMPTY:0> <APP_QUORVEX_MYFIELD:3>abc "
          "<PROP_MODE:2>TR"},
-        {"Latin-1 bytes, lengths in characters, '?' outside Latin-1",
-         "K1AB", "", "MFSK", "", "", "", "", QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"), QString::fromUtf8("Jos\xc3\xa9"),
-         "1", "", "", "",
-         {},
+        {"UTF-8 bytes, each length counting the bytes of its value, letters outside Latin-1 too",
+         "K1AB", "", "MFSK", "", "", "", "", QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"),
+         QString::fromUtf8("\xc5\x81ukasz"), "1", "", "", "",
+         {{"qth", QString::fromUtf8("Z\xc3\xbcrich")}},
          "<call:4>K1AB <gridsquare:0> <mode:4>MFSK <rst_sent:0> <rst_rcvd:0> <qso_date:8>20240305 "
          "<time_on:6>090507 <qso_date_off:8>20240305 <time_off:6>091559 <band:0> <freq:1>1 "
-         "<station_callsign:0> <my_gridsquare:0> <comment:6>caf\xe9 ? <name:4>Jos\xe9"},
+         "<station_callsign:0> <my_gridsquare:0> <comment:9>caf\xc3\xa9 \xe2\x82\xac <name:7>\xc5\x81ukasz "
+         "<QTH:7>Z\xc3\xbcrich"},
     };
     // clang-format on
     for (auto const &c : cases) {

@@ -119,10 +119,18 @@ TEST(ContactLog, ARetryWritesWhatWasKept)
     EXPECT_TRUE(failures[0].adif);
     EXPECT_FALSE(failures[1].adif);
     EXPECT_EQ(2, writer.keptText().count('\n') + 1);
+    // The kept record shows its letters as written (the file's UTF-8).
+    QString const name = QString::fromUtf8("\xc5\x81ukasz");
+    QDateTime const on = QDateTime::fromString("2024-03-05T09:05:07Z", Qt::ISODate);
+    writer.log(adif,
+               ADIF::QSOToADIF("SP5AB", "KO02", "MFSK", "ZEL", "", "", on, on, "20m", "", name, "14.078000", "W9XY",
+                               "EN52", "", {}),
+               text, "line SP5AB");
+    EXPECT_TRUE(writer.keptText().contains("<name:7>" + name)) << writer.keptText().toStdString();
     QDir().mkpath(dir.filePath("sub"));
     EXPECT_TRUE(writer.retry().isEmpty());
     EXPECT_FALSE(writer.hasKept());
-    EXPECT_EQ(QByteArray("line K1AB\n"), readFile(text));
+    EXPECT_EQ(QByteArray("line K1AB\nline SP5AB\n"), readFile(text));
     EXPECT_TRUE(readFile(adif).startsWith("Quorvex ADIF Export<eoh>\n<call:4>K1AB"));
 }
 } // namespace

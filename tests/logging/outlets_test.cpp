@@ -178,8 +178,10 @@ TEST(N1MM, OneDatagramWithTheRecordOrMinusOneForAName)
 {
     qvtest::UdpListener n1mm;
     QByteArray const record = ADIF::QSOToADIF("K1ABC", "FN42", "MFSK", "ZEL", "-10", "+05", utc("2024-03-05T09:05:07Z"),
-                                              utc("2024-03-05T09:15:00Z"), "20m", "", QString::fromUtf8("Jos\xc3\xa9"),
-                                              "14.078000", "W9XY", "EN52", "", {});
+                                              utc("2024-03-05T09:15:00Z"), "20m",
+                                              QString::fromUtf8("gr\xc3\xbc\xc3\x9f"
+                                                                "e"),
+                                              QString::fromUtf8("\xc5\x81ukasz"), "14.078000", "W9XY", "EN52", "", {});
     EXPECT_EQ(record.size() + 6, N1MM::send("127.0.0.1", n1mm.port(), record));
     ASSERT_TRUE(waitFor([&] { return n1mm.count() == 1; }));
     EXPECT_EQ(record + " <eor>", n1mm.datagrams()[0].data());
@@ -192,7 +194,10 @@ TEST(N1MM, OneDatagramWithTheRecordOrMinusOneForAName)
     EXPECT_EQ("MFSK", r.value("mode").toString());
     EXPECT_EQ("ZEL", r.value("submode").toString());
     EXPECT_EQ("14.078000", r.value("freq").toString());
-    EXPECT_EQ(QString::fromUtf8("Jos\xc3\xa9"), r.value("name").toString());
+    EXPECT_EQ(QString::fromUtf8("\xc5\x81ukasz"), r.value("name").toString());
+    EXPECT_EQ(QString::fromUtf8("gr\xc3\xbc\xc3\x9f"
+                                "e"),
+              r.value("comment").toString());
 #endif
     EXPECT_EQ(-1, N1MM::send("n1mm-host", n1mm.port(), record));
     waitFor([&] { return n1mm.count() > 1; }, 200);
@@ -215,7 +220,7 @@ protected:
         contact.rptSent = "-10";
         contact.rptReceived = "+05";
         contact.comments = "hi";
-        contact.name = QString::fromUtf8("Jos\xc3\xa9");
+        contact.name = QString::fromUtf8("\xc5\x81ukasz"); // a letter outside Latin-1
         contact.operatorCall = "W9XY";
         contact.myCall = "W9XY";
         contact.myGrid = "EN52";
@@ -266,9 +271,9 @@ TEST_F(FanOutTest, EveryOutletInOrder)
     EXPECT_EQ(QStringList({"api LOG.QSO", "kivora QSOLogged K1ABC",
                            "kivora LoggedADIF " + QString::number(contact.adif.size())}),
               events);
-    // The record arrives whole: Latin-1 bytes read as Latin-1.
-    EXPECT_EQ(QString::fromLatin1(contact.adif), apiValue);
-    EXPECT_TRUE(apiValue.contains(QString::fromUtf8("<name:4>Jos\xc3\xa9")));
+    // The record arrives whole: its UTF-8 bytes read as UTF-8, the length counting bytes.
+    EXPECT_EQ(QString::fromUtf8(contact.adif), apiValue);
+    EXPECT_TRUE(apiValue.contains(QString::fromUtf8("<name:7>\xc5\x81ukasz")));
     QVariantMap const expected{
         {"_ID", -1},
         {"UTC.ON", contact.dateTimeOn.toMSecsSinceEpoch()},

@@ -53,7 +53,8 @@ inline QByteArray run(QString const &program, QStringList const &args, QByteArra
 }
 
 #ifdef QV_ADIF_JS
-// adif-parser-ts reading a file of Latin-1 bytes: {"header": {...}, "records": [{...}]}.
+// adif-parser-ts reading a file as this program writes it (UTF-8, lengths in bytes):
+// {"header": {...}, "records": [{...}]}.
 inline QJsonObject peerParse(QString const &file)
 {
     QString errors;
