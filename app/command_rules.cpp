@@ -141,6 +141,17 @@ QString directedText(QString const &recipient, QString const &command, QString c
     return out;
 }
 
+QString heardDirectedText(QString const &sender, QString const &recipient, QString const &command, QString const &grid,
+                          QString const &extra, QString const &text, int bits, QString const &eot)
+{
+    QString rest = text;
+    QString const head = QStringLiteral("%1: %2%3").arg(sender, recipient, command);
+    if (rest.startsWith(head) && (rest.size() == head.size() || rest.at(head.size()).isSpace()))
+        rest = rest.mid(head.size()).trimmed();
+    bool const bareHeartbeat = command == QLatin1String(" HEARTBEAT") && extra.isEmpty() && rest.isEmpty();
+    return directedText(recipient, command, bareHeartbeat ? grid : extra, rest, bits, eot);
+}
+
 QString heartbeatNote(int next, int unread)
 {
     if (next == -1)

@@ -57,6 +57,12 @@ RelayedCommand relayedCommand(QString const &text);
 QString directedText(QString const &recipient, QString const &command, QString const &extra, QString const &text,
                      int bits, QString const &eot);
 
+// The directed text of a received command, as it was heard: a text that repeats the sender,
+// recipient and command (a CQ frame's whole message, "K1ABC: @ALLCALL CQ DX FN42") adds only what
+// follows them, and a heartbeat frame's grid, kept apart from its extra, follows the command.
+QString heardDirectedText(QString const &sender, QString const &recipient, QString const &command, QString const &grid,
+                          QString const &extra, QString const &text, int bits, QString const &eot);
+
 // The waiting-message note of a heartbeat acknowledgement: empty without a message.
 QString heartbeatNote(int next, int unread);
 

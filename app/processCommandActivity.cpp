@@ -113,7 +113,8 @@ void CommandPass::handle(CommandDetail d)
     QString const me = myCall();
     isToMe_ = d.to == me || d.to == Radio::base_callsign(me).trimmed();
 
-    QString const directedText = qv::cmd::directedText(d.to, d.cmd, d.extra, d.text, d.bits, w_.m_config->eot());
+    QString const directedText =
+        qv::cmd::heardDirectedText(d.from, d.to, d.cmd, d.grid, d.extra, d.text, d.bits, w_.m_config->eot());
     QString const directedLine = QStringLiteral("%1: %2").arg(d.from, directedText);
     logCommand(d, directedText, directedLine);
 

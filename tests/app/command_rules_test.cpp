@@ -114,6 +114,31 @@ TEST(CommandRules, AnswerTexts)
     EXPECT_EQ(directedText("K1ABC", " MSG", "", "HELLO  ", 2, "\u2662"), "K1ABC MSG HELLO \u2662 ");
     EXPECT_EQ(directedText("@HB", " HEARTBEAT", "FN42", "", 3, "#"), "@HB HEARTBEAT FN42 # ");
 
+    // Received records read as heard: a CQ frame's whole message is not repeated after its
+    // command, a heartbeat frame's grid follows the command.
+    struct Heard
+    {
+        char const *from, *to, *cmd, *grid, *extra, *text;
+        int bits;
+        char const *directed;
+    };
+    // clang-format off
+    Heard const heard[] = {
+        {"K2UXB", "@ALLCALL", " CQ", "", "", "K2UXB: @ALLCALL CQ CQ CQ EM12 ", 3, "@ALLCALL CQ CQ CQ EM12 # "},
+        {"K2UXB", "@ALLCALL", " CQ", "", "", "K2UXB: @ALLCALL CQ DX EM12 ", 0,    "@ALLCALL CQ DX EM12"},
+        {"K2UXB", "@ALLCALL", " CQ", "", "", "K2UXB: @ALLCALL CQ  ", 0,           "@ALLCALL CQ"},
+        {"K2UXB", "@ALLCALL", " CQ", "", "", "K2UXB: @ALLCALL CQX", 0,            "@ALLCALL CQ K2UXB: @ALLCALL CQX"},
+        {"K2UXB", "@ALLCALL", " CQ", "", "", "N0ONE: @ALLCALL CQ EM12", 0,        "@ALLCALL CQ N0ONE: @ALLCALL CQ EM12"},
+        {"W1UXA", "@HB", " HEARTBEAT", "FN42", "", "", 3,                          "@HB HEARTBEAT FN42 # "},
+        {"W1UXA", "@HB", " HEARTBEAT", "", "", "", 3,                              "@HB HEARTBEAT # "},
+        {"W1UXA", "@HB", " HEARTBEAT", "FN42", "FN31", "", 0,                      "@HB HEARTBEAT FN31"},
+        {"W1UXA", "K1ABC", " MSG", "FN42", "", "HELLO", 0,                         "K1ABC MSG HELLO"},
+        {"W1UXA", "K1ABC", " SNR?", "FN42", "", "", 2,                             "K1ABC SNR? # "},
+    };
+    // clang-format on
+    for (auto const &h : heard)
+        EXPECT_EQ(heardDirectedText(h.from, h.to, h.cmd, h.grid, h.extra, h.text, h.bits, "#"), h.directed) << h.text;
+
     EXPECT_EQ(heartbeatNote(-1, 0), "");
     EXPECT_EQ(heartbeatNote(7, 1), "MSG ID 7");
     EXPECT_EQ(heartbeatNote(7, 2), "MSG ID 7 +1)");

@@ -148,6 +148,53 @@ TEST(DecoderEvents, ReceiveLogAndKivoraDecode)
     }));
 }
 
+// Each line of the directed-message log is the message as it was heard, once: a CQ's own words
+// and a heartbeat's grid included, nothing of either repeated.
+TEST(DecoderEvents, DirectedLogLinesAreTheMessagesAsHeard)
+{
+    ReceiveFixture r;
+    auto &w = r.start();
+    QFile log{QDir{w.m_config->writeable_data_dir()}.absoluteFilePath("DIRECTED.TXT")};
+    QString const eot = w.m_config->eot();
+    struct Case
+    {
+        char const *call;
+        char const *grid;
+        char const *text;
+        char const *line; // the logged message, before the end mark of a last frame
+    };
+    // clang-format off
+    Case const cases[] = {
+        {"K2UXB", "EM12", "CQ CQ CQ EM12", "K2UXB: @ALLCALL CQ CQ CQ EM12"},
+        {"JA1CQ", "PM95", "CQ DX PM95",    "JA1CQ: @ALLCALL CQ DX PM95"},
+        {"W1UXA", "FN42", "@HB HEARTBEAT FN42", "W1UXA: @HB HEARTBEAT FN42"},
+        {"DL1Q",  "JO62", "W2DEF SNR?",    "DL1Q: W2DEF SNR?"},
+    };
+    // clang-format on
+    int offset = 800;
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.text);
+        auto const frames = qvtest::framesOf(c.call, c.grid, "", c.text, 0);
+        ASSERT_EQ(frames.size(), 1);
+        qint64 const before = log.exists() ? log.size() : 0;
+        offset += 200;
+        r.advance(15000);
+        ASSERT_TRUE(r.receive({{frames[0].first, frames[0].second, 0, float(offset)}}));
+        r.chain();
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(log.seek(before));
+        QStringList const lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        log.close();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        QStringList const fields = lines[0].split('\t');
+        ASSERT_EQ(fields.size(), 5) << lines[0].toStdString();
+        EXPECT_EQ(fields[2], QString::number(offset));
+        QString const line = QString::fromLatin1(c.line);
+        QString const expected = (frames[0].second & 2) ? QStringLiteral("%1 %2 ").arg(line, eot) : line;
+        EXPECT_EQ(fields[4].toStdString(), expected.toStdString());
+    }
+}
+
 // A first frame from another station where a message is being received opens a buffer at
 // offset + 100000 and leaves the first intact; the second station's data go there. From the
 // same station (a portable suffix only) a first frame clears and reopens the buffer.
