@@ -177,11 +177,14 @@ bool UI_Constructor::prepareNextMessageFrame()
             m_previousMessage = m_txTextSent;
             qCDebug(mainwindow_zel) << "total sent:" << m_txFramesSent << m_txTextSent;
             QDateTime const now = DriftingDateTime::currentDateTimeUtc();
+            // A message's first frame starts a line of its own, also when it is its only frame: a
+            // halted message leaves its line open at this offset.
+            bool const firstFrame = m_txFramesSent == 1;
             if (!m_txFrameQueue.isEmpty())
-                displayTextForFreq(dt.message(), m_freq, now, true, m_txFramesSent == 1, false);
+                displayTextForFreq(dt.message(), m_freq, now, true, firstFrame, false);
             else
                 displayTextForFreq(QStringLiteral("%1 %2 ").arg(dt.message(), m_config->eot()), m_freq, now, true,
-                                   false, true);
+                                   firstFrame, true);
             m_currentFrame = frame;
             m_currentFrameBits = bits;
             updateTxButtonDisplay();
@@ -463,13 +466,16 @@ void UI_Constructor::prepareSending(qint64 nowMs)
     if (opening || m_encodeNow) {
         if (!encodeCurrentFrame())
             return;
-        if (m_encodeNow)
+        if (m_encodeNow && !opening) // the opening edge logs its frame below
             write_transmit_entry(QStringLiteral("ALL.TXT"));
         m_encodeNow = false;
     }
 
     // 8: start of sending
     if (opening) {
+        // The edge is taken once: sending switched on runs this step at once, and the tick that
+        // follows must not encode and log the same frame again.
+        m_txWindowOpenBefore = m_txWindowOpen;
         if (!m_tuning)
             write_transmit_entry(QStringLiteral("ALL.TXT"));
         m_lastTxStartTime = DriftingDateTime::currentDateTimeUtc();

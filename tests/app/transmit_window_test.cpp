@@ -10,6 +10,9 @@
 #include "transmit_station.h"
 
 #include <QJsonArray>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,129 @@ TEST(TransmitWindow, SpeedChangeWhileAFrameIsOnTheAirKeepsTheFramesWindow)
     EXPECT_EQ(s.completed->count(), 1);
     ASSERT_TRUE(s.waitForPttMessages(2));
     EXPECT_EQ(s.pttMessages(), (QStringList{"on", "off"}));
+}
+
+namespace {
+// The transmit entries of the receive log, their message texts only.
+QStringList transmitEntries(TransmitStation &s)
+{
+    QFile log{QDir{s.window->m_config->writeable_data_dir()}.absoluteFilePath(QStringLiteral("ALL.TXT"))};
+    QStringList out;
+    if (!log.open(QIODevice::ReadOnly))
+        return out;
+    QString const marker = QStringLiteral(" MHz  ZEL:  ");
+    for (auto const &line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.contains(QStringLiteral("  Transmitting ")) && line.contains(marker))
+            out << line.mid(line.indexOf(marker) + marker.size());
+    return out;
+}
+} // namespace
+
+// Every frame that goes on the air is one transmit entry of the receive log and one "TX.FRAME",
+// also when its window opens the moment sending starts (a late start inside the period, the
+// first CQ, a queued reply) and when the message is halted on the air.
+TEST(TransmitWindow, EveryFrameOnTheAirIsOneReceiveLogEntry)
+{
+    enum class Start { Typed, Cq, Queued };
+    struct Case
+    {
+        char const *name;
+        Start start;
+        double at;        // seconds into period 0 when sending starts
+        bool halt;        // halted mid-frame, on the air
+        char const *text; // typed or queued; none: the long text
+    };
+    // clang-format off
+    Case const cases[] = {
+        {"waits for the lead",         Start::Typed,  3.0, false, "HI"},
+        {"late start, one frame",      Start::Typed,  0.3, false, "HI"},
+        {"late start, halted",         Start::Typed,  0.3, true,  nullptr},
+        {"first CQ",                   Start::Cq,     0.3, false, ""},
+        {"queued reply",               Start::Queued, 0.3, false, "K2XYZ SNR -05"},
+    };
+    // clang-format on
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const text = c.text ? QString::fromLatin1(c.text) : kLongText;
+        TransmitStation s;
+        s.autoreply->setChecked(true);
+        s.clock = s.at(0, c.at);
+        switch (c.start) {
+        case Start::Typed:
+            s.type(text);
+            s.send();
+            break;
+        case Start::Cq:
+            s.window->sendCQ(true);
+            break;
+        case Start::Queued:
+            s.window->enqueueMessage(100, text, -1, nullptr);
+            s.window->processTxQueue();
+            break;
+        }
+        ASSERT_TRUE(s.window->m_autoTx);
+        int const period = c.at < 1.0 ? 0 : 1;
+        if (period == 1)
+            s.runUntil(s.at(1, 0) - 200);
+        else
+            s.tick();
+        ASSERT_TRUE(s.window->m_pttRequested);
+        ASSERT_TRUE(s.modulatorIdle());
+        s.report(true);
+        QString const keyed =
+            DecodedText(s.window->m_currentFrame, s.window->m_currentFrameBits, s.submode()).message();
+        if (c.halt) {
+            s.runUntil(s.at(period, 2.0));
+            s.window->on_stopTxButton_clicked();
+        }
+        s.runUntil(s.at(period + 3, 0));
+        ASSERT_FALSE(s.window->m_autoTx);
+        EXPECT_EQ(s.sends->count(), 1);
+        QStringList const entries = transmitEntries(s);
+        EXPECT_EQ(entries.join(QLatin1Char('\n')).toStdString(), keyed.toStdString());
+        EXPECT_EQ(s.apiMessages(QStringLiteral("TX.FRAME")).size(), 1);
+    }
+}
+
+// A halted message keeps the line it was echoed on, cut where it stopped and without the end
+// mark that only a last frame writes; whatever is sent next starts a line of its own.
+TEST(TransmitWindow, AfterAHaltTheNextTransmissionStartsItsOwnLine)
+{
+    for (char const *next : {"K2XYZ SNR -05", "K2XYZ AGAIN WITH A LONGER MESSAGE THAN ONE FRAME"}) {
+        SCOPED_TRACE(next);
+        TransmitStation s;
+        auto *rxView = s.window->findChild<QTextEdit *>(QStringLiteral("textEditRX"));
+        ASSERT_NE(rxView, nullptr);
+        QTextDocument *rx = rxView->document();
+        QString const eot = s.window->m_config->eot();
+        s.clock = s.at(0, 3.0);
+        s.type(kLongText);
+        s.send();
+        s.runUntil(s.at(1, 0) - 200);
+        ASSERT_TRUE(s.modulatorIdle());
+        s.report(true);
+        s.runUntil(s.at(1, 2.0));
+        QString const cutEcho = s.window->m_txTextSent;
+        s.window->on_stopTxButton_clicked();
+        ASSERT_FALSE(s.window->m_autoTx);
+        qvtest::waitFor([&] { return !s.window->m_pttReleaseTimer.isActive(); });
+        s.report(false);
+
+        s.clock = s.at(2, 3.0);
+        s.type(QString::fromLatin1(next));
+        s.send();
+        ASSERT_TRUE(s.window->m_autoTx);
+        QString const nextEcho = s.window->m_txTextSent;
+
+        QStringList lines; // blanks as read: the line header writes pairs of them as no-break spaces
+        for (QTextBlock b = rx->begin(); b.isValid(); b = b.next())
+            if (!b.text().trimmed().isEmpty())
+                lines << b.text().simplified();
+        ASSERT_EQ(int(lines.size()), 2) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].endsWith(" - (1500) - " + cutEcho.simplified())) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(eot)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].contains(" - (1500) - " + nextEcho.simplified())) << lines[1].toStdString();
+    }
 }
 
 TEST(TransmitWindow, NoApiMessagesWithoutTransports)
