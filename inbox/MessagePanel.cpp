@@ -143,11 +143,12 @@ void MessagePanel::populateMessages(QList<QPair<int, Message>> const &msgs)
         date->setData(Qt::UserRole, utc.isValid() ? utc.toSecsSinceEpoch() : std::numeric_limits<qint64>::min());
         table->setItem(row, DateColumn, date);
 
+        // A message stored here (never heard on the air) carries a dial frequency of 0: none.
         QString frequency;
         if (params.contains(QStringLiteral("DIAL"))) {
             bool ok = false;
             qint64 const dial = params.value(QStringLiteral("DIAL")).toLongLong(&ok);
-            if (ok)
+            if (ok && dial > 0)
                 frequency = tr("%1 MHz").arg(Radio::pretty_frequency_MHz_string(Radio::FrequencyDelta(dial)));
         }
         table->setItem(row, FrequencyColumn, centred(new QTableWidgetItem(frequency)));

@@ -371,7 +371,9 @@ TEST(InboxActions, StoreAndShowActOnTheSelectedStation)
     EXPECT_TRUE(waitFor([&] { return w.m_messageDock->isVisible(); }));
     EXPECT_EQ(w.m_messagePanel->windowTitle(), "Messages: W9HLD");
     auto *table = w.m_messagePanel->findChild<QTableWidget *>("messageTableWidget");
-    EXPECT_EQ(table->rowCount(), 1);
+    ASSERT_EQ(table->rowCount(), 1);
+    // Stored here, never heard on the air: no frequency.
+    EXPECT_EQ(table->item(0, 3)->text().toStdString(), "");
 
     // An inbox that does not open: nothing announced, a warning with the store's error.
     ASSERT_TRUE(QFile::remove(w.inboxPath()));

@@ -123,6 +123,8 @@ TEST_F(PanelTest, CellsShowTheStoredMessage)
     QList<PanelMessage> messages = standardMessages();
     // A damaged or foreign row: no "UTC", no "DIAL", no "TEXT".
     messages.append({"UNREAD", "K1ABC", "N0BAD", "N0BAD", QString(), -1, QString()});
+    // Stored here for a station (Store Message..., the local API): never heard, no frequency.
+    messages.append({"STORE", "W9LOC", "K1ABC", "K1ABC", "2024-05-01 16:00:00", 0, "STORED HERE"});
     makePanel(messages);
 
     struct Case
@@ -145,9 +147,10 @@ TEST_F(PanelTest, CellsShowTheStoredMessage)
         {5, u"\u2691", "UNREAD", "Wed May 1 14:00:00 2024", u"10.130\u00a0000 MHz", "W4RLY via K5ORG", "K5ORG>W4RLY", "K1ABC",  "VIA A RELAY"},
         {6, u"",       "STORE",  "Wed May 1 15:00:00 2024", u"14.078\u00a0000 MHz", "N7GRP",           "N7GRP",       "@GROUP", "TO THE GROUP"},
         {7, u"\u2691", "UNREAD", "",                        u"",                    "N0BAD",           "N0BAD",       "K1ABC",  ""},
+        {8, u"",       "STORE",  "Wed May 1 16:00:00 2024", u"",                    "K1ABC",           "K1ABC",       "W9LOC",  "STORED HERE"},
     };
     // clang-format on
-    ASSERT_EQ(table->rowCount(), 6);
+    ASSERT_EQ(table->rowCount(), 7);
     for (Case const &c : cases) {
         int const row = rowOfId(table, c.id);
         ASSERT_GE(row, 0) << c.id;
@@ -170,7 +173,7 @@ TEST_F(PanelTest, CellsShowTheStoredMessage)
               QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch());
     EXPECT_EQ(table->item(rowOfId(table, 7), 2)->data(Qt::UserRole).toLongLong(), std::numeric_limits<qint64>::min());
     // Newest first on opening; the row without a time is the oldest.
-    EXPECT_EQ(columnTexts(1), (QStringList{"6", "5", "3", "2", "1", "7"}));
+    EXPECT_EQ(columnTexts(1), (QStringList{"8", "6", "5", "3", "2", "1", "7"}));
 }
 
 TEST_F(PanelTest, SelectingAnUnreadRowStoresReadOnce)
