@@ -26,16 +26,12 @@ rmode_t HamlibTransceiver::dummy_mode_{RIG_MODE_NONE};
 namespace {
 char const *const settings_file_name{"hamlib_settings.json"};
 
-// Hamlib's debug level that matches what the category shows.
+// Hamlib's debug level that matches what the category shows. Hamlib's warnings are mostly the
+// notices of its retries and buffer flushes, hundreds an hour with a busy rig: like its chatter
+// they are debug lines, formatted only when the operator asks for those.
 rig_debug_level_e hamlib_debug_level()
 {
-    if (hamlibtransceiver_zel().isDebugEnabled())
-        return RIG_DEBUG_TRACE;
-    if (hamlibtransceiver_zel().isInfoEnabled())
-        return RIG_DEBUG_VERBOSE;
-    if (hamlibtransceiver_zel().isWarningEnabled())
-        return RIG_DEBUG_WARN;
-    return RIG_DEBUG_ERR;
+    return hamlibtransceiver_zel().isDebugEnabled() ? RIG_DEBUG_TRACE : RIG_DEBUG_ERR;
 }
 
 // Hamlib calls this on whatever thread is inside Hamlib: format and log only. Bug-level
@@ -55,9 +51,6 @@ int debug_callback(enum rig_debug_level_e level, rig_ptr_t, char const *format, 
     case RIG_DEBUG_BUG:
     case RIG_DEBUG_ERR:
         qCCritical(hamlibtransceiver_zel, "Hamlib: %s", message.constData());
-        break;
-    case RIG_DEBUG_WARN:
-        qCWarning(hamlibtransceiver_zel, "Hamlib: %s", message.constData());
         break;
     default:
         qCDebug(hamlibtransceiver_zel, "Hamlib: %s", message.constData());

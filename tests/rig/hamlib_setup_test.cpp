@@ -9,10 +9,13 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <hamlib/rig.h>
 #include <mutex>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,6 +47,11 @@ public:
     {
         std::lock_guard<std::mutex> lock{mutex};
         return captured;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock{mutex};
+        captured.clear();
     }
 
 private:
@@ -131,27 +139,142 @@ TEST(HamlibSetup, ModelList)
     EXPECT_TRUE(mic_data_seen);
 }
 
+// What the process writes to its standard error while alive (file descriptor 2 itself, so that
+// writes past Qt's message handler are seen too).
+class StderrCapture
+{
+public:
+    StderrCapture() : file_{std::tmpfile()}
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    StderrCapture(StderrCapture const &) = delete;
+    StderrCapture &operator=(StderrCapture const &) = delete;
+
+    std::string text()
+    {
+        std::fflush(stderr);
+        std::string out;
+        std::rewind(file_);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+            out.append(buffer, n);
+        return out;
+    }
+
+private:
+    std::FILE *file_;
+    int saved_ = -1;
+};
+
+// The category's rules as the operator sets them, taken up as the rig list is built; the
+// default rules again afterwards.
+class OperatorRules
+{
+public:
+    explicit OperatorRules(QString const &rules)
+    {
+        QLoggingCategory::setFilterRules(rules);
+        rebuild();
+    }
+    ~OperatorRules()
+    {
+        QLoggingCategory::setFilterRules(QString{});
+        rebuild();
+    }
+    OperatorRules(OperatorRules const &) = delete;
+    OperatorRules &operator=(OperatorRules const &) = delete;
+
+private:
+    static void rebuild()
+    {
+        QMap<QString, RigParams::Capabilities> rigs;
+        HamlibTransceiver::register_transceivers(&rigs);
+    }
+};
+
 TEST(HamlibSetup, MessageBridge)
 {
     registry();
-    // default threshold of the category: Hamlib runs at warning level
-    EXPECT_TRUE(rig_need_debug(RIG_DEBUG_WARN));
+    // default threshold of the category: Hamlib reports its errors only
+    EXPECT_TRUE(rig_need_debug(RIG_DEBUG_ERR));
+    EXPECT_FALSE(rig_need_debug(RIG_DEBUG_WARN));
     EXPECT_FALSE(rig_need_debug(RIG_DEBUG_VERBOSE));
 
+    {
+        MessageCapture capture;
+        rig_debug(RIG_DEBUG_WARN, "  %s %d  \n", "rig warns", 7);
+        rig_debug(RIG_DEBUG_VERBOSE, "%s\n", "chatter");
+        rig_debug(RIG_DEBUG_ERR, "%s\n", "rig error");
+        rig_debug(RIG_DEBUG_BUG, "%s\n", "rig bug"); // reported, and the program goes on
+        auto const messages = capture.messages();
+        ASSERT_EQ(2u, messages.size());
+        EXPECT_EQ(QtCriticalMsg, messages[0].type);
+        EXPECT_EQ("hamlibtransceiver.zel", messages[0].category);
+        EXPECT_EQ("Hamlib: rig error", messages[0].text);
+        EXPECT_EQ(QtCriticalMsg, messages[1].type);
+        EXPECT_EQ("Hamlib: rig bug", messages[1].text);
+    }
+
+    // The operator asks for the category's debug lines: Hamlib's warnings and chatter come as such.
+    {
+        MessageCapture capture;
+        OperatorRules rules{QStringLiteral("hamlibtransceiver.zel.debug=true")};
+        capture.clear(); // the rig list's own lines
+        rig_debug(RIG_DEBUG_WARN, "  %s %d  \n", "rig warns", 7);
+        rig_debug(RIG_DEBUG_VERBOSE, "%s\n", "chatter");
+        rig_debug(RIG_DEBUG_ERR, "%s\n", "rig error");
+        auto const messages = capture.messages();
+        ASSERT_EQ(3u, messages.size());
+        EXPECT_EQ(QtDebugMsg, messages[0].type);
+        EXPECT_EQ("hamlibtransceiver.zel", messages[0].category);
+        EXPECT_EQ("Hamlib: rig warns 7", messages[0].text);
+        EXPECT_EQ(QtDebugMsg, messages[1].type);
+        EXPECT_EQ("Hamlib: chatter", messages[1].text);
+        EXPECT_EQ(QtCriticalMsg, messages[2].type);
+    }
+    EXPECT_FALSE(rig_need_debug(RIG_DEBUG_WARN)) << "the default rules again";
+}
+
+// Hamlib's retry notices, hundreds an hour with a busy rig, reach the terminal neither through
+// the program's log at its default level nor past it; asked for, they reach the category.
+TEST(HamlibSetup, OwnMessagesStayOffStandardError)
+{
+    registry();
+    auto const busy = [] {
+        for (int i = 0; i < 3; ++i)
+            rig_debug(RIG_DEBUG_WARN, "%s: port_read is busy? direct=%d\n", "port_read_generic", 0);
+    };
+    {
+        StderrCapture err; // Qt's own handler, as in the program
+        busy();
+        qWarning("a warning of the program");
+        auto const text = err.text();
+        EXPECT_NE(std::string::npos, text.find("a warning of the program")) << "the capture sees the log";
+        EXPECT_EQ(std::string::npos, text.find("port_read")) << text;
+    }
+    StderrCapture err;
     MessageCapture capture;
-    rig_debug(RIG_DEBUG_WARN, "  %s %d  \n", "rig warns", 7);
-    rig_debug(RIG_DEBUG_VERBOSE, "%s\n", "chatter");
-    rig_debug(RIG_DEBUG_ERR, "%s\n", "rig error");
-    rig_debug(RIG_DEBUG_BUG, "%s\n", "rig bug"); // reported, and the program goes on
+    OperatorRules rules{QStringLiteral("hamlibtransceiver.zel.debug=true")};
+    capture.clear();
+    busy();
     auto const messages = capture.messages();
     ASSERT_EQ(3u, messages.size());
-    EXPECT_EQ(QtWarningMsg, messages[0].type);
-    EXPECT_EQ("hamlibtransceiver.zel", messages[0].category);
-    EXPECT_EQ("Hamlib: rig warns 7", messages[0].text);
-    EXPECT_EQ(QtCriticalMsg, messages[1].type);
-    EXPECT_EQ("Hamlib: rig error", messages[1].text);
-    EXPECT_EQ(QtCriticalMsg, messages[2].type);
-    EXPECT_EQ("Hamlib: rig bug", messages[2].text);
+    for (auto const &m : messages) {
+        EXPECT_EQ(QtDebugMsg, m.type);
+        EXPECT_EQ("hamlibtransceiver.zel", m.category);
+        EXPECT_EQ("Hamlib: port_read_generic: port_read is busy? direct=0", m.text);
+    }
+    EXPECT_EQ("", err.text());
 }
 
 TEST(HamlibSetup, SerialPortTokens)
@@ -359,7 +482,7 @@ TEST_F(HamlibSettingsFile, DebugDumpHidesPasswords)
         HamlibTransceiver rig{RIG_MODEL_IC7300, serial_params()};
     }
     QLoggingCategory::setFilterRules("hamlibtransceiver.zel.debug=false");
-    rig_set_debug(RIG_DEBUG_WARN);
+    rig_set_debug(RIG_DEBUG_ERR);
     QString dump;
     bool named_file{false};
     for (auto const &m : capture.messages()) {
