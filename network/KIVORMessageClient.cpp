@@ -18,6 +18,8 @@ QLoggingCategory const &kivor_zel()
     return category;
 }
 
+using NetworkMessage::wire_text; // every text field: an empty one for a null QString
+
 namespace {
 constexpr int default_heartbeat_ms = 15000;
 
@@ -204,7 +206,7 @@ public:
             return;
         QByteArray message;
         NetworkMessage::Builder out{&message, NetworkMessage::Heartbeat, id_, schema_};
-        out << NetworkMessage::maximum_schema << version_.toUtf8() << revision_.toUtf8();
+        out << NetworkMessage::maximum_schema << wire_text(version_) << wire_text(revision_);
         qCDebug(kivor_zel) << "KIVORA: Sending Heartbeat message"
                            << "id:" << id_ << "schema:" << schema_ << "version:" << version_ << "revision:" << revision_
                            << "to:" << server_.toString() << "port:" << server_port_;
@@ -471,10 +473,10 @@ void KIVORMessageClient::status_update(quint64 frequency, QString const &mode, Q
         return;
     QByteArray message;
     NetworkMessage::Builder out{&message, NetworkMessage::Status, m_->id_, m_->schema_};
-    out << frequency << mode.toUtf8() << dx_call.toUtf8() << report.toUtf8() << tx_mode.toUtf8() << tx_enabled
-        << transmitting << decoding << rx_df << tx_df << de_call.toUtf8() << de_grid.toUtf8() << dx_grid.toUtf8()
-        << watchdog_timeout << sub_mode.toUtf8() << fast_mode << special_op_mode << frequency_tolerance << tr_period
-        << configuration_name.toUtf8() << tx_message.toUtf8();
+    out << frequency << wire_text(mode) << wire_text(dx_call) << wire_text(report) << wire_text(tx_mode) << tx_enabled
+        << transmitting << decoding << rx_df << tx_df << wire_text(de_call) << wire_text(de_grid) << wire_text(dx_grid)
+        << watchdog_timeout << wire_text(sub_mode) << fast_mode << special_op_mode << frequency_tolerance << tr_period
+        << wire_text(configuration_name) << wire_text(tx_message);
     qCDebug(kivor_zel) << "KIVORA: Sending Status message"
                        << "freq:" << frequency << "mode:" << mode << "dx_call:" << dx_call
                        << "tx_enabled:" << tx_enabled << "transmitting:" << transmitting << "decoding:" << decoding
@@ -490,7 +492,7 @@ void KIVORMessageClient::decode(bool is_new, QTime time, qint32 snr, float delta
         return;
     QByteArray message;
     NetworkMessage::Builder out{&message, NetworkMessage::Decode, m_->id_, m_->schema_};
-    out << is_new << time << snr << delta_time << delta_frequency << mode.toUtf8() << message_text.toUtf8()
+    out << is_new << time << snr << delta_time << delta_frequency << wire_text(mode) << wire_text(message_text)
         << low_confidence << off_air;
     qCDebug(kivor_zel) << "KIVORA: Sending Decode message"
                        << "is_new:" << is_new << "time:" << time.toString(QStringLiteral("hh:mm:ss")) << "snr:" << snr
@@ -523,10 +525,10 @@ void KIVORMessageClient::qso_logged(QDateTime time_off, QString const &dx_call, 
         return;
     QByteArray message;
     NetworkMessage::Builder out{&message, NetworkMessage::QSOLogged, m_->id_, m_->schema_};
-    out << time_off << dx_call.toUtf8() << dx_grid.toUtf8() << dial_frequency << mode.toUtf8() << report_sent.toUtf8()
-        << report_received.toUtf8() << tx_power.toUtf8() << comments.toUtf8() << name.toUtf8() << time_on
-        << operator_call.toUtf8() << my_call.toUtf8() << my_grid.toUtf8() << exchange_sent.toUtf8()
-        << exchange_rcvd.toUtf8() << propmode.toUtf8();
+    out << time_off << wire_text(dx_call) << wire_text(dx_grid) << dial_frequency << wire_text(mode)
+        << wire_text(report_sent) << wire_text(report_received) << wire_text(tx_power) << wire_text(comments)
+        << wire_text(name) << time_on << wire_text(operator_call) << wire_text(my_call) << wire_text(my_grid)
+        << wire_text(exchange_sent) << wire_text(exchange_rcvd) << wire_text(propmode);
     qCDebug(kivor_zel) << "KIVORA: Sending QSOLogged message"
                        << "time_off:" << time_off.toString(Qt::ISODate) << "dx_call:" << dx_call
                        << "dx_grid:" << dx_grid << "dial_frequency:" << dial_frequency << "mode:" << mode

@@ -21,6 +21,14 @@ int stream_version(quint32 schema)
     }
 }
 
+QByteArray wire_text(QString const &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.isNull())
+        return QByteArray{""}; // empty, not null
+    return bytes;
+}
+
 QByteArray read_text(QDataStream &in)
 {
     quint32 count = 0;
@@ -57,7 +65,7 @@ Builder::Builder(QIODevice *device, Type type, QString const &id, quint32 schema
 void Builder::common_initialization(Type type, QString const &id, quint32 schema)
 {
     setVersion(stream_version(schema)); // throws before anything is written
-    *this << magic << schema << static_cast<quint32>(type) << id.toUtf8();
+    *this << magic << schema << static_cast<quint32>(type) << wire_text(id);
 }
 
 class Reader::impl

@@ -73,6 +73,11 @@ private:
     pimpl<impl> m_;
 };
 
+// The bytes of a text field: its UTF-8 form, and for a null text the empty one, so that every
+// text goes out as a byte count and bytes (count 0 when empty), never as the null text
+// 0xFFFFFFFF that some readers take for a length.
+QByteArray wire_text(QString const &);
+
 // Reads one text field (quint32 byte count, then the bytes; 0xFFFFFFFF is a null text). A count
 // larger than the bytes left in the stream is refused before anything is allocated: the stream is
 // then marked ReadCorruptData and the bytes are left unread. Returns the raw UTF-8 bytes.

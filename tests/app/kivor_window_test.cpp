@@ -209,4 +209,31 @@ TEST(KivorWindow, LoggedContactAndSettingsChanges)
     }));
 }
 
+// The texts the window has no value for (the revision, an idle station's dx_call, dx_grid and
+// tx_message) go out as empty texts, count 0, like the report and the configuration name.
+TEST(KivorWindow, IdleStatusAndHeartbeatCarryEmptyTextsNotNullOnes)
+{
+    KivorWindow k;
+    auto &w = k.start(false);
+    QJsonObject const hb = k.peer.ofType(0).front();
+    EXPECT_EQ(fields(hb).value("revision").toString("(null)").toStdString(), "");
+    EXPECT_TRUE(hb.value("struct_ok").toBool());
+    EXPECT_TRUE(hb.value("hex").toString().endsWith("00000000")) << hb.value("hex").toString().toStdString();
+
+    w.setFreq(1321);
+    QJsonObject status;
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        for (auto const &s : k.peer.ofType(kStatus))
+            if (fields(s).value("rx_df").toInt() == 1321)
+                status = s;
+        return !status.isEmpty();
+    }));
+    EXPECT_TRUE(status.value("struct_ok").toBool());
+    auto const f = fields(status);
+    for (auto it = f.begin(); it != f.end(); ++it)
+        EXPECT_FALSE(it.value().isNull()) << it.key().toStdString();
+    for (auto const *key : {"dx_call", "dx_grid", "tx_message", "report", "configuration_name"})
+        EXPECT_EQ(f.value(QString::fromLatin1(key)).toString("(null)").toStdString(), "") << key;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // them (and as the struct module reads them), server choice, repeats, schema negotiation,
 // requests back and the faults they may carry.
 #include "KIVORMessageClient.h"
+#include "NetworkMessage.h"
 #include "kivora_peer.h"
 #include "log_capture.h"
 #include "qt_wait.h"
@@ -460,4 +461,39 @@ TEST_F(KivorClient, MulticastGoesOutOncePerInterfaceInListOrder)
         20000));
     EXPECT_EQ(quint8(got[4][11]), 0); // the heartbeat of the new start
     EXPECT_EQ(quint8(got[5][11]), 1);
+}
+
+// Texts the program has no value for arrive as null strings (the empty revision, an idle
+// Status); on the wire every one is the empty text, count 0, never the null text FF FF FF FF.
+TEST_F(KivorClient, NullTextsGoOutAsEmptyTexts)
+{
+    auto client = std::make_unique<KIVORMessageClient>(QStringLiteral("A"), QStringLiteral("1"), QString{}, loopback,
+                                                       peer.port(), QStringList{}, 1);
+    ASSERT_TRUE(peer.waitForType(0));
+    QJsonObject const hb = peer.ofType(0).front();
+    EXPECT_EQ(hb[QStringLiteral("hex")].toString().toStdString(),
+              "adbccbda0000000200000000000000014100000003000000013100000000");
+    EXPECT_TRUE(hb[QStringLiteral("struct_ok")].toBool());
+
+    client->status_update(14078000, QStringLiteral("ZEL"), QString{}, QString{}, QStringLiteral("ZEL"), false, false,
+                          true, 0, 0, QStringLiteral("K1ABC"), QStringLiteral("FN42"), QString{}, false,
+                          QStringLiteral("ZEL"), false, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, QString{}, QString{});
+    QDateTime const off{QDate{2024, 5, 6}, QTime{7, 8, 9}, Qt::UTC};
+    client->qso_logged(off, QStringLiteral("K2XYZ"), QString{}, 14078000, QStringLiteral("ZEL"), QString{}, QString{},
+                       QString{}, QString{}, QString{}, off, QString{}, QStringLiteral("K1ABC"), QString{}, QString{},
+                       QString{}, QString{});
+    client->decode(true, QTime{1, 2, 3}, -7, 0.5f, 1234, QString{}, QString{}, false, false);
+    ASSERT_TRUE(peer.waitForType(2));
+    for (int type : {1, 2, 5}) {
+        QJsonObject const m = peer.ofType(type).at(0);
+        EXPECT_TRUE(m[QStringLiteral("struct_ok")].toBool()) << type;
+        QJsonObject const f = m[QStringLiteral("fields")].toObject();
+        for (auto it = f.begin(); it != f.end(); ++it)
+            EXPECT_FALSE(it.value().isNull()) << "type " << type << " field " << it.key().toStdString();
+    }
+    // An idle Status, byte by byte from dx_call on: dx_call and report are count 0.
+    QString const status = peer.ofType(1).at(0)[QStringLiteral("hex")].toString();
+    qsizetype const dx = 2 * (17 + 8 + 7); // header, frequency, mode "ZEL"
+    EXPECT_EQ(status.mid(dx, 16).toStdString(), "0000000000000000");
+    EXPECT_TRUE(status.endsWith(QStringLiteral("0000000000000000"))) << status.toStdString(); // name, tx_message
 }
