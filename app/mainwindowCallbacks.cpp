@@ -107,11 +107,16 @@ void UI_Constructor::onKivorTTLChanged(int ttl)
 void UI_Constructor::onKivorInterfacesChanged(QStringList const &names)
 {
     if (m_kivorClient)
-        m_kivorClient->set_server(m_config->kivor_server_name(), names);
+        m_kivorClient->set_server(m_config->kivor_protocol_enabled() ? m_config->kivor_server_name() : QString{},
+                                  names);
 }
 
 void UI_Constructor::onKivorProtocolEnabledChanged(bool on)
 {
+    // Switched off, the client has no server (no heartbeats, and a lookup still running for the
+    // server set before is dropped when it answers); switched on, it has the one set again.
+    if (m_kivorClient)
+        m_kivorClient->set_server(on ? m_config->kivor_server_name() : QString{}, m_config->kivor_interface_names());
     if (!on) {
         setUdpApiPort(m_config->udp_server_port());
         return;

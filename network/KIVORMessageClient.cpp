@@ -150,9 +150,10 @@ public:
         for (auto const &name : network_interface_names)
             network_interfaces_ << QNetworkInterface::interfaceFromName(name);
 
+        // The last choice wins: a lookup still running for an earlier choice is forgotten here,
+        // and its answer, when it comes, is recognised by its id and dropped.
+        pending_lookup_ = -1;
         if (server_.isNull() && !server_name.isEmpty()) {
-            if (pending_lookup_ != -1)
-                QHostInfo::abortHostLookup(pending_lookup_);
             pending_lookup_ =
                 QHostInfo::lookupHost(server_name, this, [this](QHostInfo const &info) { host_info_results(info); });
             return;
@@ -162,8 +163,11 @@ public:
 
     void host_info_results(QHostInfo const &info)
     {
-        if (info.lookupId() != pending_lookup_)
+        if (pending_lookup_ == -1 || info.lookupId() != pending_lookup_) {
+            qCDebug(kivor_zel) << "KIVORA: answer to an earlier lookup of" << info.hostName()
+                               << "after the server changed, dropped";
             return;
+        }
         pending_lookup_ = -1;
         if (info.error() != QHostInfo::NoError) {
             report_error(QStringLiteral("UDP server DNS lookup failed: ") + info.errorString());

@@ -8,6 +8,7 @@
 #include "TransmitTextEdit.h"
 #include "json_lines_process.h"
 #include "kivora_peer.h"
+#include "log_capture.h"
 #include "receive_fixture.h"
 #include "ui_mainwindow.h"
 
@@ -234,6 +235,27 @@ TEST(KivorWindow, IdleStatusAndHeartbeatCarryEmptyTextsNotNullOnes)
         EXPECT_FALSE(it.value().isNull()) << it.key().toStdString();
     for (auto const *key : {"dx_call", "dx_grid", "tx_message", "report", "configuration_name"})
         EXPECT_EQ(f.value(QString::fromLatin1(key)).toString("(null)").toStdString(), "") << key;
+}
+
+// The protocol switched off while a lookup of a new server name still runs: the answer, when it
+// comes, does not bring the client back; switched on again, it talks to the server set.
+TEST(KivorWindow, ProtocolSwitchedOffWhileALookupRunsStaysSilent)
+{
+    qvtest::LogCapture log{QStringLiteral("kivor.zel.debug=true")};
+    KivorWindow k;
+    auto &w = k.start(false);
+    auto &client = *w.m_kivorClient;
+    emit w.m_config->kivor_server_changed("localhost");
+    emit w.m_config->kivor_protocol_enabled_changed(false);
+    // Either the answer re-points the client to the looked-up server, or it is dropped.
+    ASSERT_TRUE(
+        qvtest::waitFor([&] { return !client.server_address().isNull() || log.count("earlier lookup") > 0; }, 60000));
+    EXPECT_TRUE(client.server_address().isNull()) << "the lookup's answer brought the switched-off client back";
+
+    std::size_t const heartbeats = k.peer.ofType(0).size();
+    emit w.m_config->kivor_protocol_enabled_changed(true);
+    EXPECT_EQ(client.server_address(), QHostAddress{QHostAddress::LocalHost});
+    EXPECT_TRUE(k.peer.waitForType(0, heartbeats + 1)); // the start's heartbeat
 }
 
 } // namespace

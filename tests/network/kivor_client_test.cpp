@@ -497,3 +497,63 @@ TEST_F(KivorClient, NullTextsGoOutAsEmptyTexts)
     EXPECT_EQ(status.mid(dx, 16).toStdString(), "0000000000000000");
     EXPECT_TRUE(status.endsWith(QStringLiteral("0000000000000000"))) << status.toStdString(); // name, tx_message
 }
+
+// A host lookup still running when another server is chosen (a literal address, or none) never
+// wins when it answers: the last choice holds, and only the chosen server is heard.
+TEST_F(KivorClient, LateLookupAnswerNeverWinsOverTheLastServerChosen)
+{
+    struct Case
+    {
+        char const *name;
+        QString next;
+    };
+    for (auto const &c : {Case{"no server", QString{}}, Case{"literal address", QStringLiteral("127.0.0.2")}}) {
+        SCOPED_TRACE(c.name);
+        qvtest::LogCapture log{QStringLiteral("kivor.zel.debug=true")};
+        QUdpSocket chosen; // the new server, on the old one's port
+        if (!c.next.isEmpty()) {
+            ASSERT_TRUE(chosen.bind(QHostAddress{c.next}, peer.port())) << chosen.errorString().toStdString();
+        }
+        std::size_t const before = peer.received().size();
+        auto client = client_for(peer.port());
+        client->set_heartbeat_interval(3600000); // only the heartbeats of a start
+        client->enable(true);
+        QSignalSpy texts{client.get(), &KIVORMessageClient::free_text};
+        ASSERT_TRUE(peer.waitForCount(before + 1));
+        std::size_t const heard = peer.received().size();
+
+        client->set_server(QStringLiteral("localhost"), {}); // a lookup of the old server's name
+        client->set_server(c.next, {});                      // changed before it can answer
+        // Either the answer re-points the client (the old server hears from it) or it is dropped.
+        ASSERT_TRUE(waitFor([&] { return peer.received().size() > heard || log.count("earlier lookup") > 0; }))
+            << log.all().toStdString();
+        send_status(*client, 7078000);
+        EXPECT_EQ(peer.received().size(), heard) << "the old server was heard from after the change";
+        if (c.next.isEmpty()) {
+            EXPECT_TRUE(client->server_address().isNull());
+            continue;
+        }
+        EXPECT_EQ(client->server_address(), QHostAddress{c.next});
+        std::vector<int> types;
+        ASSERT_TRUE(waitFor([&] {
+            while (chosen.hasPendingDatagrams())
+                types.push_back(quint8(chosen.receiveDatagram().data().at(11)));
+            return types.size() >= 2;
+        }));
+        EXPECT_EQ(types, (std::vector<int>{0, 1})); // heartbeat, then the Status
+
+        // Only the chosen server's requests are heard: the old one's FreeText is dropped.
+        ASSERT_TRUE(peer.send(cmd("freetext", {{"text", "FROM THE OLD SERVER"}, {"send", false}})));
+        QByteArray request;
+        {
+            NetworkMessage::Builder out{&request, NetworkMessage::FreeText, QStringLiteral("LOGGER"), 2};
+            out << QByteArray{"FROM THE NEW SERVER"} << false;
+        }
+        chosen.writeDatagram(request, QHostAddress::LocalHost, client->local_port());
+        ASSERT_TRUE(waitFor([&] {
+            return texts.count() >= 1 && log.count(QStringLiteral("is not from the server")) > 0;
+        })) << log.all().toStdString();
+        ASSERT_EQ(texts.count(), 1);
+        EXPECT_EQ(texts.at(0).at(0).toString(), QStringLiteral("FROM THE NEW SERVER"));
+    }
+}
