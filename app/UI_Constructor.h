@@ -201,6 +201,7 @@ public:
         Callback callback;
         quint64 sequence = 0;       // order of queueing, for messages queued in the same millisecond
         bool markersMaySend = true; // " HEARTBEAT ", " HB " or " ACK " in the text may send it at once
+        bool alwaysSends = false;   // sent once taken, whatever the mode: a text asked to be sent
 
         // Higher priority first; at equal priority the later queued first (qv::tx::queueLess).
         bool operator<(PrioritizedMessage const &other) const
@@ -757,8 +758,10 @@ public:
     void enqueueMessage(int priority, QString message, int offset, Callback callback);
     void resetQueue();
     void processTxQueue();
-    // As enqueueMessage; with markersMaySend false the marker words do not send it at once.
-    void enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend);
+    // As enqueueMessage; with markersMaySend false the marker words do not send it at once; with
+    // alwaysSends it is sent once taken, also while automatic replies are off.
+    void enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend,
+                          bool alwaysSends = false);
     QMap<QString, QString> buildMacroValues() const;
     static QString since(QDateTime const &time);
     static QString replaceMacros(QString const &text, QMap<QString, QString> const &values, bool prune);
@@ -822,6 +825,7 @@ public:
 
     // ---- Local API: requests (networkMessage.cpp, networkStation.cpp, networkRxTx.cpp, networkInbox.cpp)
     void networkMessage(Message const &message) override;
+    void sendFreeText(QString const &text) override; // a KIVORA logger's FreeText to send (networkKivor.cpp)
 
     // ---- Spotting and APRS-IS (networkSpotting.cpp) ----
     void prepareSpotting();

@@ -32,3 +32,12 @@ void UI_Constructor::kivorContactLogged(QDateTime const &time_off, QString const
     if (m_kivorClient)
         m_kivorClient->logged_ADIF(ADIF);
 }
+
+void UI_Constructor::sendFreeText(QString const &text)
+{
+    if (text.isEmpty())
+        return;
+    // As "TX.SEND_MESSAGE" queues, but sent once taken: the logger asked to send it.
+    enqueueTxMessage(100, text, -1, nullptr, false, true);
+    processTxQueue();
+}

@@ -15,7 +15,8 @@ void UI_Constructor::enqueueMessage(int priority, QString message, int offset, C
     enqueueTxMessage(priority, std::move(message), offset, std::move(callback), true);
 }
 
-void UI_Constructor::enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend)
+void UI_Constructor::enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend,
+                                      bool alwaysSends)
 {
     PrioritizedMessage m;
     m.date = DriftingDateTime::currentDateTimeUtc();
@@ -25,6 +26,7 @@ void UI_Constructor::enqueueTxMessage(int priority, QString message, int offset,
     m.callback = std::move(callback);
     m.sequence = ++m_txQueueSequence;
     m.markersMaySend = markersMaySend;
+    m.alwaysSends = alwaysSends;
     m_txQueue.push(std::move(m));
 }
 
@@ -43,7 +45,8 @@ void UI_Constructor::processTxQueue()
         return;
     PrioritizedMessage const m = m_txQueue.dequeue();
     addMessageText(m.messageText, true, false);
-    if (qv::tx::sendsAtOnce(m.priority, m.messageText, ui->actionModeAutoreply->isChecked(), m.markersMaySend)) {
+    if (m.alwaysSends ||
+        qv::tx::sendsAtOnce(m.priority, m.messageText, ui->actionModeAutoreply->isChecked(), m.markersMaySend)) {
         if (m_pendingOffsetRestore == 0)
             m_pendingOffsetRestore = m_freq;
         changeFreq(offset);

@@ -70,9 +70,12 @@ void KIVORMessageMapper::handleFreeText(QString const &text, bool send)
 {
     if (!handler)
         return;
-    handler->networkMessage(Message{QStringLiteral("TX.SET_TEXT"), text});
-    if (send)
-        handler->networkMessage(Message{QStringLiteral("TX.SEND_MESSAGE"), text});
+    // To send, the text only waits in the transmit queue: put into the compose box as well, it
+    // would block the queue until the operator sent it by hand, and then go out twice.
+    if (send && !text.isEmpty())
+        handler->sendFreeText(text);
+    else
+        handler->networkMessage(Message{QStringLiteral("TX.SET_TEXT"), text});
 }
 
 void KIVORMessageMapper::handleHaltTx(bool)

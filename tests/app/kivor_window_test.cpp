@@ -147,6 +147,11 @@ TEST(KivorWindow, RequestsActOnlyWhenAcceptedAndOnlyFromTheServer)
             ft.insert("from", "stranger");
             loc.insert("from", "stranger");
         }
+        // Text in the compose box keeps the queue waiting, so that a text to send stays there.
+        if (c.accept) {
+            ASSERT_TRUE(k.request({{"cmd", "freetext"}, {"text", "BUSY"}, {"send", false}}));
+            ASSERT_TRUE(qvtest::waitFor([&] { return w.ui->extFreeTextMsgEdit->toPlainText() == "BUSY"; }));
+        }
         ASSERT_TRUE(k.request(ft));
         ASSERT_TRUE(k.request(loc));
         // A server's request that does act when accepted, sent last: once it has, the earlier
@@ -154,16 +159,13 @@ TEST(KivorWindow, RequestsActOnlyWhenAcceptedAndOnlyFromTheServer)
         // instead: a schema-3 heartbeat from the server raises it while disabled too.
         if (c.accept) {
             ASSERT_TRUE(k.request({{"cmd", "freetext"}, {"text", "MARKER"}, {"send", false}}));
-            ASSERT_TRUE(qvtest::waitFor([&] {
-                return w.ui->extFreeTextMsgEdit->toPlainText() == "MARKER" ||
-                       w.ui->extFreeTextMsgEdit->toPlainText() == "STRANGE TEXT";
-            }));
+            ASSERT_TRUE(qvtest::waitFor([&] { return w.ui->extFreeTextMsgEdit->toPlainText() == "MARKER"; }));
         } else {
             ASSERT_TRUE(k.request({{"cmd", "heartbeat"}, {"schema", 3}, {"max_schema", 3}}));
             ASSERT_TRUE(qvtest::waitFor([&] { return w.m_kivorClient->negotiated_schema() == 3; }));
         }
         if (c.acts) {
-            EXPECT_FALSE(w.m_txQueue.isEmpty());
+            ASSERT_EQ(w.m_txQueue.size(), 1u); // queued only: the box keeps the text it had
             EXPECT_EQ(w.m_txQueue.top().messageText, "STRANGE TEXT");
         } else {
             EXPECT_TRUE(w.m_txQueue.isEmpty());

@@ -2,6 +2,8 @@
 // order, gates, send-now rule, 30-s rule and callbacks), heartbeats and CQ calls with their
 // offsets, buttons and repeat loops, the macro buttons, the guard band, an encoder refusal and
 // unusable transmit leads and intervals.
+#include "KIVORMessageClient.h"
+#include "NetworkMessage.h"
 #include "TransmitDecisions.h"
 #include "TxLoop.h"
 #include "Version.h"
@@ -17,6 +19,42 @@ namespace {
 void keepBusy(TransmitStation &s) { s.window->addMessageText(QStringLiteral("BUSY"), true, false); }
 
 UI_Constructor::PrioritizedMessage const &front(TransmitStation &s) { return s.window->m_txQueue.top(); }
+
+// Runs `count` periods from period `first`, the rig confirming every frame that asks for PTT.
+void confirmPeriods(TransmitStation &s, int first, int count)
+{
+    double const duration = ZEL::Submode::txDuration(s.submode());
+    for (int period = first; period < first + count; ++period) {
+        s.runUntil(s.at(period, 0) - 200);
+        if (!s.window->m_pttRequested) {
+            s.runUntil(s.at(period, duration + 0.1));
+            continue;
+        }
+        ASSERT_TRUE(s.modulatorIdle());
+        s.report(true);
+        s.runUntil(s.at(period, duration + 0.1));
+        ASSERT_TRUE(qvtest::waitFor([&] { return !s.window->m_pttReleaseTimer.isActive(); }));
+        s.report(false);
+    }
+}
+
+// A FreeText request as a logger sends it.
+QByteArray freeTextRequest(QString const &text, bool send)
+{
+    QByteArray bytes;
+    NetworkMessage::Builder out{&bytes, NetworkMessage::FreeText, QStringLiteral("LOGGER"), 2};
+    out << text.toUtf8() << send;
+    return bytes;
+}
+
+// The station with the KIVORA protocol on, accepting the logger's requests.
+QVariantMap kivoraKeys(quint16 loggerPort)
+{
+    return {{QStringLiteral("Configuration/KIVORProtocolEnabled"), true},
+            {QStringLiteral("Configuration/KIVORServer"), QStringLiteral("127.0.0.1")},
+            {QStringLiteral("Configuration/KIVORServerPort"), loggerPort},
+            {QStringLiteral("Configuration/KIVORAcceptRequests"), true}};
+}
 } // namespace
 
 TEST(TransmitQueue, SendNowRuleAndCallbacks)
@@ -62,6 +100,48 @@ TEST(TransmitQueue, SendNowRuleAndCallbacks)
         } else {
             EXPECT_EQ(s.compose->toPlainText(), c.text);
         }
+    }
+}
+
+// A logger's FreeText with "send" goes out once, whether automatic replies are on or off, as soon
+// as the queue allows (an operator's draft is left alone and waits first), and leaves the compose
+// box empty, as a typed message does.
+TEST(TransmitQueue, LoggerFreeTextWithSendGoesOutExactlyOnce)
+{
+    struct Case
+    {
+        bool autoreply;
+        bool draft;
+    };
+    for (auto const c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "autoreply " << c.autoreply << " draft " << c.draft);
+        qvtest::UdpListener logger;
+        TransmitStation s{kivoraKeys(logger.port())};
+        ASSERT_NE(s.window->m_kivorClient, nullptr);
+        s.clock = s.at(0, 2.0);
+        s.autoreply->setChecked(c.autoreply);
+        if (c.draft)
+            s.type(QStringLiteral("DRAFT"));
+        QString const text = QStringLiteral("K2XYZ HELLO FROM THE LOGGER");
+        s.window->m_kivorClient->process_datagram(freeTextRequest(text, true), QHostAddress{QHostAddress::LocalHost});
+
+        int period = 1;
+        if (c.draft) {
+            confirmPeriods(s, period, 3);
+            period += 3;
+            EXPECT_EQ(s.completed->count(), 0);
+            EXPECT_EQ(s.compose->toPlainText().toStdString(), "DRAFT") << "the operator's draft was replaced";
+            s.compose->clear();
+        }
+        confirmPeriods(s, period, 10);
+        EXPECT_EQ(s.completed->count(), 1) << "transmissions of the logger's text";
+        if (!s.completed->isEmpty()) {
+            QString const sent = s.completed->at(0).at(0).toString();
+            EXPECT_TRUE(sent.simplified().contains(text)) << sent.toStdString();
+        }
+        EXPECT_TRUE(s.compose->toPlainText().isEmpty()) << s.compose->toPlainText().toStdString();
+        EXPECT_TRUE(s.window->m_txQueue.isEmpty());
+        EXPECT_FALSE(s.window->m_autoTx);
     }
 }
 

@@ -19,6 +19,7 @@ class RecordingHandler : public NetworkRequestHandler
 {
 public:
     void networkMessage(Message const &m) override { requests.push_back({m.type(), m.value()}); }
+    void sendFreeText(QString const &text) override { requests.push_back({QStringLiteral("send"), text}); }
     std::vector<std::pair<QString, QString>> requests;
 };
 
@@ -125,15 +126,14 @@ TEST_F(KivorMapper, FreeTextAndLocationBecomeApiRequestsOnlyWhenAccepted)
     }
     barrier(QStringLiteral("FN42hk"));
     using R = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(handler.requests, (R{{"TX.SET_TEXT", "FILL ONLY"},
-                                   {"TX.SET_TEXT", "K2XYZ HELLO"},
-                                   {"TX.SEND_MESSAGE", "K2XYZ HELLO"},
-                                   {"STATION.SET_GRID", "FN42hk"}}));
+    // To send, the text is only queued: in the compose box as well it would block the queue.
+    EXPECT_EQ(handler.requests,
+              (R{{"TX.SET_TEXT", "FILL ONLY"}, {"send", "K2XYZ HELLO"}, {"STATION.SET_GRID", "FN42hk"}}));
 
     // Without a handler the requests are ignored.
     KIVORMessageMapper orphan{client.get(), nullptr};
     handler.requests.clear();
     ASSERT_TRUE(peer.send(cmd("freetext", {{"text", "NOBODY"}, {"send", true}})));
     barrier(QStringLiteral("EM10"));
-    EXPECT_EQ(handler.requests.size(), 3u); // the recording mapper's two and its barrier
+    EXPECT_EQ(handler.requests.size(), 2u); // the recording mapper's one and its barrier
 }
