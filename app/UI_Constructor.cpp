@@ -13,6 +13,7 @@
 #include "SoundInput.h"
 #include "Styles.h"
 #include "TickPlan.h"
+#include "TransmitTextEdit.h"
 #include "Version.h"
 #include "WideGraph.h"
 #include "ui_mainwindow.h"
@@ -168,6 +169,8 @@ UI_Constructor::UI_Constructor(QString const &programVersion, QDir const &tempDi
         m_configurationsButton = m_rigErrorMessageBox->addButton(tr("Configurations..."), QMessageBox::ActionRole);
         connect(ui->extFreeTextMsgEdit, &QTextEdit::textChanged, ui->extFreeTextMsgEdit,
                 [this] { currentTextChanged(); });
+        connect(ui->extFreeTextMsgEdit, &TransmitTextEdit::textRefused, this,
+                [this](QString const &reason) { showStatusMessage(reason); });
 
         // 27, 28: timers; waterfall offsets, clock drift and repeat loops.
         connectTimers();

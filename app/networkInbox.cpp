@@ -57,6 +57,8 @@ bool inboxStoreMessage(Request const &r)
     QString const text = textParam(r.params, QStringLiteral("TEXT"));
     if (text.isEmpty())
         return true;
+    if (refuseTooLong(r, text)) // held to be sent when the recipient asks
+        return true;
     UI_Constructor::CommandDetail d;
     d.from = w.m_config->my_callsign();
     d.to = callsign;

@@ -1,6 +1,7 @@
 // The local API's requests: one table from request type to the function that serves it, the entry
 // that dispatches on it, and the RIG and WINDOW requests.
 #include "ApiValues.h"
+#include "MessageLength.h"
 #include "UI_Constructor.h"
 #include "networkRequests.h"
 #include "ui_mainwindow.h"
@@ -27,6 +28,16 @@ void Request::reply(QString const &replyType, QString const &replyValue, QVarian
 {
     replyParams.insert(QStringLiteral("_ID"), id);
     send(w, replyType, replyValue, replyParams, udp);
+}
+
+bool refuseTooLong(Request const &r, QString const &text)
+{
+    if (ZEL::messageLengthFits(text.size()))
+        return false;
+    QString const reason = ZEL::messageTooLongText(text.size());
+    qCWarning(mainwindow_zel) << "network message" << r.type << "refused:" << reason;
+    r.reply(QStringLiteral("API.ERROR"), reason);
+    return true;
 }
 
 // clang-format off

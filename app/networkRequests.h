@@ -29,6 +29,10 @@ struct Request
     void reply(QString const &type, QString const &value, QVariantMap params, bool udp) const;
 };
 
+// A text to be sent that is longer than a message can be: answers "API.ERROR" with the reason,
+// logs it and returns true (the request is refused); false when the text may go on.
+bool refuseTooLong(Request const &r, QString const &text);
+
 // False when the request is not taken: it ends like a type outside the request set.
 using Handler = bool (*)(Request const &);
 

@@ -3,6 +3,7 @@
 #include "ApiValues.h"
 #include "DriftingDateTime.h"
 #include "Locator.h"
+#include "MessageLength.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
@@ -144,6 +145,8 @@ bool txGetText(Request const &r)
 
 bool txSetText(Request const &r)
 {
+    if (refuseTooLong(r, r.value))
+        return true;
     r.w.addMessageText(r.value, true, false); // nothing changes while a message is queued for transmit
     r.reply(QStringLiteral("TX.TEXT"), tail1024(r.w.ui->extFreeTextMsgEdit->toPlainText()));
     return true;
@@ -153,6 +156,8 @@ bool txSendMessage(Request const &r)
 {
     if (r.value.isEmpty())
         return false;
+    if (refuseTooLong(r, r.value))
+        return true;
     r.w.enqueueMessage(100, r.value, -1, nullptr);
     r.w.processTxQueue();
     return true; // no reply

@@ -2,6 +2,7 @@
 
 #include "KIVORMessageClient.h"
 #include "Message.h"
+#include "MessageLength.h"
 #include "NetworkRequestHandler.h"
 
 QLoggingCategory const &kivor_mapper_zel()
@@ -70,6 +71,10 @@ void KIVORMessageMapper::handleFreeText(QString const &text, bool send)
 {
     if (!handler)
         return;
+    if (!ZEL::messageLengthFits(text.size())) {
+        qCWarning(kivor_mapper_zel) << "KIVORA: FreeText refused:" << ZEL::messageTooLongText(text.size());
+        return;
+    }
     // To send, the text only waits in the transmit queue: put into the compose box as well, it
     // would block the queue until the operator sent it by hand, and then go out twice.
     if (send && !text.isEmpty())

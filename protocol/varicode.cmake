@@ -1,6 +1,6 @@
 # The application codec: vocabulary, primitives and field packers.
 target_sources(protocol PRIVATE
-  ZELSubmode.h ZELSubmode.cpp
+  ZELSubmode.h ZELSubmode.cpp MessageLength.h
   Varicode.h Varicode.cpp VaricodeTables.h VaricodeFields.cpp VaricodeFrames.cpp
 )
 target_sources(protocol PRIVATE DecodedText.h DecodedText.cpp)

@@ -2,6 +2,7 @@
 #include "TransmitTextEdit.h"
 
 #include "DirectedMessageParser.h"
+#include "MessageLength.h"
 #include "PillRenderer.h"
 #include "Varicode.h"
 #include "qt_helpers.h"
@@ -12,6 +13,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPalette>
 #include <QSignalBlocker>
@@ -602,7 +604,37 @@ void TransmitTextEdit::keyPressEvent(QKeyEvent *e)
         e->setAccepted(paragraph.isAccepted());
         return;
     }
+    // A key that the base class inserts as text: a printable character or a tab.
+    QString const typed = e->text();
+    bool const inserts = !typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\t')) &&
+                         !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (inserts && !admitsInsertion(typed)) {
+        e->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(e);
+}
+
+bool TransmitTextEdit::admitsInsertion(QString const &inserted)
+{
+    QTextCursor const c = textCursor();
+    qsizetype const length =
+        toPlainText().size() - (c.selectionEnd() - c.selectionStart()) + normalizeText(inserted).size();
+    if (length <= toPlainText().size() || ZEL::messageLengthFits(length))
+        return true;
+    QString const reason = ZEL::messageTooLongText(length);
+    qCDebug(transmittextedit_zel) << "input refused:" << reason;
+    emit textRefused(reason);
+    return false;
+}
+
+void TransmitTextEdit::insertFromMimeData(QMimeData const *source)
+{
+    // Pasted or dropped text goes in whole or not at all: a message cut at the limit could say
+    // something else.
+    if (source && source->hasText() && !admitsInsertion(source->text()))
+        return;
+    QTextEdit::insertFromMimeData(source);
 }
 
 void TransmitTextEdit::paintEvent(QPaintEvent *e)

@@ -65,6 +65,10 @@ public:
     // Text normalisation applied to everything that enters the editor.
     static QString normalizeText(QString const &text);
 
+signals:
+    // A key, paste or drop was refused: it would make the message longer than can be sent.
+    void textRefused(QString const &reason);
+
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -73,6 +77,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+    void insertFromMimeData(QMimeData const *source) override; // paste and drop
 
 private:
     friend class source_mirror;
@@ -81,6 +86,9 @@ private:
     void highlightCharsSent();
     void finishEdit(QString const &norm);
     bool dropLandsInSentText(QPointF const &viewportPos) const;
+    // Whether inserting the text over the selection keeps the message within the length that can
+    // be sent; if not, says why (textRefused).
+    bool admitsInsertion(QString const &inserted);
 
     QString lastNormalized_;
     int charsSent_ = 0;

@@ -6,6 +6,7 @@
 #include "ApiValues.h"
 #include "DriftingDateTime.h"
 #include "Inbox.h"
+#include "MessageLength.h"
 #include "SelfDestructMessageBox.h"
 #include "TransmitTextEdit.h"
 #include "TxLoop.h"
@@ -707,8 +708,9 @@ TEST(ApiTx, ComposeTextMessagesAndQueueDepth)
     w.m_txFrameCount = 1;
     EXPECT_EQ(a.ask("TX.SET_TEXT", "other").value("value"), "HELLO WORLD");
     w.m_txFrameCount = 0;
-    QString const typed = QString(1500, 'X');
-    EXPECT_EQ(a.ask("TX.SET_TEXT", typed).value("value").toString(), typed.right(1024));
+    QString const typed = QString(1500, 'X'); // longer than a message: set in the box directly
+    w.ui->extFreeTextMsgEdit->setPlainText(typed);
+    EXPECT_EQ(a.ask("TX.GET_TEXT").value("value").toString(), typed.right(1024));
 
     // With text in the box the queue waits: messages pile up there.
     a.ask("TX.SET_TEXT", "K1ABC: TYPING");
@@ -734,6 +736,41 @@ TEST(ApiTx, ComposeTextMessagesAndQueueDepth)
     a.tell("TX.SEND_MESSAGE", "K2XYZ THIRD");
     EXPECT_EQ(w.m_txQueue.size(), 2u);
     EXPECT_EQ(w.ui->extFreeTextMsgEdit->toPlainText(), "K2XYZ THIRD"); // the last queued goes first
+}
+
+// A text longer than a message can be refuses the request with an error that says so, and
+// changes nothing; one of the longest length is taken.
+TEST(ApiTx, TextsLongerThanAMessageAreRefusedWithAnError)
+{
+    ApiWindow a;
+    auto &w = a.start();
+    w.m_guiTimer.stop();
+    w.ui->actionModeAutoreply->setChecked(false);
+    qsizetype const max = ZEL::kMaxMessageLength;
+    QString const longest = QStringLiteral("K2XYZ ") + QString(max - 6, 'Q');
+    QString const tooLong = longest + QLatin1Char('Q');
+    auto isLengthError = [&](QJsonObject const &reply) {
+        return reply.value("type") == "API.ERROR" &&
+               reply.value("value").toString() == ZEL::messageTooLongText(max + 1) && ApiWindow::idOf(reply) > 0;
+    };
+    a.ask("TX.SET_TEXT", "K1ABC: TYPING"); // keeps the queue waiting
+    EXPECT_TRUE(isLengthError(a.ask("TX.SET_TEXT", tooLong)));
+    EXPECT_EQ(w.ui->extFreeTextMsgEdit->toPlainText(), "K1ABC: TYPING");
+
+    EXPECT_TRUE(isLengthError(a.ask("TX.SEND_MESSAGE", tooLong)));
+    EXPECT_TRUE(w.m_txQueue.isEmpty());
+    EXPECT_TRUE(a.tell("TX.SEND_MESSAGE", longest).isEmpty()); // taken: no reply
+    ASSERT_EQ(w.m_txQueue.size(), 1u);
+    EXPECT_EQ(w.m_txQueue.top().messageText, longest);
+
+    QSignalSpy added{&w, &UI_Constructor::messageAdded};
+    EXPECT_TRUE(isLengthError(a.ask("INBOX.STORE_MESSAGE", "", {{"CALLSIGN", "K2XYZ"}, {"TEXT", tooLong}})));
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_GT(
+        params(a.ask("INBOX.STORE_MESSAGE", "", {{"CALLSIGN", "K2XYZ"}, {"TEXT", longest}})).value("ID").toInteger(-1),
+        0);
+
+    EXPECT_EQ(a.ask("TX.SET_TEXT", longest.toLower()).value("value").toString(), longest); // the box was free
 }
 
 TEST(ApiMode, SpeedSetOnlyToSubmodes)

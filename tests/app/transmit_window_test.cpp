@@ -3,13 +3,17 @@
 // failure, guard band, a rig that confirms late, never or with PTT off, a busy modulator; with and
 // without "HoldPTT").
 #include "DecodedText.h"
+#include "MessageLength.h"
 #include "TransmitDecisions.h"
 #include "TxLoop.h"
 #include "itone.h"
 #include "log_capture.h"
 #include "transmit_station.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -586,4 +590,22 @@ TEST(TransmitWindow, Typeahead)
     sendConfirmed(t, 2);
     EXPECT_FALSE(t.window->m_autoTx);
     EXPECT_EQ(t.completed->count(), 2);
+}
+
+// A paste that would make the message longer than can be sent is refused, and the status bar
+// says why; the text that fits is sent.
+TEST(TransmitWindow, PastePastTheMessageLengthIsRefusedInTheStatusBar)
+{
+    TransmitStation s;
+    s.clock = s.at(0, 2.0);
+    s.type(QStringLiteral("K2XYZ "));
+    QGuiApplication::clipboard()->setText(QString(ZEL::kMaxMessageLength, QLatin1Char('Q')));
+    s.compose->moveCursor(QTextCursor::End);
+    s.compose->paste();
+    EXPECT_EQ(s.compose->toPlainText().toStdString(), "K2XYZ ");
+    EXPECT_EQ(s.window->statusBar()->currentMessage().toStdString(),
+              ZEL::messageTooLongText(ZEL::kMaxMessageLength + 6).toStdString());
+    s.type(QStringLiteral("HELLO"));
+    s.send();
+    EXPECT_TRUE(s.window->m_autoTx);
 }

@@ -2,8 +2,10 @@
 // to the program's request handler, here a recording one.
 #include "KIVORMessageClient.h"
 #include "KIVORMessageMapper.h"
+#include "MessageLength.h"
 #include "NetworkRequestHandler.h"
 #include "kivora_peer.h"
+#include "log_capture.h"
 #include "qt_wait.h"
 
 #include <QSignalSpy>
@@ -136,4 +138,22 @@ TEST_F(KivorMapper, FreeTextAndLocationBecomeApiRequestsOnlyWhenAccepted)
     ASSERT_TRUE(peer.send(cmd("freetext", {{"text", "NOBODY"}, {"send", true}})));
     barrier(QStringLiteral("EM10"));
     EXPECT_EQ(handler.requests.size(), 2u); // the recording mapper's one and its barrier
+}
+
+// A free text longer than a message can be is refused at the door, to send or to fill the box,
+// with a warning that says why; one of the longest length passes.
+TEST_F(KivorMapper, FreeTextLongerThanAMessageIsRefusedWithAWarning)
+{
+    qvtest::LogCapture log;
+    client->enable(true);
+    QString const longest(ZEL::kMaxMessageLength, QLatin1Char('Q'));
+    QString const tooLong = longest + QLatin1Char('Q');
+    for (bool send : {true, false})
+        ASSERT_TRUE(peer.send(cmd("freetext", {{"text", tooLong}, {"send", send}})));
+    ASSERT_TRUE(peer.send(cmd("freetext", {{"text", longest}, {"send", true}})));
+    barrier(QStringLiteral("FN42"));
+    using R = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(handler.requests, (R{{"send", longest}, {"STATION.SET_GRID", "FN42"}}));
+    EXPECT_EQ(log.count(ZEL::messageTooLongText(tooLong.size()), QStringLiteral("kivor.mapper.zel"), QtWarningMsg), 2)
+        << log.all().toStdString();
 }

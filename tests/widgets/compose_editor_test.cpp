@@ -1,11 +1,13 @@
 // The compose editor on a real offscreen widget: normalisation, the protected sent prefix,
 // tail replacement with undo, drops, the view helpers, and a seeded random editing run.
 #include "DirectedMessageParser.h"
+#include "MessageLength.h"
 #include "TransmitTextEdit.h"
 #include "input.h"
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -303,6 +305,58 @@ TEST_F(ComposeEditor, DropsIntoTheSentTextAreRefused)
     EXPECT_TRUE(r.dropAccepted);
     EXPECT_EQ(display().toStdString(), "HEXYLLO WORLD");
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("HEXYLLO WORLD"));
+}
+
+// A message holds at most what the air carries in reasonable time: a key past the limit and a
+// paste or drop that would pass it are refused whole, with the reason; what fits goes in.
+TEST_F(ComposeEditor, MessageLengthIsLimitedForTypingPastingAndDropping)
+{
+    qsizetype const max = ZEL::kMaxMessageLength;
+    QSignalSpy refused{edit.get(), &TransmitTextEdit::textRefused};
+    auto lastReason = [&] { return refused.isEmpty() ? std::string{} : refused.last().at(0).toString().toStdString(); };
+
+    // Typing: the keys up to the limit go in, the next one does not.
+    start(QString(max - 2, 'A'), 0);
+    edit->moveCursor(QTextCursor::End);
+    qvtest::typeText(edit.get(), QStringLiteral("bcd"));
+    EXPECT_EQ(edit->toPlainText().size(), max);
+    EXPECT_TRUE(edit->toPlainText().endsWith(QStringLiteral("ABC")));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(lastReason(), ZEL::messageTooLongText(max + 1).toStdString());
+    EXPECT_EQ(lastReason(), "Message too long: 501 characters, at most 500 can be sent");
+    // A key that replaces a selection keeps the length; a key that is no character is no text.
+    setCursor(0, 1);
+    qvtest::typeText(edit.get(), QStringLiteral("z"));
+    EXPECT_TRUE(edit->toPlainText().startsWith(QStringLiteral("ZA")));
+    QTest::keyClick(edit.get(), Qt::Key_Backspace);
+    EXPECT_EQ(edit->toPlainText().size(), max - 1);
+    EXPECT_EQ(refused.count(), 1);
+
+    // Pasting: a text that would pass the limit is refused whole; counted as it enters (upper
+    // case, unsendable characters gone), one that fits goes in whole.
+    start(QString(max - 5, 'A'), 0);
+    edit->moveCursor(QTextCursor::End);
+    qvtest::pasteText(edit.get(), QStringLiteral("HELLO WORLD"));
+    EXPECT_EQ(edit->toPlainText(), QString(max - 5, 'A'));
+    ASSERT_EQ(refused.count(), 2);
+    EXPECT_EQ(lastReason(), ZEL::messageTooLongText(max + 6).toStdString());
+    qvtest::pasteText(edit.get(), QStringLiteral("h€ello"));
+    EXPECT_EQ(edit->toPlainText(), QString(max - 5, 'A') + QStringLiteral("HELLO"));
+    EXPECT_EQ(refused.count(), 2);
+    // Over a selection the selected text makes room.
+    setCursor(0, 5);
+    qvtest::pasteText(edit.get(), QStringLiteral("12345"));
+    EXPECT_TRUE(edit->toPlainText().startsWith(QStringLiteral("12345A")));
+    EXPECT_EQ(edit->toPlainText().size(), max);
+
+    // Dropping: the same rule.
+    start(QString(max - 1, 'A'), 0);
+    qvtest::dragTextTo(edit->viewport(), pointAt(0), QStringLiteral("xy"));
+    EXPECT_EQ(edit->toPlainText(), QString(max - 1, 'A'));
+    EXPECT_EQ(refused.count(), 3);
+    qvtest::dragTextTo(edit->viewport(), pointAt(0), QStringLiteral("x"));
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("X") + QString(max - 1, 'A'));
+    EXPECT_EQ(refused.count(), 3);
 }
 
 TEST_F(ComposeEditor, ViewHelpersStyleAndFont)
