@@ -6,6 +6,7 @@
 #include "ZELSubmode.h"
 #include "text_helpers.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -154,6 +155,12 @@ bool queueMayServe(int offset, bool frameQueueEmpty, bool composeEmpty, bool tra
                    bool rigOpen)
 {
     return offset > 0 && frameQueueEmpty && composeEmpty && !transmitting && txFrameCount <= 0 && rigOpen;
+}
+
+QString txQueueFullText()
+{
+    return QCoreApplication::translate("TransmitQueue", "Transmit queue full: %1 messages are waiting to be sent")
+        .arg(kTxQueueLimit);
 }
 
 bool quietTimeAllows(int priority, QDateTime const &lastTxStart, QDateTime const &now)

@@ -123,6 +123,13 @@ struct QueueKey
 };
 bool queueLess(QueueKey const &a, QueueKey const &b);
 
+// The most messages that wait in the queue. It is served only while the station is idle and
+// rarely holds more than one; past this a message is refused, so that no flood of requests (a
+// logger's free texts, API clients, relays) can pile up hours of transmissions.
+inline constexpr qsizetype kTxQueueLimit = 32;
+// The warning for a message refused by a full queue.
+QString txQueueFullText();
+
 // The offset a queued message goes out on: its own, or the current one for -1.
 int effectiveOffset(int offset, int currentOffset);
 

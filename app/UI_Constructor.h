@@ -440,7 +440,7 @@ public:
     AprsInboundRelay *createAprsInboundRelay(); // the relay with the four callbacks, parent the window
     AprsInboundRelay::CallActivityInfo aprsCallLookup(QString const &callsign) const;
     void aprsNotice(QDateTime const &time, QString const &text);
-    void aprsTransmit(QString const &text);
+    bool aprsTransmit(QString const &text); // false: not queued
     void aprsAck(QString const &from_call, QString const &to_call, QString const &messageId);
     void connectKivorHandlers(); // only when the KIVORA client exists
     void onKivorServerChanged(QString const &host);
@@ -755,12 +755,13 @@ public:
     void confirmPtt(bool previousPtt, bool reportedPtt); // from handle_transceiver_update
 
     // ---- Prioritised transmit queue and macros (txQueue.cpp) ----
-    void enqueueMessage(int priority, QString message, int offset, Callback callback);
+    // False, with a warning, when the queue is full (kTxQueueLimit).
+    bool enqueueMessage(int priority, QString message, int offset, Callback callback);
     void resetQueue();
     void processTxQueue();
     // As enqueueMessage; with markersMaySend false the marker words do not send it at once; with
     // alwaysSends it is sent once taken, also while automatic replies are off.
-    void enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend,
+    bool enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend,
                           bool alwaysSends = false);
     QMap<QString, QString> buildMacroValues() const;
     static QString since(QDateTime const &time);
@@ -1099,7 +1100,8 @@ public:
     bool m_stoppingAtClosingEdge = false; // stopTx runs from the window's closing edge
     bool m_pttLevelConfirms = false;      // PTT was still keyed at the opening edge
     quint64 m_txQueueSequence = 0;
-    bool m_tuneButtonDown = false; // the last tune click acted on
+    bool m_txQueueFullWarned = false; // the queue refused a message since it last had room
+    bool m_tuneButtonDown = false;    // the last tune click acted on
     QPriorityQueue<PrioritizedMessage> m_txQueue;
     int m_confirmationCounter = 0;
     QMap<int, PendingConfirmation> m_pendingConfirmations;

@@ -37,7 +37,7 @@ AprsInboundRelay *UI_Constructor::createAprsInboundRelay()
     return new AprsInboundRelay(
         m_aprsRelaySettings.get(), [this](QString const &callsign) { return aprsCallLookup(callsign); },
         [this](QDateTime const &time, QString const &text) { aprsNotice(time, text); },
-        [this](QString const &text) { aprsTransmit(text); },
+        [this](QString const &text) { return aprsTransmit(text); },
         [this](QString const &from, QString const &to, QString const &id) { aprsAck(from, to, id); }, this);
 }
 
@@ -51,7 +51,7 @@ AprsInboundRelay::CallActivityInfo UI_Constructor::aprsCallLookup(QString const 
 
 void UI_Constructor::aprsNotice(QDateTime const &time, QString const &text) { writeNoticeTextToUI(time, text); }
 
-void UI_Constructor::aprsTransmit(QString const &text) { enqueueMessage(1000, text, -1, Callback{}); }
+bool UI_Constructor::aprsTransmit(QString const &text) { return enqueueMessage(1000, text, -1, Callback{}); }
 
 void UI_Constructor::aprsAck(QString const &from_call, QString const &to_call, QString const &messageId)
 {

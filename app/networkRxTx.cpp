@@ -4,6 +4,7 @@
 #include "DriftingDateTime.h"
 #include "Locator.h"
 #include "MessageLength.h"
+#include "TransmitDecisions.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
@@ -158,7 +159,10 @@ bool txSendMessage(Request const &r)
         return false;
     if (refuseTooLong(r, r.value))
         return true;
-    r.w.enqueueMessage(100, r.value, -1, nullptr);
+    if (!r.w.enqueueMessage(100, r.value, -1, nullptr)) {
+        r.reply(QStringLiteral("API.ERROR"), qv::tx::txQueueFullText());
+        return true;
+    }
     r.w.processTxQueue();
     return true; // no reply
 }

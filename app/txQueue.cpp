@@ -10,14 +10,25 @@
 
 #include <QAction>
 
-void UI_Constructor::enqueueMessage(int priority, QString message, int offset, Callback callback)
+bool UI_Constructor::enqueueMessage(int priority, QString message, int offset, Callback callback)
 {
-    enqueueTxMessage(priority, std::move(message), offset, std::move(callback), true);
+    return enqueueTxMessage(priority, std::move(message), offset, std::move(callback), true);
 }
 
-void UI_Constructor::enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend,
+bool UI_Constructor::enqueueTxMessage(int priority, QString message, int offset, Callback callback, bool markersMaySend,
                                       bool alwaysSends)
 {
+    if (qsizetype(m_txQueue.size()) >= qv::tx::kTxQueueLimit) {
+        // Said once while the queue stays full: a flood of requests must not flood the view.
+        if (!m_txQueueFullWarned) {
+            m_txQueueFullWarned = true;
+            qCWarning(mainwindow_zel).noquote() << qv::tx::txQueueFullText() << "- refused:" << message;
+            writeNoticeTextToUI(DriftingDateTime::currentDateTimeUtc(), qv::tx::txQueueFullText());
+        } else {
+            qCDebug(mainwindow_zel) << "transmit queue full, refused:" << message;
+        }
+        return false;
+    }
     PrioritizedMessage m;
     m.date = DriftingDateTime::currentDateTimeUtc();
     m.priority = priority;
@@ -28,9 +39,14 @@ void UI_Constructor::enqueueTxMessage(int priority, QString message, int offset,
     m.markersMaySend = markersMaySend;
     m.alwaysSends = alwaysSends;
     m_txQueue.push(std::move(m));
+    return true;
 }
 
-void UI_Constructor::resetQueue() { m_txQueue.clear(); }
+void UI_Constructor::resetQueue()
+{
+    m_txQueue.clear();
+    m_txQueueFullWarned = false;
+}
 
 void UI_Constructor::processTxQueue()
 {
@@ -44,6 +60,7 @@ void UI_Constructor::processTxQueue()
     if (!qv::tx::quietTimeAllows(head.priority, m_lastTxStartTime, DriftingDateTime::currentDateTimeUtc()))
         return;
     PrioritizedMessage const m = m_txQueue.dequeue();
+    m_txQueueFullWarned = false;
     addMessageText(m.messageText, true, false);
     if (m.alwaysSends ||
         qv::tx::sendsAtOnce(m.priority, m.messageText, ui->actionModeAutoreply->isChecked(), m.markersMaySend)) {

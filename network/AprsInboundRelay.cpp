@@ -91,29 +91,37 @@ void AprsInboundRelay::onMessageReceived(QString from, QString to, QString messa
     if (isAcknowledgement(message))
         return;
 
+    QString key;
     if (!messageId.isEmpty()) {
-        QString const key = QStringLiteral("%1|%2|%3").arg(from, to, messageId).toUpper();
+        key = QStringLiteral("%1|%2|%3").arg(from, to, messageId).toUpper();
         for (auto it = recentRelays.begin(); it != recentRelays.end();) {
             if (it.value() < now.addSecs(-dedupeWindowSecs))
                 it = recentRelays.erase(it);
             else
                 ++it;
         }
-        bool const duplicate = recentRelays.contains(key);
-        if (!duplicate)
-            recentRelays.insert(key, now);
-        if (aprsAck)
-            aprsAck(to, from, messageId);
-        if (duplicate) {
+        if (recentRelays.contains(key)) {
+            if (aprsAck)
+                aprsAck(to, from, messageId);
             qCDebug(mainwindow_zel) << "APRS relay dedupe skip" << from << to << messageId;
             return;
         }
     }
 
+    // Acknowledged in the addressee's name only once it is queued for the air: a message the
+    // queue refuses stays with its sender, who tries again.
     QString const onAir = QStringLiteral("@APRSIS MSG to:%1 %2 DE %3").arg(to, message, from);
+    if (!transmit || !transmit(onAir)) {
+        qCWarning(mainwindow_zel) << "APRS message from" << from << "to" << to
+                                  << "not queued for the air, not acknowledged";
+        return;
+    }
+    if (!key.isEmpty()) {
+        recentRelays.insert(key, now);
+        if (aprsAck)
+            aprsAck(to, from, messageId);
+    }
     qCDebug(mainwindow_zel) << "Relaying APRS message from" << from << "to" << to << ":" << message;
     if (notice)
         notice(now, QStringLiteral("APRS-IS Relay: %1 -> %2: %3").arg(from, to, message));
-    if (transmit)
-        transmit(onAir);
 }

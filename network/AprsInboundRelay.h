@@ -35,7 +35,8 @@ public:
     };
     using CallLookup = std::function<CallActivityInfo(QString const &callsign)>;
     using Notice = std::function<void(QDateTime const &, QString const &)>;
-    using Transmit = std::function<void(QString const &)>;
+    // False when the text could not be queued for the air.
+    using Transmit = std::function<bool(QString const &)>;
     using AprsAck = std::function<void(QString const &from_call, QString const &to_call, QString const &messageId)>;
 
     // Without settings the relay forwards nothing; any callback may be empty.

@@ -8,6 +8,7 @@
 #include "Inbox.h"
 #include "MessageLength.h"
 #include "SelfDestructMessageBox.h"
+#include "TransmitDecisions.h"
 #include "TransmitTextEdit.h"
 #include "TxLoop.h"
 #include "Version.h"
@@ -771,6 +772,23 @@ TEST(ApiTx, TextsLongerThanAMessageAreRefusedWithAnError)
         0);
 
     EXPECT_EQ(a.ask("TX.SET_TEXT", longest.toLower()).value("value").toString(), longest); // the box was free
+}
+
+// Past the transmit queue's bound a message is refused with an error that says so.
+TEST(ApiTx, SendMessagePastTheQueueBoundIsRefusedWithAnError)
+{
+    ApiWindow a;
+    auto &w = a.start();
+    w.m_guiTimer.stop();
+    a.ask("TX.SET_TEXT", "K1ABC: TYPING"); // keeps the queue waiting
+    for (qsizetype i = 0; i < qv::tx::kTxQueueLimit; ++i)
+        a.tell("TX.SEND_MESSAGE", QStringLiteral("K2XYZ MESSAGE %1").arg(i));
+    ASSERT_EQ(qsizetype(w.m_txQueue.size()), qv::tx::kTxQueueLimit);
+    auto const refused = a.ask("TX.SEND_MESSAGE", "K2XYZ ONE TOO MANY");
+    EXPECT_EQ(refused.value("type"), "API.ERROR");
+    EXPECT_EQ(refused.value("value").toString().toStdString(), qv::tx::txQueueFullText().toStdString());
+    EXPECT_EQ(qsizetype(w.m_txQueue.size()), qv::tx::kTxQueueLimit);
+    EXPECT_EQ(params(a.ask("TX.GET_QUEUE_DEPTH")).value("DEPTH").toInt(), qv::tx::kTxQueueLimit);
 }
 
 TEST(ApiMode, SpeedSetOnlyToSubmodes)

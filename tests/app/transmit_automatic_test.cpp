@@ -145,6 +145,47 @@ TEST(TransmitQueue, LoggerFreeTextWithSendGoesOutExactlyOnce)
     }
 }
 
+// The queue holds at most kTxQueueLimit messages: past it every road is refused (an automatic
+// reply, the operator's heartbeat, an APRS relay, a logger's free text), with one warning while it
+// stays full; once it has room, messages are taken again.
+TEST(TransmitQueue, BoundRefusesPastItOnEveryRoadWithAWarning)
+{
+    qvtest::LogCapture log;
+    qvtest::UdpListener logger;
+    TransmitStation s{kivoraKeys(logger.port())};
+    s.clock = s.at(0, 2.0);
+    s.autoreply->setChecked(false);
+    keepBusy(s);
+    auto const limit = std::size_t(qv::tx::kTxQueueLimit);
+    for (std::size_t i = 0; i < limit; ++i)
+        s.window->enqueueMessage(100, QStringLiteral("K2XYZ MESSAGE %1").arg(i), -1, nullptr);
+    ASSERT_EQ(s.window->m_txQueue.size(), limit);
+
+    s.window->enqueueTxMessage(100, QStringLiteral("K2XYZ SNR -05"), -1, nullptr, false); // a reply
+    s.window->sendHB();
+    s.window->aprsTransmit(QStringLiteral("@APRSIS MSG to:K2XYZ HELLO DE K1ABC"));
+    s.window->m_kivorClient->process_datagram(freeTextRequest(QStringLiteral("K2XYZ FROM THE LOGGER"), true),
+                                              QHostAddress{QHostAddress::LocalHost});
+    EXPECT_EQ(s.window->m_txQueue.size(), limit);
+    auto warnings = [&] { return log.count(qv::tx::txQueueFullText(), {}, QtWarningMsg); };
+    auto const *receiveText = s.window->findChild<QTextEdit *>(QStringLiteral("textEditRX"));
+    ASSERT_NE(receiveText, nullptr);
+    auto notices = [&] { return int(receiveText->toPlainText().count(qv::tx::txQueueFullText())); };
+    EXPECT_EQ(warnings(), 1) << log.all().toStdString();
+    EXPECT_EQ(notices(), 1);
+
+    // One served: room for one more; full again, the next refusal warns again.
+    s.window->on_stopTxButton_clicked();
+    s.window->processTxQueue();
+    ASSERT_EQ(s.window->m_txQueue.size(), limit - 1);
+    s.window->sendHB(); // taken: the queue grows back to its bound
+    EXPECT_EQ(s.window->m_txQueue.size(), limit);
+    s.window->sendHB();
+    EXPECT_EQ(s.window->m_txQueue.size(), limit);
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_EQ(notices(), 2);
+}
+
 TEST(TransmitQueue, OrderAndGates)
 {
     TransmitStation s;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size
                                                                          QDateTime::currentDateTimeUtc().addSecs(-60)};
                            },
                            {},
-                           [](QString const &) {},
+                           [queued = false](QString const &) mutable { return queued = !queued; }, // full at times
                            [](QString const &, QString const &, QString const &) {}};
     QObject::connect(&client, &APRSISClient::messageReceived, &relay, &AprsInboundRelay::onMessageReceived);
     std::size_t const chunk = std::size_t(data[0]) * 4 + 1;

@@ -47,7 +47,14 @@ public:
                     return info;
                 },
                 [this](QDateTime const &, QString const &text) { notices << text; },
-                [this](QString const &text) { sent << text; },
+                [this](QString const &text) {
+                    if (!accepting) {
+                        refused << text;
+                        return false;
+                    }
+                    sent << text;
+                    return true;
+                },
                 [this](QString const &from, QString const &to, QString const &id) {
                     acks.push_back({from, to, id});
                 }}
@@ -55,6 +62,8 @@ public:
     QHash<QString, QDateTime> heard;
     QStringList notices;
     QStringList sent;
+    QStringList refused; // offered while the transmit queue takes nothing
+    bool accepting = true;
     std::vector<Ack> acks;
     AprsInboundRelay relay;
 };
@@ -181,6 +190,33 @@ TEST(AprsRelay, DuplicatesWithinTwoMinutesAreAcknowledgedButNotSent)
     deliver("K1ABC", "");
     EXPECT_EQ(r.sent.size(), 4); // without an id: every time, never acknowledged
     EXPECT_EQ(r.acks.size(), 3u);
+}
+
+// A message the transmit queue refuses (full) is not acknowledged: the sender on APRS-IS keeps it
+// and tries again, and the next try is relayed, not taken for a duplicate.
+TEST(AprsRelay, MessageTheQueueRefusesIsNeitherAcknowledgedNorRemembered)
+{
+    ClockOverride clock;
+    Settings settings;
+    Recorder r{&settings};
+    r.heard.insert(QStringLiteral("K2XYZ"), DriftingDateTime::currentDateTimeUtc());
+    qvtest::LogCapture log;
+    r.accepting = false;
+    r.relay.onMessageReceived(QStringLiteral("K1ABC"), QStringLiteral("K2XYZ"), QStringLiteral("HELLO"),
+                              QStringLiteral("AB12"));
+    EXPECT_EQ(r.refused, QStringList{QStringLiteral("@APRSIS MSG to:K2XYZ HELLO DE K1ABC")});
+    EXPECT_TRUE(r.acks.empty()) << "acknowledged in the addressee's name, never sent";
+    EXPECT_TRUE(r.notices.isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("not queued for the air"), QStringLiteral("mainwindow.zel"), QtWarningMsg), 1)
+        << log.all().toStdString();
+
+    clock.advanceSecs(30); // the sender's retry
+    r.accepting = true;
+    r.relay.onMessageReceived(QStringLiteral("K1ABC"), QStringLiteral("K2XYZ"), QStringLiteral("HELLO"),
+                              QStringLiteral("AB12"));
+    EXPECT_EQ(r.sent, QStringList{QStringLiteral("@APRSIS MSG to:K2XYZ HELLO DE K1ABC")});
+    EXPECT_EQ(r.acks, (std::vector<Ack>{{"K2XYZ", "K1ABC", "AB12"}}));
+    EXPECT_EQ(r.notices.size(), 1);
 }
 
 TEST(AprsRelay, PushedMessageReachesTheAirAndItsAcknowledgementTheServer)

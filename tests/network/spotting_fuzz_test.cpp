@@ -131,8 +131,9 @@ TEST(SpottingFuzz, MutatedServerLinesIntoClientAndRelay)
         },
         {},
         [&](QString const &text) {
-            ASSERT_TRUE(text.startsWith(QStringLiteral("@APRSIS MSG to:")));
+            EXPECT_TRUE(text.startsWith(QStringLiteral("@APRSIS MSG to:")));
             ++transmitted;
+            return true;
         },
         [&](QString const &from, QString const &to, QString const &id) { client.enqueueMessageAck(from, to, id); }};
     QObject::connect(&client, &APRSISClient::messageReceived, &relay, &AprsInboundRelay::onMessageReceived);
