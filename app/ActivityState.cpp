@@ -1,9 +1,10 @@
 #include "ActivityState.h"
 
+#include "qt_helpers.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace activity_state {
 namespace {
@@ -176,11 +177,7 @@ QJsonObject documentWith(QJsonObject const &root, QString const &configurationNa
 
 bool writeDocument(QString const &path, QJsonObject const &document, QString *error)
 {
-    QSaveFile file{path};
-    bool const ok = file.open(QIODevice::WriteOnly) && file.write(compact(document)) >= 0 && file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+    return writeFileWhole(path, compact(document), error);
 }
 
 ReadResult readDocument(QString const &path)

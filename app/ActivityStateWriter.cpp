@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <utility>
+
 namespace activity_state {
 
 Writer::Writer(QObject *parent) : QObject{parent}
@@ -87,7 +89,8 @@ Outcome Writer::save(Job const &job, QString *error)
         return Outcome::Unchanged;
     }
     if (!writeDocument(job.path, documentWith(job.root, job.configurationName, entry, job.nowMs), error))
-        return Outcome::Failed;
+        return std::exchange(m_failing, true) ? Outcome::StillFailing : Outcome::Failed;
+    m_failing = false;
     m_lastEntry = bytes;
     m_lastSaved = s;
     return Outcome::Written;

@@ -25,7 +25,9 @@ struct Job
     qint64 nowMs = 0; // "savedAt"
 };
 
-enum class Outcome { Unchanged, Written, Failed };
+// Failed: the first failed write since the last one that worked (or since the start);
+// StillFailing: each one after it, so that a lasting fault is reported once.
+enum class Outcome { Unchanged, Written, Failed, StillFailing };
 
 class Writer : public QObject
 {
@@ -65,6 +67,7 @@ private:
     bool m_running = false;
 
     QMutex m_saveLock;                   // one save at a time; guards what follows
+    bool m_failing = false;              // the last write failed
     QByteArray m_lastEntry;              // compact entry last written, without "savedAt"
     std::optional<Snapshot> m_lastSaved; // the state m_lastEntry was made from
     QMap<QString, Band> m_bands;         // each band's entry as last serialised

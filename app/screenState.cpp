@@ -7,6 +7,8 @@
 #include "MultiSettings.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
+#include "ZELMessageBox.h"
+#include "qt_helpers.h"
 #include "ui_mainwindow.h"
 
 #include <QScrollBar>
@@ -76,7 +78,11 @@ void UI_Constructor::saveScreenStateInBackground()
 void UI_Constructor::screenStateSaved(activity_state::Outcome outcome, QString const &error)
 {
     if (outcome == activity_state::Outcome::Failed) {
+        // Said once: the saves after it are tried again without a word until one works.
         qCWarning(mainwindow_zel) << "could not save" << screenStatePath() << error;
+        ZELMessageBox::warning_message(this, tr("The activity state could not be saved"),
+                                       tr("Writing \"%1\" failed: %2. The file as saved before is kept.")
+                                           .arg(QDir::toNativeSeparators(screenStatePath()), error));
     } else if (outcome == activity_state::Outcome::Written) {
         writeSettings();
         m_settings->sync();

@@ -1,16 +1,19 @@
 #include "qt_helpers.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QSaveFile>
 #include <QStyle>
 #include <QWidget>
+
+#include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -58,9 +61,9 @@ void update_dynamic_property(QWidget *widget, char const *property_name, QVarian
     widget->update();
 }
 
-void flushFileBuffer(QFile const &file)
+void flushFileBuffer(QFileDevice const &file)
 {
-    auto &f = const_cast<QFile &>(file);
+    auto &f = const_cast<QFileDevice &>(file);
     f.flush();
 #ifdef Q_OS_WIN
     FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(f.handle())));
@@ -70,14 +73,14 @@ void flushFileBuffer(QFile const &file)
 #endif
 }
 
-bool flushFileBufferChecked(QFile const &file, bool syncFolder, QString *error)
+bool flushFileBufferChecked(QFileDevice const &file, bool syncFolder, QString *error)
 {
     auto failed = [error](QString const &why) {
         if (error)
             *error = why;
         return false;
     };
-    auto &f = const_cast<QFile &>(file);
+    auto &f = const_cast<QFileDevice &>(file);
     if (!f.flush())
         return failed(f.errorString());
 #ifdef Q_OS_WIN
@@ -100,4 +103,63 @@ bool flushFileBufferChecked(QFile const &file, bool syncFolder, QString *error)
     }
 #endif
     return true;
+}
+
+bool commitWhole(QSaveFile &file, QByteArray const &bytes, QString *error)
+{
+    // A short write or a failed flush leaves the save file willing to commit what it has, and
+    // its own error text is often empty: the system's reason is in errno.
+    auto failed = [&](int err) {
+        QString const why = err != 0 ? qt_error_string(err) : file.errorString();
+        file.cancelWriting();
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!file.isOpen() || !file.isWritable())
+        return failed(0);
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        return failed(errno);
+    errno = 0;
+    if (!file.flush())
+        return failed(errno);
+    if (QString why; !flushFileBufferChecked(file, false, &why)) {
+        file.cancelWriting();
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool writeFileWhole(QString const &path, QByteArray const &bytes, QString *error)
+{
+    QSaveFile file{path};
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return commitWhole(file, bytes, error);
+}
+
+QString keptCopyName(QString const &path)
+{
+    return path + QStringLiteral(".bak-") +
+           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
+}
+
+QString moveAside(QString const &path)
+{
+    QString const base = keptCopyName(path);
+    QString target = base;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, target) ? target : QString{};
 }

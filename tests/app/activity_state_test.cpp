@@ -3,8 +3,11 @@
 // thread.
 #include "ActivityState.h"
 #include "ActivityStateWriter.h"
+#include "file_size_limit.h"
+#include "qt_print.h"
 #include "qt_wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -303,6 +306,47 @@ TEST(ActivityStateWriter, FailedWriteReportedAndTriedAgain)
     ASSERT_TRUE(qvtest::waitFor([&] { return reported.size() == 2; }));
     EXPECT_EQ(reported.back().first, Outcome::Written);
     EXPECT_EQ(writtenEntry(path)["outgoingText"].toString(), "KEPT");
+}
+
+TEST(ActivityStateWriter, ASaveThatCannotCompleteKeepsThePreviousFileAndIsReportedOnce)
+{
+    QTemporaryDir dir;
+    auto const path = dir.filePath("activity-state.json");
+    Writer writer;
+    Snapshot s;
+    s.outgoingText = "SAVED BEFORE";
+    QString error;
+    ASSERT_EQ(writer.writeNow(job(path, s), &error), Outcome::Written);
+    auto const before = [&] {
+        QFile file{path};
+        return file.open(QFile::ReadOnly) ? file.readAll() : QByteArray{};
+    }();
+
+    // A full disk, with a state that fits Qt's write buffer and one that does not: the file
+    // as saved before stays; the first failure is reported, the ones after it are not again.
+    std::vector<Outcome> outcomes;
+    {
+        qvtest::FileSizeLimit const full{before.size() + 100};
+        for (int size : {2000, 3000, 40000}) {
+            s.rxTextByBand["20m"] = QString(size, QLatin1Char('x'));
+            error.clear();
+            outcomes.push_back(writer.writeNow(job(path, s), &error));
+            QFile file{path};
+            ASSERT_TRUE(file.open(QFile::ReadOnly));
+            EXPECT_EQ(file.readAll(), before) << size;
+            EXPECT_EQ(QDir{dir.path()}.entryList(QDir::Files), QStringList{QStringLiteral("activity-state.json")})
+                << size;
+        }
+    }
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::Failed, Outcome::StillFailing, Outcome::StillFailing}));
+    EXPECT_EQ(error, qt_error_string(EFBIG));
+
+    // Room again: the state is written, and the next failure is a new one, reported again.
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Written);
+    EXPECT_EQ(writtenEntry(path)["bands"].toObject()["20m"].toObject()["rxText"].toString().size(), 40000);
+    s.outgoingText = "NO ROOM";
+    qvtest::FileSizeLimit const full{1000};
+    EXPECT_EQ(writer.writeNow(job(path, s), &error), Outcome::Failed);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "SpotClient.h"
 #include "WideGraph.h"
 #include "audio_test_support.h"
+#include "file_size_limit.h"
 #include "layout_blobs.h"
 #include "log_capture.h"
 #include "qt_print.h"
@@ -39,6 +40,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <fftw3.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -652,6 +654,50 @@ TEST(MainWindow, ConfigurationSwitchesKeepEachConfigurationsActivity)
     auto const root = readJson(QDir{f.dataDir()}.absoluteFilePath("activity-state.json"));
     EXPECT_EQ(root["configurations"]["Second"]["outgoingText"].toString(), "K2BBB TYPED");
     EXPECT_EQ(root["configurations"]["Default"]["outgoingText"].toString(), "K1AAA TYPED");
+}
+
+// The boxes seen so far whose text is `text`.
+int boxesSaying(WindowFixture &f, QString const &text)
+{
+    int n = 0;
+    for (auto const &box : f.guard().seen())
+        n += box.text == text;
+    return n;
+}
+
+QByteArray bytesOf(QString const &path)
+{
+    QFile file{path};
+    return file.open(QFile::ReadOnly) ? file.readAll() : QByteArray{};
+}
+
+TEST(MainWindow, ActivityStateOnAFullDiskKeepsTheFileAsSavedAndSaysSoOnce)
+{
+    fixClock(kNow);
+    WindowFixture f;
+    auto &w = f.start();
+    auto const path = QDir{f.dataDir()}.absoluteFilePath("activity-state.json");
+    w.ui->extFreeTextMsgEdit->setPlainText("SAVED WHILE THERE WAS ROOM");
+    w.saveScreenState();
+    QByteArray const saved = bytesOf(path);
+    ASSERT_TRUE(saved.contains("SAVED WHILE THERE WAS ROOM"));
+    QString const saying = QStringLiteral("The activity state could not be saved");
+    {
+        qvtest::FileSizeLimit const full{saved.size() + 200};
+        for (int i = 0; i < 3; ++i) {
+            w.ui->extFreeTextMsgEdit->setPlainText(QStringLiteral("LONGER THAN THE ROOM LEFT %1 ").arg(i).repeated(40));
+            w.saveScreenState();
+            EXPECT_EQ(bytesOf(path), saved) << i;
+        }
+        w.close(); // File, Exit saves once more
+        EXPECT_EQ(bytesOf(path), saved);
+    }
+    EXPECT_EQ(boxesSaying(f, saying), 1);
+    auto const box = std::find_if(f.guard().seen().cbegin(), f.guard().seen().cend(),
+                                  [&](auto const &b) { return b.text == saying; });
+    ASSERT_NE(box, f.guard().seen().cend());
+    EXPECT_TRUE(box->informativeText.contains(path)) << box->informativeText.toStdString();
+    EXPECT_TRUE(box->informativeText.contains(qt_error_string(EFBIG))) << box->informativeText.toStdString();
 }
 
 TEST(MainWindow, DamagedActivityStateIsReplacedAndResetRestoresNothing)

@@ -2,10 +2,12 @@
 // files and processes.
 #include "EventFilter.h"
 #include "ProcessThread.h"
+#include "file_size_limit.h"
 #include "qt_helpers.h"
 #include "qt_wait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QKeyEvent>
@@ -14,6 +16,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProxyStyle>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -166,6 +170,71 @@ TEST(FlushFileBufferChecked, ReportsWhetherTheBytesReachedTheDisk)
     error.clear();
     EXPECT_FALSE(flushFileBufferChecked(closed, false, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+QByteArray fileBytes(QString const &path)
+{
+    QFile f{path};
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
+}
+
+TEST(WriteFileWhole, AWriteThatCannotCompleteLeavesThePreviousFileWhole)
+{
+    QTemporaryDir dir;
+    QString const path = dir.filePath("kept.json");
+    QByteArray const old{"{\"old\":true}"};
+    ASSERT_TRUE(writeFileWhole(path, old));
+    ASSERT_EQ(fileBytes(path), old);
+    // Within Qt's write buffer the failure shows only at the flush; past it, at a short write.
+    for (int size : {3000, 40000}) {
+        SCOPED_TRACE(size);
+        QByteArray const bigger(size, 'x');
+        QString error;
+        {
+            qvtest::FileSizeLimit const full{1000};
+            EXPECT_FALSE(writeFileWhole(path, bigger, &error));
+        }
+        EXPECT_EQ(error, qt_error_string(EFBIG)) << error.toStdString();
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(QDir{dir.path()}.entryList(QDir::Files), QStringList{"kept.json"}) << "no temporary file left";
+
+        // The caller's own save file, opened before the bytes are known.
+        QSaveFile own{path};
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        {
+            qvtest::FileSizeLimit const full{1000};
+            EXPECT_FALSE(commitWhole(own, bigger, &error));
+        }
+        EXPECT_EQ(error, qt_error_string(EFBIG));
+        EXPECT_EQ(fileBytes(path), old);
+
+        EXPECT_TRUE(writeFileWhole(path, bigger, &error)) << error.toStdString();
+        EXPECT_EQ(fileBytes(path), bigger);
+        ASSERT_TRUE(writeFileWhole(path, old));
+    }
+    QString error;
+    EXPECT_FALSE(writeFileWhole(dir.filePath("missing/file.json"), old, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(MoveAside, TheFileTakesADatedNameNeverAnotherFilesName)
+{
+    QTemporaryDir dir;
+    QString const path = dir.filePath("inbox.db3");
+    QStringList kept;
+    for (char const *contents : {"first", "second"}) {
+        QFile f{path};
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+        f.close();
+        kept << moveAside(path);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(fileBytes(kept.last()), QByteArray{contents});
+    }
+    EXPECT_TRUE(QRegularExpression{R"(/inbox\.db3\.bak-\d{8}T\d{6}Z(-\d+)?$)"}.match(kept.first()).hasMatch())
+        << kept.first().toStdString();
+    EXPECT_NE(kept.first(), kept.last());
+    EXPECT_TRUE(moveAside(path).isEmpty()); // nothing there to move
 }
 
 TEST(ProcessThread, ReplacingAndDestroyingEndTheHeldProcess)
