@@ -16,6 +16,7 @@
 #include "TransmitTextEdit.h"
 #include "Version.h"
 #include "WideGraph.h"
+#include "qt_helpers.h"
 #include "ui_mainwindow.h"
 #include "zelcore/fft.hpp"
 
@@ -44,6 +45,23 @@ QLoggingCategory const &mainwindow_zel()
 }
 
 namespace {
+// Writes the planner's wisdom whole or not at all: a disk without room keeps the file as it was.
+void exportWisdom(QString const &path)
+{
+    QByteArray text;
+    {
+        std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
+        char *wisdom = fftwf_export_wisdom_to_string();
+        if (!wisdom)
+            return;
+        text = wisdom;
+        fftwf_free(wisdom);
+    }
+    QString error;
+    if (!writeFileWhole(path, text, &error))
+        qCWarning(mainwindow_zel) << "could not save the FFT wisdom" << path << error;
+}
+
 // Logs how long each phase of the construction took; a phase slower than a second also goes to
 // the status bar once it exists.
 class PhaseClock
@@ -244,10 +262,7 @@ UI_Constructor::UI_Constructor(QString const &programVersion, QDir const &tempDi
 UI_Constructor::~UI_Constructor()
 {
     m_screenStateWriter.reset(); // finishes a save in progress; none is reported to the window
-    {
-        std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
-        fftwf_export_wisdom_to_filename(wisdomFileName().constData());
-    }
+    exportWisdom(QString::fromLocal8Bit(wisdomFileName()));
     waitForFramePreviews();
     stopWorkerThreads();
     remove_child_from_event_filter(this);

@@ -836,6 +836,44 @@ TEST(MainWindow, ConfigurationSwitchBuildsANewWindowThatImportsTheWisdom)
     fftwf_free(wisdom);
 }
 
+// Measured plans leave wisdom; estimated ones none.
+void planMeasured(int n)
+{
+    std::lock_guard<std::mutex> guard{zelcore::fft::planner_mutex()};
+    std::vector<float> in(n), out(n);
+    fftwf_destroy_plan(fftwf_plan_r2r_1d(n, in.data(), out.data(), FFTW_REDFT10, FFTW_MEASURE));
+}
+
+TEST(MainWindow, WisdomThatCannotBeWrittenWholeLeavesTheFileAsWrittenBefore)
+{
+    WindowFixture f;
+    f.start();
+    planMeasured(96);
+    auto const wisdomPath = QString::fromLocal8Bit(f.window().wisdomFileName());
+    f.closeWindow();
+    QByteArray const before = bytesOf(wisdomPath);
+    ASSERT_FALSE(before.isEmpty());
+
+    f.restart();
+    for (int n : {120, 144, 160, 200})
+        planMeasured(n);
+    {
+        qvtest::LogCapture log;
+        qvtest::FileSizeLimit const full{before.size() / 2};
+        f.closeWindow();
+        EXPECT_EQ(bytesOf(wisdomPath), before);
+        bool warned = false;
+        for (auto const &line : log.lines())
+            warned |= line.type == QtWarningMsg && line.text.contains("FFT wisdom") && line.text.contains(wisdomPath);
+        EXPECT_TRUE(warned);
+    }
+    EXPECT_EQ(QDir{f.dataDir()}.entryList({"quorvex_wisdom.dat*"}, QDir::Files), QStringList{"quorvex_wisdom.dat"});
+
+    f.restart();
+    f.closeWindow(); // room again: written whole, with the plans the failed write could not keep
+    EXPECT_GT(bytesOf(wisdomPath).size(), before.size());
+}
+
 // A dialog that runs inside the constructor lets the operator close the window while it is
 // being built. No dialog of the program runs there today (a rig that cannot be opened at start
 // is retried silently, sound errors arrive later), so the close is made at the point where a
