@@ -1,6 +1,8 @@
 // Reading and writing working-frequency files.
 #include "FrequencyFile.h"
 
+#include "qt_helpers.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -156,15 +158,11 @@ QByteArray encode(FrequencyList_v3::FrequencyItems const &items)
 
 WriteResult write(QSaveFile &file, FrequencyList_v3::FrequencyItems const &items)
 {
-    QDataStream stream{&file};
-    write_items(stream, items);
-    bool const written = stream.status() == QDataStream::Ok;
-    // after a failed write the save file refuses to commit and leaves the old file; its error
-    // then names the system's reason
-    if (file.commit() && written)
+    QString error;
+    if (commitWhole(file, encode(items), &error))
         return {};
-    qCWarning(frequencyfile_zel) << "writing" << file.fileName() << "failed:" << file.errorString();
-    return {Failure::write, file.errorString()};
+    qCWarning(frequencyfile_zel) << "writing" << file.fileName() << "failed:" << error;
+    return {Failure::write, error};
 }
 
 WriteResult write_file(QString const &path, FrequencyList_v3::FrequencyItems const &items)

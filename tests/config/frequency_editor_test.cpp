@@ -5,6 +5,7 @@
 #include "FrequencyDialog.h"
 #include "FrequencyFile.h"
 #include "FrequencyLineEdit.h"
+#include "file_size_limit.h"
 #include "support/editor_helpers.h"
 #include "support/settings_dialog.h"
 #include "ui_Configuration.h"
@@ -319,9 +320,27 @@ TEST(FrequencyFiles, ASaveThatCannotCompleteShowsTheBoxAndKeepsTheOldFile)
     auto const path = d.dirs.root() + "/kept.qrg";
     ASSERT_EQ(frequency_file::write_file(path, sample.mid(0, 1)).failure, frequency_file::Failure::none);
     auto const old_bytes = file_bytes(path);
-    Items big;
-    for (int i = 0; i < 4000; ++i)
-        big << Item{Radio::Frequency(1800000 + i), Modes::ZEL, IARURegions::ALL, QStringLiteral("entry %1").arg(i)};
+    auto entries = [](int n) {
+        Items items;
+        for (int i = 0; i < n; ++i)
+            items << Item{Radio::Frequency(1800000 + i), Modes::ZEL, IARURegions::ALL,
+                          QStringLiteral("entry %1").arg(i)};
+        return items;
+    };
+    Items const big = entries(4000);
+
+    // Past the size limit within Qt's write buffer (the failure shows only at the flush), and
+    // past the buffer.
+    for (int n : {300, 4000}) {
+        frequency_file::WriteResult result;
+        {
+            qvtest::FileSizeLimit const full{4096};
+            result = frequency_file::write_file(path, entries(n));
+        }
+        EXPECT_EQ(result.failure, frequency_file::Failure::write) << n;
+        EXPECT_EQ(result.error, qt_error_string(EFBIG)) << n;
+        EXPECT_EQ(file_bytes(path), old_bytes) << n;
+    }
 
     // A full file system: writes beyond a small size fail (the process's file size limit).
     auto const previous_handler = std::signal(SIGXFSZ, SIG_IGN);
