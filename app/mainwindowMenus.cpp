@@ -11,6 +11,7 @@
 #include "WideGraph.h"
 #include "ZELMessageBox.h"
 #include "ZELSubmode.h"
+#include "qt_helpers.h"
 #include "ui_mainwindow.h"
 
 #include <QClipboard>
@@ -156,22 +157,11 @@ void UI_Constructor::saveReceiveText()
                                                       tr("Text files (*.txt);; All files (*)"), &selectedFilter);
     if (path.isEmpty())
         return;
-    QString const text = ui->textEditRX->toPlainText();
-    QFile file{path};
-    // Failing silently would leave the operator believing the text was kept.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+    // Written whole or not at all, and a failure said: a file saved there before is kept.
+    QString error;
+    if (!writeFileWhole(path, ui->textEditRX->toPlainText().toUtf8(), &error))
         ZELMessageBox::warning_message(this, tr("The receive text could not be saved."),
-                                       tr("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    QTextStream out{&file};
-    out << text;
-    out.flush();
-    bool const written = out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError)
-        ZELMessageBox::warning_message(this, tr("The receive text could not be saved."),
-                                       tr("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+                                       tr("%1: %2").arg(QDir::toNativeSeparators(path), error));
 }
 
 // ---- Activity tables ----------------------------------------------------------------------------

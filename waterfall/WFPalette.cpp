@@ -1,6 +1,7 @@
 #include "WFPalette.h"
 
 #include "WFPaletteDesigner.h"
+#include "qt_helpers.h"
 #include "ui_wf_palette_design_dialog.h"
 
 #include <QColorDialog>
@@ -249,12 +250,15 @@ QString Designer::exportFileName(QString const &chosen)
 
 QString Designer::writePaletteFile(QString const &file_name, Palette::Colours const &colours)
 {
-    QFile file{file_name};
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return tr("Error writing waterfall palette file \"%1\": %2.").arg(file_name, file.errorString());
-    QTextStream out{&file};
-    for (auto const &colour : colours)
-        out << colour.red() << ';' << colour.green() << ';' << colour.blue() << Qt::endl;
+    QByteArray text;
+    {
+        QTextStream out{&text};
+        for (auto const &colour : colours)
+            out << colour.red() << ';' << colour.green() << ';' << colour.blue() << '\n';
+    }
+    // written whole or not at all: a failed export keeps the file that was there
+    if (QString error; !writeFileWhole(file_name, text, &error))
+        return tr("Error writing waterfall palette file \"%1\": %2.").arg(file_name, error);
     return {};
 }
 

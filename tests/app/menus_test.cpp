@@ -7,6 +7,7 @@
 #include "SoundOutput.h"
 #include "WideGraph.h"
 #include "ZELSubmode.h"
+#include "file_size_limit.h"
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 
@@ -537,6 +538,26 @@ TEST(TextMenus, ReceiveMenuClearAllAndSaveAs)
     ASSERT_TRUE(s.f.guard().waitForCount(boxes + 2));
     EXPECT_TRUE(s.f.guard().last().text.contains("could not be saved"));
     EXPECT_TRUE(s.f.guard().last().informativeText.contains("x.txt"));
+
+    // No room for the whole text: reported, and the file saved before stays as it was.
+    w.ui->textEditRX->setPlainText(QStringLiteral("a much longer text than there is room for\n").repeated(100));
+    s.f.guard().answerWith([&](QWidget *d) {
+        auto *dialog = qobject_cast<QFileDialog *>(d);
+        typeFileName(dialog, target);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+    s.f.guard().answer("OK");
+    {
+        qvtest::FileSizeLimit const full{100};
+        w.saveRxAction->trigger();
+        ASSERT_TRUE(s.f.guard().waitForCount(boxes + 4));
+    }
+    EXPECT_TRUE(s.f.guard().last().text.contains("could not be saved"));
+    EXPECT_TRUE(s.f.guard().last().informativeText.contains(qt_error_string(EFBIG)))
+        << s.f.guard().last().informativeText.toStdString();
+    QFile kept{target};
+    ASSERT_TRUE(kept.open(QFile::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(kept.readAll()), "first line\nsecond line");
 }
 
 TEST(TextMenus, DoubleClickTakesASignedReportWithItsSign)

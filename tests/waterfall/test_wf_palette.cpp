@@ -1,6 +1,7 @@
 // Palette files, interpolation, the built-in set, the stored meta-types and the designer.
 #include "WFPalette.h"
 #include "WFPaletteDesigner.h"
+#include "file_size_limit.h"
 #include "wf_test_support.h"
 
 #include <QApplication>
@@ -267,6 +268,22 @@ TEST(Designer, ExportNamesAndFileForm)
     EXPECT_EQ(WF::Palette{out}.colours().size(), 2);
     auto const error = WF::Designer::writePaletteFile(dir.filePath("no/such/dir/p.pal"), {});
     EXPECT_TRUE(error.startsWith("Error writing waterfall palette file \"")) << error.toStdString();
+
+    // No room for the whole palette: the error names the system's reason and the file exported
+    // before stays as it was.
+    WF::Palette::Colours many;
+    for (int i = 0; i < 255; ++i)
+        many << QColor(i, 255 - i, 128);
+    QString full;
+    {
+        qvtest::FileSizeLimit const limit{100};
+        full = WF::Designer::writePaletteFile(out, many);
+    }
+    EXPECT_TRUE(full.startsWith("Error writing waterfall palette file \"")) << full.toStdString();
+    EXPECT_TRUE(full.contains(qt_error_string(EFBIG))) << full.toStdString();
+    QFile kept{out};
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("0;6;136\n255;0;1\n"));
 }
 
 TEST(Designer, FullPaletteRefusesInsertion)
