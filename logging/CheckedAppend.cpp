@@ -11,7 +11,8 @@
 Q_LOGGING_CATEGORY(checkedappend_zel, "checkedappend.zel", QtWarningMsg)
 
 namespace qvlog {
-bool appendWhole(QString const &path, QByteArray const &headerIfEmpty, QByteArray const &body, QString *error)
+bool appendWhole(QString const &path, QByteArray const &headerIfEmpty, QByteArray const &body, QString *error,
+                 bool syncToDisk)
 {
     auto failed = [&](QString const &why) {
         qCWarning(checkedappend_zel) << "cannot append to" << path << ':' << why;
@@ -35,7 +36,7 @@ bool appendWhole(QString const &path, QByteArray const &headerIfEmpty, QByteArra
         why = reason(errno);
     else if (!file.flush())
         why = reason(errno);
-    else if (QString err; !flushFileBufferChecked(file, created, &err))
+    else if (QString err; syncToDisk && !flushFileBufferChecked(file, created, &err))
         why = err;
     if (why.isEmpty()) {
         file.close();

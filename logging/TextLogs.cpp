@@ -1,5 +1,6 @@
 #include "TextLogs.h"
 
+#include "CheckedAppend.h"
 #include "DecodedText.h"
 #include "DriftingDateTime.h"
 #include "LogBook.h"
@@ -44,23 +45,30 @@ bool TextLogs::append(QString const &fileName, QString const &title, Report repo
                       std::function<void(QTextStream &)> const &write)
 {
     QString const path = dataDirectory_().absoluteFilePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        QString const informative = uiTr("Cannot open \"%1\" for append: %2").arg(path, file.errorString());
+    auto failed = [&](QString const &informative) {
         qCWarning(textlogs_zel).noquote() << informative;
         if (report == Report::EveryFailure || !failureShown_.value(path)) {
             failureShown_.insert(path, true);
             QTimer::singleShot(0, this, [this, title, informative] { emit writeFailed(title, informative); });
         }
         return false;
+    };
+    if (QFile file(path); !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return failed(uiTr("Cannot open \"%1\" for append: %2").arg(path, file.errorString()));
+    bool const headerWasDue = headerDue_;
+    QString text;
+    {
+        QTextStream out(&text);
+        write(out);
     }
-    QTextStream out(&file);
-    write(out);
-    out.flush();
-    file.close();
-    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
-        qCWarning(textlogs_zel).noquote() << "cannot write" << path << ':' << file.errorString();
-        return false;
+    QByteArray bytes = text.toUtf8();
+#ifdef Q_OS_WIN
+    bytes.replace("\n", "\r\n");
+#endif
+    // Whole lines or nothing: a disk without room leaves no part of one behind.
+    if (QString error; !qvlog::appendWhole(path, {}, bytes, &error, false)) {
+        headerDue_ = headerWasDue; // a header lost with its line comes with the next one
+        return failed(uiTr("Cannot write \"%1\": %2").arg(path, error));
     }
     failureShown_.remove(path);
     return true;

@@ -58,7 +58,8 @@ public:
     static QString allTxtMHz(Radio::Frequency dialFrequency);
 
 signals:
-    // A write could not open its file; title and informative text of the warning to show.
+    // A write could not open its file or write a whole line; title and informative text of the
+    // warning to show.
     void writeFailed(QString const &title, QString const &informative);
 
 private:

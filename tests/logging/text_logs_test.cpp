@@ -170,6 +170,40 @@ TEST_F(TextLogsTest, FailedOpensAreShownFromAFreshEventOncePerStreak)
     ASSERT_TRUE(qvtest::waitFor([&] { return failures.count() == 7; }));
 }
 
+TEST_F(TextLogsTest, AWriteWithoutRoomLeavesNoPartOfALineAndIsShownOncePerStreak)
+{
+    logs.writeAllTxt(u"first decode", 14078000); // with the header
+    QByteArray const before = file("ALL.TXT");
+    ASSERT_EQ(lines("ALL.TXT").size(), 2);
+    QSignalSpy failures(&logs, &TextLogs::writeFailed);
+    {
+        FileSizeLimit const full(before.size() + 10);
+        for (int i = 0; i < 3; ++i)
+            logs.writeAllTxt(u"a decode line longer than the room left", 14078000);
+        logs.writeMsgTxt(u"a directed message longer than the room left", -5, 1500, 14078000);
+        EXPECT_EQ(file("ALL.TXT"), before) << "no part of a line stays behind";
+        EXPECT_TRUE(file("DIRECTED.TXT").isEmpty());
+        ASSERT_TRUE(qvtest::waitFor([&] { return failures.count() == 2; }));
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failures.count(), 2);
+    QString const all = QDir(dataDir).absoluteFilePath("ALL.TXT");
+    EXPECT_EQ(failures[0][1].toString(), QString("Cannot write \"%1\": %2").arg(all, qt_error_string(EFBIG)));
+    EXPECT_TRUE(failures[1][1].toString().contains("DIRECTED.TXT"));
+
+    // Room again: the next line is whole; a header still due from the lost lines is not lost.
+    logs.eraseAllTxt([](QString const &, QString const &) { return true; });
+    {
+        FileSizeLimit const full(10);
+        logs.writeAllTxt(u"lost with its header", 14078000);
+    }
+    logs.writeAllTxt(u"kept", 14078000);
+    auto const written = lines("ALL.TXT");
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written[0].endsWith("MHz  ZEL")) << written[0].toStdString();
+    EXPECT_EQ(written[1], "kept");
+}
+
 TEST_F(TextLogsTest, EraseActions)
 {
     logs.writeAllTxt(u"decode", 14078000);
