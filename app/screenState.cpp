@@ -101,7 +101,8 @@ void UI_Constructor::loadScreenState()
     if (read.status == activity_state::ReadResult::NotOpened)
         return;
     if (read.status == activity_state::ReadResult::NotAnObject) {
-        qCWarning(mainwindow_zel) << "could not read" << screenStatePath();
+        // kept aside as found: the next save writes a new file in its place
+        qCWarning(mainwindow_zel) << "could not read" << screenStatePath() << "kept as" << moveAside(screenStatePath());
         return;
     }
     m_screenState = read.root;

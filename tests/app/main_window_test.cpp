@@ -34,6 +34,7 @@
 #include <QJsonObject>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -723,6 +724,20 @@ TEST(MainWindow, DamagedActivityStateIsReplacedAndResetRestoresNothing)
         auto const doc = readJson(path);
         EXPECT_EQ(doc["configurations"].toObject().keys(), QStringList{"Default"});
         EXPECT_TRUE(doc["configurations"]["Default"]["outgoingText"].toString().isEmpty());
+        // The damaged file is kept aside as found before anything overwrites it.
+        auto const kept = QDir{f.dataDir()}.entryList({"activity-state.json.bak-*"}, QDir::Files);
+        if (reset) {
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(QRegularExpression{R"(^activity-state\.json\.bak-\d{8}T\d{6}Z$)"}.match(kept.first()).hasMatch())
+            << kept.first().toStdString();
+        EXPECT_EQ(bytesOf(QDir{f.dataDir()}.absoluteFilePath(kept.first())), "[not an object");
+        bool named = false;
+        for (auto const &line : log.lines())
+            named |= line.text.contains("could not read") && line.text.contains(kept.first());
+        EXPECT_TRUE(named);
     }
 }
 
