@@ -5,15 +5,19 @@
 #include "MessagePanel.h"
 #include "MessageReplyDialog.h"
 #include "UI_Constructor.h"
+#include "ZELMessageBox.h"
+#include "qt_helpers.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -57,12 +61,57 @@ QDateTime readUtc(QString const &text)
     return QDateTime(d, t, Qt::UTC);
 }
 
+// A damaged inbox found before anything uses it: what SQLite said and where the file was kept.
+struct SetAside
+{
+    QString damage;
+    QString keptAs; // empty when it could not be moved
+};
+
+// Moves a damaged inbox aside, with the journal files beside it, and makes a new, empty store in
+// its place; nothing for a sound one.
+std::optional<SetAside> setAsideDamagedInbox(QString const &path)
+{
+    SetAside found;
+    {
+        Inbox inbox(path);
+        if (!inbox.isDamaged(&found.damage))
+            return std::nullopt;
+    }
+    found.keptAs = moveAside(path);
+    if (found.keptAs.isEmpty())
+        return found;
+    for (auto const *suffix : {"-journal", "-wal", "-shm"}) {
+        QString const companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion))
+            QFile::rename(companion, found.keptAs + QLatin1String(suffix));
+    }
+    Inbox fresh(path);
+    if (!fresh.open())
+        qCWarning(mainwindow_zel) << "no new inbox could be made at" << path << ':' << fresh.error();
+    return found;
+}
+
 } // namespace
 
 void UI_Constructor::ensureMessageDock()
 {
     if (m_messageDock)
         return;
+    // Checked before the panel holds it open; told once the window stands.
+    if (auto const aside = setAsideDamagedInbox(inboxPath())) {
+        QString const shown = QDir::toNativeSeparators(inboxPath());
+        QString const informative =
+            aside->keptAs.isEmpty()
+                ? tr("\"%1\" cannot be read (%2) and could not be moved aside; messages may not be stored.")
+                      .arg(shown, aside->damage)
+                : tr("\"%1\" cannot be read (%2). It is kept as \"%3\"; a new, empty inbox takes its place.")
+                      .arg(shown, aside->damage, QDir::toNativeSeparators(aside->keptAs));
+        qCWarning(mainwindow_zel).noquote() << informative;
+        QTimer::singleShot(0, this, [this, informative] {
+            ZELMessageBox::warning_message(this, tr("The message inbox is damaged"), informative);
+        });
+    }
     m_messagePanel = new MessagePanel(inboxPath(), this);
     m_messageDock = new QDockWidget(tr("Message Inbox"), this);
     m_messageDock->setObjectName(QStringLiteral("messageInboxDock"));

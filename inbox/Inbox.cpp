@@ -392,3 +392,30 @@ int Inbox::countGroupUnreadForCallsign(QString const &group, QString const &call
     st.bind(3, recentCutoff());
     return countWithText(st).value_or(0);
 }
+
+bool Inbox::isDamaged(QString *why)
+{
+    if (!db_) {
+        db_ = sqlitestore::openConnection(path_, &openError_);
+        if (!db_)
+            return false;
+        openError_.clear();
+    }
+    auto damaged = [why](QString const &words) {
+        if (why)
+            *why = words;
+        return true;
+    };
+    Statement st(db_, "PRAGMA quick_check;");
+    if (!st.prepared())
+        return sqlitestore::lastErrorIsDamage(db_) && damaged(sqlitestore::errorMessage(db_));
+    QStringList problems;
+    while (st.stepRow()) {
+        QString const line = st.columnText(0);
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    if (!st.finalizeOk())
+        return sqlitestore::lastErrorIsDamage(db_) && damaged(sqlitestore::errorMessage(db_));
+    return !problems.isEmpty() && damaged(problems.first());
+}

@@ -34,6 +34,10 @@ public:
     // SQLite's message for the most recent failure: of the connection while one is held, else of
     // the failed open; empty when nothing failed.
     QString error() const;
+    // Whether SQLite finds the file damaged: no database, or its quick integrity check fails. A
+    // file that cannot be read for another reason (locked, no permission) is not damaged. why
+    // (when given) gets SQLite's words. Opens the connection when none is held, without the schema.
+    bool isDamaged(QString *why = nullptr);
 
     // The type is the storage type ("STORE", "DELIVERED", "UNREAD", "READ"); the pattern is a LIKE
     // pattern ("%" matches every station).

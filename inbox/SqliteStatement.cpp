@@ -37,6 +37,12 @@ bool execScript(sqlite3 *db, const char *script)
 
 QString errorMessage(sqlite3 *db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
 
+bool lastErrorIsDamage(sqlite3 *db)
+{
+    int const code = db ? sqlite3_errcode(db) & 0xff : SQLITE_OK;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
 qint64 lastInsertRowId(sqlite3 *db) { return db ? sqlite3_last_insert_rowid(db) : 0; }
 
 Statement::Statement(sqlite3 *db, const char *sql)

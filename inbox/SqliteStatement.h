@@ -18,6 +18,8 @@ void closeConnection(sqlite3 *db);
 bool execScript(sqlite3 *db, const char *script);
 // The connection's message for its most recent failure.
 QString errorMessage(sqlite3 *db);
+// Whether that failure was SQLite finding the file damaged or not a database at all.
+bool lastErrorIsDamage(sqlite3 *db);
 qint64 lastInsertRowId(sqlite3 *db);
 
 class Statement

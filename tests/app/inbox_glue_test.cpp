@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace qvtest;
@@ -220,6 +221,61 @@ TEST(InboxCounts, KeptThroughStoreReadDeleteAndRestart)
     again.ui->actionShow_Message_Inbox->setChecked(false);
     again.ui->actionShow_Message_Inbox->setChecked(true);
     EXPECT_EQ(again.m_inboxCounts, (QMap<QString, int>{{"W2XYZ", 1}, {"@GRP", 1}}));
+}
+
+TEST(InboxAtStart, ADamagedInboxIsToldOnceKeptAsideAndANewOneMade)
+{
+    WindowFixture f;
+    QDir{}.mkpath(f.dataDir());
+    QString const path = QDir{f.dataDir()}.absoluteFilePath("inbox.db3");
+    QByteArray garbage(8192, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) % 251);
+    {
+        QFile file{path};
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    UI_Constructor &w = f.start();
+    auto damagedBoxes = [&] {
+        int n = 0;
+        for (auto const &box : f.guard().seen())
+            n += box.text == QLatin1String("The message inbox is damaged");
+        return n;
+    };
+    ASSERT_TRUE(qvtest::waitFor([&] { return damagedBoxes() == 1; }));
+    auto const box = *std::find_if(f.guard().seen().cbegin(), f.guard().seen().cend(), [](auto const &b) {
+        return b.text == QLatin1String("The message inbox is damaged");
+    });
+    auto const kept = QDir{f.dataDir()}.entryList({"inbox.db3.bak-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QString const keptPath = QDir{f.dataDir()}.absoluteFilePath(kept.first());
+    EXPECT_TRUE(box.informativeText.contains(path)) << box.informativeText.toStdString();
+    EXPECT_TRUE(box.informativeText.contains(keptPath)) << box.informativeText.toStdString();
+    QFile keptFile{keptPath};
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), garbage);
+
+    // A new, empty store in its place, which the window stores into and the panel shows.
+    Inbox fresh(path);
+    EXPECT_FALSE(fresh.isDamaged());
+    ASSERT_TRUE(fresh.open()) << fresh.error().toStdString();
+    EXPECT_EQ(fresh.count("UNREAD", Inbox::Field::Whole, "%"), 0);
+    UI_Constructor::CommandDetail d;
+    d.from = "W2XYZ";
+    d.to = "K1ABC";
+    d.cmd = " MSG ";
+    d.text = "AFTER THE DAMAGE";
+    d.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
+    EXPECT_GT(w.addCommandToMyInbox(d), 0);
+    EXPECT_EQ(fresh.count("UNREAD", Inbox::Field::Whole, "%"), 1);
+
+    // Said once: the next window finds a sound store.
+    f.stop();
+    f.start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(damagedBoxes(), 1);
+    EXPECT_EQ(QDir{f.dataDir()}.entryList({"inbox.db3.bak-*"}, QDir::Files).size(), 1);
 }
 
 TEST(InboxDock, OneDockWhoseVisibilityTheActionFollows)

@@ -86,7 +86,44 @@ TEST_F(InboxDamage, DamagedFilesFailCleanlyAndStayUnchanged)
             expectFailures(inbox, c.name);
             EXPECT_TRUE(inbox.error().contains(c.errorPart)) << c.name << ": " << inbox.error().toStdString();
         }
+        {
+            // What the window asks at start, before it uses the file.
+            Inbox inbox(file);
+            QString why;
+            EXPECT_TRUE(inbox.isDamaged(&why)) << c.name;
+            EXPECT_FALSE(why.isEmpty()) << c.name;
+        }
         EXPECT_EQ(fileDigest(file), digest) << c.name;
+    }
+}
+
+TEST_F(InboxDamage, SoundNewAndLockedFilesAreNotTakenForDamaged)
+{
+    fill(path, 50);
+    QByteArray const digest = fileDigest(path);
+    {
+        Inbox sound(path);
+        QString why;
+        EXPECT_FALSE(sound.isDamaged(&why)) << why.toStdString();
+        EXPECT_TRUE(why.isEmpty());
+        EXPECT_TRUE(sound.open()); // the check leaves a store that works as before
+        EXPECT_EQ(sound.count("STORE", Inbox::Field::To, "%"), 50);
+    }
+    EXPECT_EQ(fileDigest(path), digest);
+    {
+        Inbox fresh(dir.filePath("new.db3"));
+        EXPECT_FALSE(fresh.isDamaged());
+    }
+    {
+        // Another program holding the file is no damage: the file must not be moved aside.
+        OutsideLock lock(path);
+        ASSERT_TRUE(lock.locked());
+        Inbox busy(path);
+        EXPECT_FALSE(busy.isDamaged());
+    }
+    {
+        Inbox missingFolder(dir.filePath("no/such/folder/inbox.db3"));
+        EXPECT_FALSE(missingFolder.isDamaged());
     }
 }
 
