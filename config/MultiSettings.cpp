@@ -149,11 +149,11 @@ private:
 #include "MultiSettings.moc"
 
 MultiSettings::impl::impl(MultiSettings *owner, QString const &config_name)
-    : settings_{prepared_file_name(), QSettings::IniFormat}, owner_{owner}, default_font_{QGuiApplication::font()},
+    : settings_{prepared_file_name(), settings_file::format()}, owner_{owner}, default_font_{QGuiApplication::font()},
       configurations_group_{new QActionGroup{this}}
 {
     settings_.childGroups(); // the file is parsed on first use
-    if (settings_.status() == QSettings::FormatError) {
+    if (settings_file::had_unparsed_lines(settings_) && !settings_file::damage_reported(settings_.fileName())) {
         auto const kept =
             settings_file::keep_start_copy(settings_.fileName(), QStringLiteral("lines that cannot be parsed"));
         if (qobject_cast<QApplication *>(QCoreApplication::instance()))

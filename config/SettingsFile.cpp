@@ -1,23 +1,36 @@
 #include "SettingsFile.h"
 
 #include "ZELMessageBox.h"
+#include "qt_helpers.h"
 
 #include <QApplication>
+#include <QAtomicInteger>
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
-#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 Q_LOGGING_CATEGORY(settingsfile_zel, "settingsfile.zel", QtWarningMsg)
 
 QString backup_name(QString const &file_name) { return file_name + QStringLiteral(".bak"); }
 
-// Files whose start copy was kept in this run, and whose write failure was shown.
+// Files whose start copy was kept in this run, whose damage was shown, and whose write failure
+// was shown.
 QSet<QString> &kept_files()
+{
+    static QSet<QString> files;
+    return files;
+}
+QSet<QString> &damage_shown()
 {
     static QSet<QString> files;
     return files;
@@ -27,9 +40,162 @@ QSet<QString> &failures_shown()
     static QSet<QString> files;
     return files;
 }
+
+// Files whose last reading met lines it could not parse; the format's functions may run on any
+// thread that uses a settings object.
+QMutex unparsed_lock;
+QSet<QString> &unparsed_files()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+// A folder of this process for the stages of reads and writes (in the temporary-files location,
+// made again when it has gone); the settings file's own folder when none can be made.
+QString stage_folder(QString const &file_name)
+{
+    static QMutex lock;
+    static std::unique_ptr<QTemporaryDir> folder;
+    QMutexLocker locked{&lock};
+    if (!folder || !folder->isValid() || !QFileInfo{folder->path()}.isDir())
+        folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("qv-settings-XXXXXX")));
+    return folder->isValid() ? folder->path() : QFileInfo{file_name}.absolutePath();
+}
+
+// A name for one stage, used once: settings objects keep what they read of a file name, so no
+// name may come twice.
+QString stage_name(QString const &file_name)
+{
+    static QAtomicInteger<quint32> next{0};
+    return QDir{stage_folder(file_name)}.filePath(QStringLiteral("%1-%2-%3.ini")
+                                                      .arg(QFileInfo{file_name}.completeBaseName())
+                                                      .arg(QCoreApplication::applicationPid())
+                                                      .arg(next.fetchAndAddRelaxed(1)));
+}
+
+void remove_stage(QString const &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".lock"));
+}
+
+// The keys and values of an INI file, read by Qt's INI code; unparsed tells whether it met lines
+// it could not parse.
+QSettings::SettingsMap read_ini_file(QString const &path, bool *unparsed)
+{
+    QSettings ini{path, QSettings::IniFormat};
+    QSettings::SettingsMap map;
+    for (auto const &key : ini.allKeys())
+        map.insert(key, ini.value(key));
+    *unparsed = ini.status() == QSettings::FormatError;
+    return map;
+}
+
+bool read_settings(QIODevice &device, QSettings::SettingsMap &map)
+{
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    QString const target = file ? file->fileName() : QString{};
+    // Qt's INI code reads only files, and not this one while its settings object holds it: it is
+    // read under a name of its own, a link where the system makes one (a full disk must not keep
+    // the settings from being read), else a copy.
+    QString alias = stage_name(target);
+    if (target.isEmpty() || !QFile::link(QFileInfo{target}.absoluteFilePath(), alias)) {
+        if (!writeFileWhole(alias, device.readAll())) {
+            qCWarning(settingsfile_zel) << "cannot read the settings file" << target;
+            remove_stage(alias);
+            return false;
+        }
+    }
+    bool unparsed = false;
+    map = read_ini_file(alias, &unparsed);
+    remove_stage(alias);
+    if (file) {
+        QMutexLocker lock{&unparsed_lock};
+        if (unparsed)
+            unparsed_files().insert(target);
+        else
+            unparsed_files().remove(target);
+    }
+    return true;
+}
+
+// Qt's INI code writes a stage file; its bytes go into the save file only when reading the stage
+// back gives every key and its last line is whole, and the save file takes the old file's place
+// only when they were all written and flushed. Qt's own write would commit a file cut short by a
+// full disk.
+bool write_settings(QIODevice &device, QSettings::SettingsMap const &map)
+{
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    QString const target = file ? file->fileName() : QDir::temp().filePath(QStringLiteral("settings"));
+    QString const written = stage_name(target);
+    bool ok;
+    {
+        QSettings ini{written, QSettings::IniFormat};
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            ini.setValue(it.key(), it.value());
+        ini.sync();
+        ok = ini.status() == QSettings::NoError;
+    }
+    // read back under a name no settings object has seen, so that nothing cached stands in for it
+    QString const checked = stage_name(target);
+    ok = ok && QFile::rename(written, checked);
+    QByteArray bytes;
+    if (ok) {
+        QFile stage{checked};
+        ok = stage.open(QIODevice::ReadOnly);
+        bytes = stage.readAll();
+    }
+    if (ok) {
+        bool unparsed = false;
+        QStringList read = read_ini_file(checked, &unparsed).keys();
+        QStringList wanted = map.keys();
+        std::sort(read.begin(), read.end());
+        std::sort(wanted.begin(), wanted.end());
+        ok = !unparsed && read == wanted && (map.isEmpty() || bytes.endsWith('\n'));
+    }
+    remove_stage(written);
+    remove_stage(checked);
+    if (!ok) {
+        qCWarning(settingsfile_zel) << "the settings could not be written whole beside" << target;
+        return false;
+    }
+    QString error;
+    bool const complete =
+        device.write(bytes) == bytes.size() && (!file || flushFileBufferChecked(*file, false, &error));
+    if (!complete)
+        qCWarning(settingsfile_zel) << "cannot write the settings file" << target << error;
+    return complete;
+}
+
+// Empty, or ending in the middle of a line: Qt writes every line whole, so such a file was cut
+// short (a full disk, a crash) and holds less than it did.
+bool cut_short(QByteArray const &bytes) { return bytes.trimmed().isEmpty() || !bytes.endsWith('\n'); }
+
+void show_damage(QString const &file_name, QString const &informative)
+{
+    damage_shown().insert(file_name);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ZELMessageBox::warning_message(
+            nullptr, QCoreApplication::translate("MultiSettings::impl", "The settings file is damaged"), informative);
+}
 } // namespace
 
 namespace settings_file {
+
+QSettings::Format format()
+{
+    static QSettings::Format const registered =
+        QSettings::registerFormat(QStringLiteral("ini"), &read_settings, &write_settings, Qt::CaseSensitive);
+    return registered;
+}
+
+bool had_unparsed_lines(QSettings const &settings)
+{
+    QMutexLocker lock{&unparsed_lock};
+    return unparsed_files().contains(settings.fileName());
+}
+
+bool damage_reported(QString const &file_name) { return damage_shown().contains(file_name); }
 
 void take_start_copy(QString const &file_name)
 {
@@ -37,6 +203,32 @@ void take_start_copy(QString const &file_name)
     if (!info.exists() || !info.isFile())
         return;
     auto const backup = backup_name(file_name);
+    QByteArray found;
+    if (QFile file{file_name}; file.open(QIODevice::ReadOnly))
+        found = file.readAll();
+    if (cut_short(found)) {
+        // The copy from the last start holds more than the file: it stays, and is kept for good.
+        bool const had_backup = QFileInfo{backup}.isFile();
+        auto const kept = keep_start_copy(file_name, found.trimmed().isEmpty()
+                                                         ? QStringLiteral("the file is empty")
+                                                         : QStringLiteral("the file ends in the middle of a line"));
+        auto const shown = QDir::toNativeSeparators(file_name);
+        auto const informative =
+            (found.trimmed().isEmpty()
+                 ? QCoreApplication::translate("MultiSettings::impl",
+                                               "\"%1\" is empty: every setting starts from its default.")
+                 : QCoreApplication::translate("MultiSettings::impl",
+                                               "\"%1\" ends in the middle of a line: the settings after that "
+                                               "point start from their defaults."))
+                .arg(shown) +
+            QLatin1Char(' ') +
+            (had_backup ? QCoreApplication::translate("MultiSettings::impl",
+                                                      "The copy taken at the last start is kept as \"%1\".")
+                        : QCoreApplication::translate("MultiSettings::impl", "The file as found is kept as \"%1\"."))
+                .arg(QDir::toNativeSeparators(kept));
+        show_damage(file_name, informative);
+        return;
+    }
     QFile::remove(backup);
     if (!QFile::copy(file_name, backup))
         qCWarning(settingsfile_zel) << "cannot copy the settings file" << file_name << "to" << backup;
@@ -52,8 +244,7 @@ QString keep_start_copy(QString const &file_name, QString const &reason)
         source = file_name;
     if (!QFileInfo{source}.isFile())
         return {};
-    auto const kept = file_name + QStringLiteral(".bak-") +
-                      QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
+    auto const kept = keptCopyName(file_name);
     kept_files().insert(file_name);
     if (QFileInfo::exists(kept)) {
         qCWarning(settingsfile_zel).noquote() << "an earlier copy is kept as" << kept;

@@ -4,15 +4,30 @@
 // the parser drops, a value that will be replaced), that copy is kept for good as
 // "<file>.bak-<UTC yyyyMMddTHHmmssZ>", so the operator's data is never lost silently.
 
+#include <QSettings>
 #include <QString>
 
-class QSettings;
 class QWidget;
 
 namespace settings_file {
 
-// Copies the file to "<file>.bak", replacing an older copy; does nothing for a missing file.
+// The settings file's format: Qt's INI form, read and written by Qt's own INI code, but each
+// write is checked whole before the new file takes the old one's place. A write that cannot
+// complete (a full disk) leaves the file as it was, the settings object's status AccessError
+// and its changes pending for the next sync.
+QSettings::Format format();
+
+// Whether reading the file met lines that could not be parsed (the next write drops them).
+bool had_unparsed_lines(QSettings const &settings);
+
+// Copies the file to "<file>.bak", replacing an older copy; does nothing for a missing file. A
+// file found empty or cut off in the middle of a line never replaces the copy, which holds more:
+// that copy (without one, the file as found) is kept as by keep_start_copy, and a warning box
+// (in a program with widgets) names both.
 void take_start_copy(QString const &file_name);
+
+// Whether this run already kept a copy of the file and told the operator.
+bool damage_reported(QString const &file_name);
 
 // Keeps the start copy (or, without one, the file itself) as "<file>.bak-<UTC time>" unless that
 // was done already in this run; never replaces an existing kept copy. Logs the reason. Returns

@@ -3,7 +3,9 @@
 #include "Configuration.h"
 #include "MultiSettings.h"
 #include "NameDialog.h"
+#include "file_size_limit.h"
 #include "modal_helper.h"
+#include "qt_print.h"
 #include "qt_wait.h"
 #include "support/station_dirs.h"
 
@@ -556,6 +558,122 @@ TEST(MultiSettingsFile, FailedWriteIsShownOnce)
     StubWindow::trigger(w.sub_menu("Default"), "Clone");
     ASSERT_EQ(guard.count(), 1);
     EXPECT_EQ(guard.last().text, "Cannot save the settings");
+}
+
+// A file as the program leaves it: a few configurations' worth of keys.
+QByteArray full_file(qvtest::StationDirs const &dirs)
+{
+    {
+        MultiSettings multi;
+        auto *s = multi.settings();
+        for (int i = 0; i < 200; ++i)
+            s->setValue(QStringLiteral("Configuration/Key%1").arg(i), QStringLiteral("value number %1").arg(i));
+        s->setValue("MultiSettings/Portable/Configuration/MyCall", "PORT");
+    }
+    return dirs.read_ini();
+}
+
+QByteArray file_bytes(QString const &path)
+{
+    QFile file{path};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{};
+}
+
+TEST(MultiSettingsFile, AWriteWithoutRoomLeavesTheFileWholeAndIsTriedAgain)
+{
+    qvtest::StationDirs dirs;
+    MultiSettings multi;
+    auto *s = multi.settings();
+    s->setValue("Configuration/MyCall", "K1ABC");
+    s->sync();
+    ASSERT_EQ(s->status(), QSettings::NoError);
+    QByteArray const before = dirs.read_ini();
+    ASSERT_TRUE(before.contains("MyCall=K1ABC"));
+
+    // Changes that fit Qt's write buffer and ones that do not; written by an explicit sync and by
+    // the settings object's own from the event loop.
+    for (int size : {2000, 40000}) {
+        SCOPED_TRACE(size);
+        s->setValue("Configuration/Big", QString(size, QLatin1Char('x')));
+        {
+            qvtest::FileSizeLimit const full{before.size() + 100};
+            s->sync();
+            EXPECT_EQ(s->status(), QSettings::AccessError);
+            EXPECT_EQ(dirs.read_ini(), before);
+            s->setValue("Configuration/Later", size);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dirs.read_ini(), before);
+        }
+        EXPECT_EQ(QDir{dirs.config_dir()}.entryList(QDir::Files), QStringList{dirs.ini_path().section('/', -1)})
+            << "nothing left behind";
+        // Room again: what could not be written is written now (the status keeps the first error).
+        s->sync();
+        auto const keys = dirs.keys();
+        EXPECT_EQ(keys.value("Configuration/Big").toString().size(), size);
+        EXPECT_EQ(keys.value("Configuration/Later").toInt(), size);
+        EXPECT_EQ(keys.value("Configuration/MyCall").toString(), "K1ABC");
+        s->remove("Configuration/Big");
+        s->remove("Configuration/Later");
+        s->sync();
+        ASSERT_EQ(dirs.read_ini(), before);
+    }
+}
+
+TEST(MultiSettingsFile, EmptiedOrCutFileNeverReplacesTheBackupAndIsShown)
+{
+    struct Case
+    {
+        char const *name;
+        std::function<QByteArray(QByteArray const &)> damage;
+        bool earlier_start; // a start copy from an earlier run is there
+    };
+    Case const cases[] = {
+        {"emptied", [](QByteArray const &) { return QByteArray{}; }, true},
+        {"cut in half", [](QByteArray const &full) { return full.left(full.size() / 2); }, true},
+        {"cut in half, first start here", [](QByteArray const &full) { return full.left(full.size() / 2); }, false},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::StationDirs dirs;
+        QByteArray const full = full_file(dirs);
+        QString const backup = dirs.ini_path() + ".bak";
+        if (c.earlier_start) {
+            {
+                MultiSettings again;
+            } // the start that took the copy of the whole file
+            ASSERT_EQ(file_bytes(backup), full);
+        } else {
+            QFile::remove(backup);
+        }
+        QByteArray const damaged = c.damage(full);
+        dirs.write_ini(damaged);
+        qvtest::ModalGuard guard;
+        {
+            MultiSettings multi;
+            EXPECT_EQ(multi.configuration_name(), "Default");
+        }
+        // The copy of the whole file is not replaced by one that holds less, and is kept for good.
+        if (c.earlier_start) {
+            EXPECT_EQ(file_bytes(backup), full);
+        }
+        auto const kept = QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        QString const kept_path = QDir{dirs.config_dir()}.absoluteFilePath(kept.first());
+        EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
+        // Told in a box, once, naming the file and the copy.
+        ASSERT_EQ(guard.count(), 1);
+        EXPECT_EQ(guard.last().text, "The settings file is damaged");
+        EXPECT_TRUE(guard.last().informativeText.contains(dirs.ini_path()))
+            << guard.last().informativeText.toStdString();
+        EXPECT_TRUE(guard.last().informativeText.contains(kept_path)) << guard.last().informativeText.toStdString();
+
+        // The next start finds the file whole again: no box, the kept copy stays.
+        {
+            MultiSettings next;
+        }
+        EXPECT_EQ(guard.count(), 1);
+        EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
+    }
 }
 
 } // namespace
