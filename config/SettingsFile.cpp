@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 Q_LOGGING_CATEGORY(settingsfile_zel, "settingsfile.zel", QtWarningMsg)
@@ -50,28 +49,26 @@ QSet<QString> &unparsed_files()
     return files;
 }
 
-// A folder of this process for the stages of reads and writes (in the temporary-files location,
-// made again when it has gone); the settings file's own folder when none can be made.
-QString stage_folder(QString const &file_name)
+// A folder for the stages of one read or write, in the temporary-files location, gone with it.
+// Settings objects keep what they read of a file name, so no stage name may come twice.
+class Stages
 {
-    static QMutex lock;
-    static std::unique_ptr<QTemporaryDir> folder;
-    QMutexLocker locked{&lock};
-    if (!folder || !folder->isValid() || !QFileInfo{folder->path()}.isDir())
-        folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("qv-settings-XXXXXX")));
-    return folder->isValid() ? folder->path() : QFileInfo{file_name}.absolutePath();
-}
+public:
+    explicit Stages(QString const &file_name)
+        : folder_{QDir::temp().filePath(QStringLiteral("qv-settings-XXXXXX"))},
+          base_{folder_.isValid() ? folder_.path() : QFileInfo{file_name}.absolutePath()}
+    {}
+    QString name()
+    {
+        static QAtomicInteger<quint32> next{0};
+        return QDir{base_}.filePath(
+            QStringLiteral("stage-%1-%2.ini").arg(QCoreApplication::applicationPid()).arg(next.fetchAndAddRelaxed(1)));
+    }
 
-// A name for one stage, used once: settings objects keep what they read of a file name, so no
-// name may come twice.
-QString stage_name(QString const &file_name)
-{
-    static QAtomicInteger<quint32> next{0};
-    return QDir{stage_folder(file_name)}.filePath(QStringLiteral("%1-%2-%3.ini")
-                                                      .arg(QFileInfo{file_name}.completeBaseName())
-                                                      .arg(QCoreApplication::applicationPid())
-                                                      .arg(next.fetchAndAddRelaxed(1)));
-}
+private:
+    QTemporaryDir folder_;
+    QString base_;
+};
 
 void remove_stage(QString const &path)
 {
@@ -91,6 +88,13 @@ QSettings::SettingsMap read_ini_file(QString const &path, bool *unparsed)
     return map;
 }
 
+// A key as a settings object stores it: empty groups go (a key of slashes alone becomes the
+// empty key); a backslash stays as it is.
+QString normalized_key(QString const &key)
+{
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
 bool read_settings(QIODevice &device, QSettings::SettingsMap &map)
 {
     auto *file = qobject_cast<QFileDevice *>(&device);
@@ -98,7 +102,8 @@ bool read_settings(QIODevice &device, QSettings::SettingsMap &map)
     // Qt's INI code reads only files, and not this one while its settings object holds it: it is
     // read under a name of its own, a link where the system makes one (a full disk must not keep
     // the settings from being read), else a copy.
-    QString alias = stage_name(target);
+    Stages stages{target};
+    QString alias = stages.name();
     if (target.isEmpty() || !QFile::link(QFileInfo{target}.absoluteFilePath(), alias)) {
         if (!writeFileWhole(alias, device.readAll())) {
             qCWarning(settingsfile_zel) << "cannot read the settings file" << target;
@@ -119,15 +124,28 @@ bool read_settings(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
-// Qt's INI code writes a stage file; its bytes go into the save file only when reading the stage
-// back gives every key and its last line is whole, and the save file takes the old file's place
-// only when they were all written and flushed. Qt's own write would commit a file cut short by a
-// full disk.
+// The lines of an INI file as Qt writes it that hold a key: every key takes one line (line breaks
+// in keys and values are escaped), the others are group headers and blank lines between groups.
+qsizetype key_lines(QByteArray const &bytes)
+{
+    qsizetype n = 0;
+    for (auto const &line : bytes.split('\n')) {
+        auto const text = line.endsWith('\r') ? line.chopped(1) : line;
+        n += !text.isEmpty() && !text.startsWith('[');
+    }
+    return n;
+}
+
+// Qt's INI code writes a stage file; its bytes go into the save file only when they are whole (a
+// line for every key the settings object holds, the last line ended), and the save file takes
+// the old file's place only when they were all written and flushed. Qt's own write would commit
+// a file cut short by a full disk.
 bool write_settings(QIODevice &device, QSettings::SettingsMap const &map)
 {
     auto *file = qobject_cast<QFileDevice *>(&device);
     QString const target = file ? file->fileName() : QDir::temp().filePath(QStringLiteral("settings"));
-    QString const written = stage_name(target);
+    Stages stages{target};
+    QString const written = stages.name();
     bool ok;
     {
         QSettings ini{written, QSettings::IniFormat};
@@ -136,27 +154,19 @@ bool write_settings(QIODevice &device, QSettings::SettingsMap const &map)
         ini.sync();
         ok = ini.status() == QSettings::NoError;
     }
-    // read back under a name no settings object has seen, so that nothing cached stands in for it
-    QString const checked = stage_name(target);
-    ok = ok && QFile::rename(written, checked);
     QByteArray bytes;
     if (ok) {
-        QFile stage{checked};
+        QFile stage{written};
         ok = stage.open(QIODevice::ReadOnly);
         bytes = stage.readAll();
     }
-    if (ok) {
-        bool unparsed = false;
-        QStringList read = read_ini_file(checked, &unparsed).keys();
-        QStringList wanted = map.keys();
-        std::sort(read.begin(), read.end());
-        std::sort(wanted.begin(), wanted.end());
-        ok = !unparsed && read == wanted && (map.isEmpty() || bytes.endsWith('\n'));
-    }
     remove_stage(written);
-    remove_stage(checked);
-    if (!ok) {
-        qCWarning(settingsfile_zel) << "the settings could not be written whole beside" << target;
+    QSet<QString> keys; // as the settings object holds them: the empty key is refused
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (!it.key().isEmpty())
+            keys.insert(normalized_key(it.key()));
+    if (!ok || key_lines(bytes) != keys.size() || (!bytes.isEmpty() && !bytes.endsWith('\n'))) {
+        qCWarning(settingsfile_zel) << "the settings could not be written whole for" << target;
         return false;
     }
     QString error;

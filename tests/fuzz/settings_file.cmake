@@ -1,0 +1,1 @@
+qv_add_fuzz_target(settings_file LIBS qvconfig)
