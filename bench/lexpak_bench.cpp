@@ -1,15 +1,20 @@
 // LEXPAK figures: dictionary start-up time and memory, compression of a 60-word message with a
-// cold and a warm lookup cache, the core lookup, and the word checker over a compose text.
+// cold and a warm lookup cache, the core lookup, the word checker over a compose text, and long
+// messages: compression and the frames built for 500, 8,000 and 64,000 characters.
+// Usage: lexpak_bench [longest message, default 64000 characters]
 #include "LEXPAK.h"
 #include "LEXPAK_checker.h"
+#include "Varicode.h"
 #include "zelcore/protocol/lexpak.hpp"
 #include "zelcore/protocol/lexpak_data.hpp"
 
 #include <QApplication>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -60,6 +65,31 @@ QString message(std::mt19937 &rng)
         }
     }
     return words.join(QLatin1Char(' '));
+}
+
+// A long message of the given length: words with blanks, or one run of dictionary words without
+// a blank (each lookup then sees the whole rest of the run).
+QString longMessage(std::mt19937 &rng, qsizetype length, bool blanks)
+{
+    QString text;
+    while (text.size() < length) {
+        text += blanks ? message(rng) + QLatin1Char(' ') : word(70 + rng() % 5000);
+    }
+    text.truncate(length);
+    return text;
+}
+
+// Milliseconds per call, repeated until about 200 ms are spent (at least once).
+template <typename Fn>
+double perCallMs(Fn &&fn)
+{
+    int calls = 0;
+    auto const t0 = Clock::now();
+    do {
+        fn();
+        ++calls;
+    } while (msSince(t0) < 200);
+    return msSince(t0) / calls;
 }
 
 } // namespace
@@ -146,6 +176,27 @@ int main(int argc, char **argv)
         LEXPAKChecker::checkRange(&edit, 0, -1);
     double const checkWarm = msSince(t0) / checkRounds;
     std::printf("checkRange, 500-character text: first %.2f ms, repeated %.2f ms\n", checkCold, checkWarm);
+
+    // Long messages, as the transmit queue and the compose preview build them.
+    qsizetype const longest = argc > 1 ? std::max(1, std::atoi(argv[1])) : 64000;
+    for (bool const blanks : {true, false}) {
+        for (qsizetype const length : {qsizetype(500), qsizetype(8000), qsizetype(64000)}) {
+            if (length > longest)
+                continue;
+            QString const text = longMessage(rng, length, blanks);
+            std::size_t frames = 0, fastFrames = 0;
+            double const compressMs = perCallMs([&] { LEXPAK::compress(text); });
+            double const normalMs = perCallMs(
+                [&] { frames = Varicode::buildMessageFrames("Q1ABC", "FN20", "", text, false, false, 0).size(); });
+            double const fastMs = perCallMs(
+                [&] { fastFrames = Varicode::buildMessageFrames("Q1ABC", "FN20", "", text, false, false, 1).size(); });
+            std::printf("%6lld characters %s: compress %.3f ms; frames built: Normal %.2f ms (%zu frames), "
+                        "Fast %.2f ms (%zu frames)\n",
+                        static_cast<long long>(length), blanks ? "of words  " : "no blanks ", compressMs, normalMs,
+                        frames, fastMs, fastFrames);
+            std::fflush(stdout);
+        }
+    }
     std::printf("resident memory at the end: %ld KiB (peak %ld KiB)\n", statusKiB("VmRSS"), statusKiB("VmHWM"));
     return 0;
 }
