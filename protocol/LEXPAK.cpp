@@ -217,66 +217,94 @@ bool LEXPAK::exists(QString const &text, unsigned int *index)
 
 LEXPAK::Compressed LEXPAK::compress(QString const &text)
 {
-    // Characters that cannot be covered are left out and counted with the next code word, so
-    // that the counts always describe a true prefix of the text.
-    QString kept;
-    std::vector<qsizetype> origin; // position in text of each kept character
-    kept.reserve(text.size());
-    origin.reserve(static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (coverable(text[i])) {
-            kept.append(text[i]);
-            origin.push_back(i);
-        }
-    }
-
-    struct Piece
-    {
-        unsigned int index;
-        bool flag;
-        qsizetype end; // position in kept after the piece (and its blank)
-    };
-    std::vector<Piece> pieces;
-    qsizetype start = 0;
-    for (;;) {
-        qsizetype const blank = kept.indexOf(QLatin1Char(' '), start);
-        bool const last = blank < 0;
-        qsizetype const stop = last ? kept.size() : blank;
-        if (start == stop) {
-            // A leading blank or a further blank of a run: the one-character blank word.
-            if (!last) {
-                bool found = false;
-                unsigned int const i = lookup(QStringLiteral(" "), &found);
-                if (found)
-                    pieces.push_back({i, false, start + 1});
-            }
-        } else {
-            qsizetype p = start;
-            while (p < stop) {
-                bool found = false;
-                unsigned int const i = lookup(kept.mid(p, stop - p), &found);
-                if (!found)
-                    break;
-                p += map[i].length;
-                bool const flag = !last && p >= stop;
-                pieces.push_back({i, flag, flag ? p + 1 : p});
-            }
-        }
-        if (last)
-            break;
-        start = stop + 1;
-    }
-
     Compressed out;
-    out.reserve(static_cast<qsizetype>(pieces.size()));
-    qsizetype done = 0;
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        qsizetype const end =
-            k + 1 == pieces.size() ? text.size() : origin[static_cast<std::size_t>(pieces[k].end - 1)] + 1;
-        out.append({codeword(pieces[k].index, pieces[k].flag, 4, 7, 9), static_cast<unsigned int>(end - done)});
-        done = end;
-    }
+    Reader reader(text);
+    std::pair<QList<bool>, unsigned int> pair;
+    while (reader.next(pair))
+        out.append(std::move(pair));
     return out;
+}
+
+// The text is cut at its blanks into words, and each word is covered from the left by the
+// longest dictionary words that begin what is left of it; a word followed by a blank carries
+// the blank in its last piece's flag, and every further blank of a run (or a leading one) is
+// the one-character blank word. Characters that cannot be covered are left out and counted with
+// the next code word, so that the counts always describe a true prefix of the text.
+bool LEXPAK::Reader::nextPiece(Piece &piece)
+{
+    qsizetype const n = text_.size();
+    auto nextKept = [this, n](qsizetype i) {
+        while (i < n && !coverable(text_[i]))
+            ++i;
+        return i;
+    };
+    for (;;) {
+        qsizetype const j = nextKept(at_);
+        if (j == n)
+            return false;
+        if (text_[j] == QLatin1Char(' ')) {
+            // Only a word's last piece takes the blank after it, so this one opens a word: a
+            // leading blank or a further blank of a run.
+            at_ = j + 1;
+            bool found = false;
+            unsigned int const i = lookup(QStringLiteral(" "), &found);
+            if (!found)
+                continue;
+            piece = {i, false, j + 1};
+            return true;
+        }
+        // What a lookup decides on: the word's next characters, as many as the longest word has.
+        std::size_t const width = core::detail::max_word_length();
+        QString window;
+        std::vector<qsizetype> where; // position in the text of each character of the window
+        window.reserve(static_cast<qsizetype>(width));
+        where.reserve(width);
+        for (qsizetype k = j; k < n && where.size() < width; ++k) {
+            if (!coverable(text_[k]))
+                continue;
+            if (text_[k] == QLatin1Char(' '))
+                break;
+            window.append(text_[k]);
+            where.push_back(k);
+        }
+        bool found = false;
+        unsigned int const i = lookup(window, &found);
+        if (!found) {
+            // Nothing covers the rest of this word: go on after the next blank.
+            qsizetype k = j;
+            while (k < n && !(coverable(text_[k]) && text_[k] == QLatin1Char(' ')))
+                ++k;
+            at_ = k < n ? k + 1 : n;
+            continue;
+        }
+        qsizetype const last = where[map[i].length - 1];
+        qsizetype const after = nextKept(last + 1);
+        if (after < n && text_[after] == QLatin1Char(' ')) {
+            piece = {i, true, after + 1}; // the word ends here, and a blank follows it
+            at_ = after + 1;
+        } else {
+            piece = {i, false, last + 1};
+            at_ = after;
+        }
+        return true;
+    }
+}
+
+bool LEXPAK::Reader::next(std::pair<QList<bool>, unsigned int> &pair)
+{
+    if (!started_) {
+        started_ = true;
+        hasAhead_ = nextPiece(ahead_);
+    }
+    if (!hasAhead_)
+        return false;
+    Piece const piece = ahead_;
+    hasAhead_ = nextPiece(ahead_);
+    // The last code word also counts the characters after it that nothing covers.
+    qsizetype const end = hasAhead_ ? piece.end : text_.size();
+    pair = {codeword(piece.index, piece.flag, 4, 7, 9), static_cast<unsigned int>(end - done_)};
+    done_ = end;
+    return true;
 }
 
 QString LEXPAK::decompress(QList<bool> const &bits)

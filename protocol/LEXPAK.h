@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <utility>
@@ -57,6 +58,33 @@ public:
     // code word (with the last one at the end of the text). A character outside Latin-1 is
     // sent as "?".
     static Compressed compress(QString const &text);
+
+    // The pairs of compress(), one at a time: each is made when asked for, from the characters
+    // it needs and a look at those after it, so that taking the first pairs of a long text (as a
+    // frame does) costs no more than for a short one. The text must outlive the reader.
+    class Reader
+    {
+    public:
+        explicit Reader(QStringView text) : text_(text) {}
+        // The next pair; false at the end of the text.
+        bool next(std::pair<QList<bool>, unsigned int> &pair);
+
+    private:
+        struct Piece
+        {
+            unsigned int index;
+            bool flag;
+            qsizetype end; // position in the text after the piece (and its blank)
+        };
+        bool nextPiece(Piece &piece);
+
+        QStringView text_;
+        qsizetype at_ = 0;   // where the search for the next piece starts
+        qsizetype done_ = 0; // characters counted by the pairs given so far
+        Piece ahead_{};      // the piece after the one given last
+        bool started_ = false;
+        bool hasAhead_ = false;
+    };
 
     // Expands code-word bits; malformed bits end the expansion, keeping the text made so far.
     static QString decompress(QList<bool> const &bits);

@@ -53,21 +53,54 @@ const QRegularExpression &gridRe()
 
 namespace VaricodeTables {
 
+QRegularExpressionMatch matchHead(const QRegularExpression &re, Subject subject)
+{
+    // The subject's validity is known: a text with a lone surrogate matches nothing, as the
+    // check before each match would find, and a valid one is not checked again.
+    if (!subject.valid)
+        return {};
+    return re.match(subject.text, 0, QRegularExpression::NormalMatch,
+                    QRegularExpression::DontCheckSubjectStringMatchOption);
+}
+
+qsizetype lastInvalidUtf16(QStringView text)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            last = i;
+    }
+    return last;
+}
+
+qsizetype lastUncodable(QStringView text)
+{
+    static const QSet<QString> valid = Varicode::huffValidChars(huffTable());
+    for (qsizetype i = text.size(); i-- > 0;)
+        if (!valid.contains(QString(text[i]).toUpper()))
+            return i;
+    return -1;
+}
+
 QString packHuffMessage(const QString &text, QList<bool> prefix, int *n)
 {
-    const QSet<QString> valid = Varicode::huffValidChars(huffTable());
-    for (QChar c : text) {
-        if (!valid.contains(QString(c).toUpper())) {
-            if (n)
-                *n = 0;
-            return {};
-        }
+    return packHuffCodable(text, lastUncodable(text) < 0, std::move(prefix), n);
+}
+
+QString packHuffCodable(QStringView text, bool codable, QList<bool> prefix, int *n)
+{
+    if (!codable) {
+        if (n)
+            *n = 0;
+        return {};
     }
     QList<bool> bits = prefix;
     int count = 0;
     // Every code of the table is one character of at least 2 bits, so no more than the first 71
     // characters can reach the frame: encoding just those gives the same frame for long texts.
-    for (const auto &pair : Varicode::huffEncode(huffTable(), text.left(71).toUpper())) {
+    for (const auto &pair : Varicode::huffEncode(huffTable(), text.left(71).toString().toUpper())) {
         if (bits.size() + pair.second.size() > 71)
             break;
         bits.append(pair.second);
@@ -81,9 +114,17 @@ QString packHuffMessage(const QString &text, QList<bool> prefix, int *n)
 
 QString packCompressedMessage(const QString &text, QList<bool> prefix, int *n)
 {
+    return packCompressedView(text, std::move(prefix), n);
+}
+
+QString packCompressedView(QStringView text, QList<bool> prefix, int *n)
+{
     QList<bool> bits = prefix;
     int count = 0;
-    for (const auto &pair : LEXPAK::compress(text)) {
+    // Only the code words that fit are made.
+    LEXPAK::Reader reader(text);
+    std::pair<QList<bool>, unsigned int> pair;
+    while (reader.next(pair)) {
         if (bits.size() + pair.first.size() > 71)
             break;
         bits.append(pair.first);
@@ -93,6 +134,21 @@ QString packCompressedMessage(const QString &text, QList<bool> prefix, int *n)
     if (n)
         *n = count;
     return packBits(bits);
+}
+
+QString packDataCodable(QStringView text, bool codable, int *n)
+{
+    int hc = 0, cc = 0;
+    const QString h = packHuffCodable(text, codable, {true, false}, &hc);
+    const QString c = packCompressedView(text, {true, true}, &cc);
+    if (hc > cc) {
+        if (n)
+            *n = hc;
+        return h;
+    }
+    if (n)
+        *n = cc;
+    return c;
 }
 
 } // namespace VaricodeTables
@@ -134,11 +190,11 @@ QStringList Varicode::unpackCompoundFrame(const QString &text, quint8 *pType, qu
 // ---------------------------------------------------------------------------------------------
 // Heartbeat and CQ
 // ---------------------------------------------------------------------------------------------
-QString Varicode::packHeartbeatMessage(QString const &text, QString const &callsign, int *n)
+QString VaricodeTables::packHeartbeatHead(Subject subject, QString const &callsign, int *n)
 {
     if (n)
         *n = 0;
-    const auto m = heartbeatRe().match(text);
+    const auto m = matchHead(heartbeatRe(), subject);
     if (!m.hasMatch())
         return {};
     const QString type = m.captured(QStringLiteral("type"));
@@ -146,9 +202,9 @@ QString Varicode::packHeartbeatMessage(QString const &text, QString const &calls
     if (callsign.isEmpty())
         return {};
 
-    quint16 number = nmaxgrid;
+    quint16 number = Varicode::nmaxgrid;
     if (grid.size() == 4 && gridRe().match(grid).hasMatch())
-        number = packGrid(grid);
+        number = Varicode::packGrid(grid);
 
     quint8 variant = 0;
     if (type.startsWith(QLatin1String("CQ"))) {
@@ -166,10 +222,15 @@ QString Varicode::packHeartbeatMessage(QString const &text, QString const &calls
             }
     }
 
-    const QString frame = packCompoundFrame(callsign, FrameHeartbeat, number, variant);
+    const QString frame = Varicode::packCompoundFrame(callsign, Varicode::FrameHeartbeat, number, variant);
     if (n)
         *n = frame.isEmpty() ? 0 : int(m.capturedLength(0));
     return frame;
+}
+
+QString Varicode::packHeartbeatMessage(QString const &text, QString const &callsign, int *n)
+{
+    return packHeartbeatHead({text, QStringView(text).isValidUtf16()}, callsign, n);
 }
 
 QStringList Varicode::unpackHeartbeatMessage(const QString &text, quint8 *pType, bool *isAlt, quint8 *pBits3)
@@ -192,12 +253,22 @@ QStringList Varicode::unpackHeartbeatMessage(const QString &text, quint8 *pType,
 // ---------------------------------------------------------------------------------------------
 // Compound callsign, with a grid or a directed command
 // ---------------------------------------------------------------------------------------------
-QString Varicode::packCompoundMessage(QString const &text, int *n)
+QString VaricodeTables::packCompoundHead(Subject subject, int *n)
 {
+    const QStringView text = subject.text;
     if (n)
         *n = 0;
     qCDebug(varicode_zel) << "trying to pack compound message" << text;
-    const auto m = compoundRe().match(text);
+    // The pattern needs a grave accent after the leading white space; looking for it first
+    // spares the expression's search for that character through the whole of a long text.
+    qsizetype head = 0;
+    while (head < text.size() && (text[head].isSpace() || text[head].unicode() <= 0x20))
+        ++head;
+    if (head == text.size() || text[head] != QLatin1Char('`')) {
+        qCDebug(varicode_zel) << "no match for compound message" << text;
+        return {};
+    }
+    const auto m = matchHead(compoundRe(), subject);
     if (!m.hasMatch()) {
         qCDebug(varicode_zel) << "no match for compound message" << text;
         return {};
@@ -212,24 +283,29 @@ QString Varicode::packCompoundMessage(QString const &text, int *n)
         return {};
 
     const bool known = directedCmds().contains(cmd);
-    const bool allowed = isCommandAllowed(cmd);
+    const bool allowed = Varicode::isCommandAllowed(cmd);
     qCDebug(varicode_zel) << "try pack cmd" << cmd << (known ? "true" : "false") << (allowed ? "true" : "false");
 
-    quint8 kind = FrameCompound;
-    quint16 number = nmaxgrid;
+    quint8 kind = Varicode::FrameCompound;
+    quint16 number = Varicode::nmaxgrid;
     if (!cmd.isEmpty() && known && allowed) {
         const quint8 report = num.isEmpty() ? 0 : reportField(num);
-        kind = FrameCompoundDirected;
-        number =
-            static_cast<quint16>(nusergrid + packCmd(static_cast<quint8>(directedCmds().value(cmd)), report, nullptr));
+        kind = Varicode::FrameCompoundDirected;
+        number = static_cast<quint16>(
+            Varicode::nusergrid + Varicode::packCmd(static_cast<quint8>(directedCmds().value(cmd)), report, nullptr));
     } else if (!grid.isEmpty()) {
-        number = packGrid(grid);
+        number = Varicode::packGrid(grid);
     }
 
-    const QString frame = packCompoundFrame(callsign, kind, number, 0);
+    const QString frame = Varicode::packCompoundFrame(callsign, kind, number, 0);
     if (n)
         *n = frame.isEmpty() ? 0 : int(m.capturedLength(0));
     return frame;
+}
+
+QString Varicode::packCompoundMessage(QString const &text, int *n)
+{
+    return packCompoundHead({text, QStringView(text).isValidUtf16()}, n);
 }
 
 QStringList Varicode::unpackCompoundMessage(const QString &text, quint8 *pType, quint8 *pBits3)
@@ -260,17 +336,17 @@ QStringList Varicode::unpackCompoundMessage(const QString &text, quint8 *pType, 
 // Directed command: kind (3), sender (28), recipient (28), command (5), two portable flags,
 // number (6)
 // ---------------------------------------------------------------------------------------------
-QString Varicode::packDirectedMessage(QString const &text, QString const &mycall, QString *pTo, bool *pToCompound,
-                                      QString *pCmd, QString *pNum, int *n)
+QString VaricodeTables::packDirectedHead(Subject subject, QString const &mycall, QString *pTo, bool *pToCompound,
+                                         QString *pCmd, QString *pNum, int *n)
 {
     if (n)
         *n = 0;
-    const auto m = directedRe().match(text);
+    const auto m = matchHead(directedRe(), subject);
     if (!m.hasMatch())
         return {};
 
     QString sender = mycall;
-    if (isCompoundCallsign(sender))
+    if (Varicode::isCompoundCallsign(sender))
         sender = QStringLiteral("<....>");
     QString to = m.captured(QStringLiteral("callsign"));
     const QString cmd = m.captured(QStringLiteral("cmd"));
@@ -279,7 +355,7 @@ QString Varicode::packDirectedMessage(QString const &text, QString const &mycall
         return {};
 
     bool toCompound = false;
-    if (to == mycall || !isValidCallsign(to, &toCompound)) {
+    if (to == mycall || !Varicode::isValidCallsign(to, &toCompound)) {
         qCDebug(varicode_zel) << "to" << to << "is not a valid callsign";
         return {};
     }
@@ -292,7 +368,7 @@ QString Varicode::packDirectedMessage(QString const &text, QString const &mycall
     qCDebug(varicode_zel) << "directed" << true << toCompound << to;
 
     const QString trimmedCmd = cmd.trimmed();
-    if (!isCommandAllowed(cmd) && !isCommandAllowed(trimmedCmd))
+    if (!Varicode::isCommandAllowed(cmd) && !Varicode::isCommandAllowed(trimmedCmd))
         return {};
 
     quint8 report = 0;
@@ -306,8 +382,8 @@ QString Varicode::packDirectedMessage(QString const &text, QString const &mycall
     }
 
     bool senderPortable = false, toPortable = false;
-    const quint32 s = packCallsign(sender, &senderPortable);
-    const quint32 r = packCallsign(to, &toPortable);
+    const quint32 s = Varicode::packCallsign(sender, &senderPortable);
+    const quint32 r = Varicode::packCallsign(to, &toPortable);
     if (s == 0 || r == 0)
         return {};
 
@@ -330,7 +406,13 @@ QString Varicode::packDirectedMessage(QString const &text, QString const &mycall
     const quint8 rem = static_cast<quint8>(report + (senderPortable ? 128 : 0) + (toPortable ? 64 : 0));
     if (n)
         *n = int(m.capturedLength(0));
-    return pack72bits(value, rem);
+    return Varicode::pack72bits(value, rem);
+}
+
+QString Varicode::packDirectedMessage(QString const &text, QString const &mycall, QString *pTo, bool *pToCompound,
+                                      QString *pCmd, QString *pNum, int *n)
+{
+    return packDirectedHead({text, QStringView(text).isValidUtf16()}, mycall, pTo, pToCompound, pCmd, pNum, n);
 }
 
 QStringList Varicode::unpackDirectedMessage(QString const &text, quint8 *pType)
@@ -364,20 +446,10 @@ QStringList Varicode::unpackDirectedMessage(QString const &text, quint8 *pType)
 // ---------------------------------------------------------------------------------------------
 QString Varicode::packDataMessage(QString const &text, int *n)
 {
-    int hc = 0, cc = 0;
-    const QString h = packHuffMessage(text, {true, false}, &hc);
-    const QString c = packCompressedMessage(text, {true, true}, &cc);
-    if (hc > cc) {
-        if (n)
-            *n = hc;
-        return h;
-    }
-    if (n)
-        *n = cc;
-    return c;
+    return packDataCodable(text, lastUncodable(text) < 0, n);
 }
 
-QString Varicode::packFastDataMessage(QString const &text, int *n) { return packCompressedMessage(text, {}, n); }
+QString Varicode::packFastDataMessage(QString const &text, int *n) { return packCompressedView(text, {}, n); }
 
 QString Varicode::unpackDataMessage(QString const &text)
 {

@@ -2,6 +2,8 @@
 #include "Varicode.h"
 #include "VaricodeTables.h"
 
+#include <utility>
+
 using namespace VaricodeTables;
 
 namespace {
@@ -40,30 +42,52 @@ QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCa
     bool onlyData = dataOnly;
     bool directedDone = false;
 
-    while (!line.isEmpty()) {
+    // What is left to send is line from pos on: the frames read it from the front, each packer
+    // looking only as far as its frame needs, so that the cost grows with the length of the text
+    // and not with its square.
+    qsizetype pos = 0;
+    qsizetype uncodable = lastUncodable(line);  // each character after it has a Huffman code
+    qsizetype invalid = lastInvalidUtf16(line); // the rest is valid UTF-16 once past it
+    auto restart = [&](QString text) {
+        line = std::move(text);
+        pos = 0;
+        uncodable = lastUncodable(line);
+        invalid = lastInvalidUtf16(line);
+    };
+
+    while (pos < line.size()) {
+        QStringView rest = QStringView(line).mid(pos);
         int nHb = 0, nComp = 0, nDir = 0, nData = 0;
         QString to, cmd, num;
         bool toCompound = false;
-        const QString hbFrame = packHeartbeatMessage(line, stationCall, &nHb);
-        const QString compFrame = packCompoundMessage(line, &nComp);
-        const QString dirFrame = packDirectedMessage(line, stationCall, &to, &toCompound, &cmd, &num, &nDir);
-        if (toCompound)
-            qCDebug(varicode_zel) << "directed message to field is compound" << to;
+        QString hbFrame, compFrame, dirFrame;
+        const bool structured = !directedDone && !onlyData;
+        // Past the structured frames only data follows; the packers' findings still decide the
+        // identification of a message that has no frame yet.
+        if (structured || frames.isEmpty()) {
+            // A rest that starts inside a surrogate pair starts with a lone surrogate.
+            const bool cut = pos > 0 && line[pos].isLowSurrogate() && line[pos - 1].isHighSurrogate();
+            const Subject subject{rest, invalid < pos && !cut};
+            hbFrame = packHeartbeatHead(subject, stationCall, &nHb);
+            compFrame = packCompoundHead(subject, &nComp);
+            dirFrame = packDirectedHead(subject, stationCall, &to, &toCompound, &cmd, &num, &nDir);
+            if (toCompound)
+                qCDebug(varicode_zel) << "directed message to field is compound" << to;
+        }
 
         // Plain text from a station that names no one carries the station's callsign.
         if (frames.isEmpty() && selectedCall.isEmpty() && to.isEmpty() && nHb == 0 && nComp == 0 && !identifyOff &&
-            !line.contains(stationCall))
-            line = QStringLiteral("%1: %2").arg(stationCall, line);
+            !rest.contains(stationCall)) {
+            restart(QStringLiteral("%1: %2").arg(stationCall, rest));
+            rest = QStringView(line);
+        }
 
-        const QString dataFrame = submode != Normal ? packFastDataMessage(line, &nData) : packDataMessage(line, &nData);
-
-        const bool structured = !directedDone && !onlyData;
         if (structured && nHb > 0) {
             frames.append({hbFrame, 0});
-            line = line.mid(nHb);
+            pos += nHb;
         } else if (structured && nComp > 0) {
             frames.append({compFrame, 0});
-            line = line.mid(nComp);
+            pos += nComp;
         } else if (structured && nDir > 0) {
             if (toCompound || stationCompound) {
                 // A compound station or recipient: two compound frames instead of the directed one.
@@ -79,12 +103,13 @@ QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCa
             } else {
                 frames.append({dirFrame, 0});
             }
-            line = line.mid(nDir);
+            pos += nDir;
 
-            if (!line.isEmpty() && isCommandBuffered(cmd)) {
-                qCDebug(varicode_zel) << "generating checksum for line" << line << line.mid(1);
-                line = lstrip(line);
-                qCDebug(varicode_zel) << "before:" << line;
+            if (pos < line.size() && isCommandBuffered(cmd)) {
+                qCDebug(varicode_zel) << "generating checksum for line" << QStringView(line).mid(pos)
+                                      << QStringView(line).mid(pos + 1);
+                QString text = lstrip(line.mid(pos));
+                qCDebug(varicode_zel) << "before:" << text;
                 const bool aprsMessage = to == QLatin1String("@APRSIS") &&
                                          (cmd == QLatin1String(" MSG") || cmd == QLatin1String(" MSG TO:"));
                 const auto &dc = directedCmds();
@@ -92,11 +117,12 @@ QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCa
                 if (aprsMessage || width == 0) {
                     qCDebug(varicode_zel) << "no checksum required for cmd" << cmd;
                 } else if (width == 16) {
-                    line = line + QStringLiteral(" ") + checksum16(line);
+                    text = text + QStringLiteral(" ") + checksum16(text);
                 } else if (width == 32) {
-                    line = line + QStringLiteral(" ") + checksum32(line);
+                    text = text + QStringLiteral(" ") + checksum32(text);
                 }
-                qCDebug(varicode_zel) << "after:" << line;
+                qCDebug(varicode_zel) << "after:" << text;
+                restart(std::move(text));
             }
             if (info) {
                 info->to = to;
@@ -104,13 +130,15 @@ QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCa
                 info->num = num;
             }
             directedDone = true;
-        } else if (nData > 0) {
-            frames.append({dataFrame, fastBit});
-            line = line.mid(nData);
-            onlyData = true;
         } else {
-            // Nothing of the rest can be packed.
-            return {};
+            const bool codable = uncodable < pos;
+            const QString dataFrame =
+                submode != Normal ? packCompressedView(rest, {}, &nData) : packDataCodable(rest, codable, &nData);
+            if (nData <= 0)
+                return {}; // nothing of the rest can be packed
+            frames.append({dataFrame, fastBit});
+            pos += nData;
+            onlyData = true;
         }
     }
 

@@ -1,0 +1,1 @@
+qv_add_fuzz_target(outgoing_text LIBS protocol)
