@@ -61,12 +61,20 @@ void UI_Constructor::refreshTextDisplay()
         },
         Qt::QueuedConnection);
     m_previewThreads.removeAll(nullptr); // those that have ended and deleted themselves
+    // The older builds are of a text no longer in the box: they stop at their next frame.
+    for (QPointer<QThread> const &older : std::as_const(m_previewThreads))
+        older->requestInterruption();
     m_previewThreads.append(thread);
     thread->start(QThread::InheritPriority);
 }
 
 void UI_Constructor::waitForFramePreviews()
 {
+    // Closing does not wait for a build to finish: each one is stopped, and ends at its next
+    // frame.
+    for (QPointer<QThread> const &thread : std::as_const(m_previewThreads))
+        if (thread)
+            thread->requestInterruption();
     for (QPointer<QThread> const &thread : std::as_const(m_previewThreads)) {
         if (thread) {
             thread->wait();

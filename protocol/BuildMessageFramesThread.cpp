@@ -40,11 +40,18 @@ BuildMessageFramesThread::BuildMessageFramesThread(const QString &mycall, const 
 
 void BuildMessageFramesThread::run()
 {
+    // A preview asked to stop (a newer one replaces it, or the window closes) ends at the next
+    // frame and reports nothing.
+    auto const stop = [this] { return isInterruptionRequested(); };
     const auto frames = Varicode::buildMessageFrames(mycall_, mygrid_, selectedCall_, text_, forceIdentify_, forceData_,
-                                                     submode_, nullptr);
+                                                     submode_, nullptr, stop);
+    if (stop())
+        return;
     qCDebug(varicode_zel) << "frames:";
     QStringList texts;
     for (const auto &frame : frames) {
+        if (stop())
+            return;
         const DecodedText decoded(frame.first, frame.second, submode_);
         qCDebug(varicode_zel) << "->" << frame << decoded.message() << frameTypeName(decoded.frameType())
                               << "submode:" << submode_;

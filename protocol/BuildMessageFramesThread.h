@@ -1,6 +1,7 @@
 #pragma once
 // Builds the frames of a message on its own thread and reports how they will read, for the
-// preview of the compose box.
+// preview of the compose box. A build asked to stop (requestInterruption) ends at its next frame
+// and reports nothing.
 #include <QString>
 #include <QThread>
 

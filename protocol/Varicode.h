@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <utility>
 
 // The codec's logging category "varicode.zel" (warnings on, debug off by default).
@@ -151,11 +152,13 @@ public:
     static QString unpackFastDataMessage(QString const &text);
 
     // Cuts a message into frames with their frame-type bits (1 first, 2 last, 4 fast data).
-    // An empty list means that nothing of the message can be sent.
+    // An empty list means that nothing of the message can be sent. A build whose stopRequested
+    // says so between two frames ends at once with an empty list (the caller knows why).
     static QList<QPair<QString, int>> buildMessageFrames(QString const &stationCall, QString const &stationGrid,
                                                          QString const &selectedCall, QString const &text,
                                                          bool identify, bool dataOnly, int submode,
-                                                         MessageInfo *info = nullptr);
+                                                         MessageInfo *info = nullptr,
+                                                         std::function<bool()> const &stopRequested = {});
 };
 
 // True when text is a valid compound callsign or group once its shape has been checked.

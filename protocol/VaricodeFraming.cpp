@@ -14,7 +14,8 @@ constexpr int kFastDataFrame = 4;
 
 QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCall, QString const &stationGrid,
                                                         QString const &selectedCall, QString const &text, bool identify,
-                                                        bool dataOnly, int submode, MessageInfo *info)
+                                                        bool dataOnly, int submode, MessageInfo *info,
+                                                        std::function<bool()> const &stopRequested)
 {
     QList<QPair<QString, int>> frames;
     const bool stationCompound = isCompoundCallsign(stationCall);
@@ -56,6 +57,8 @@ QList<QPair<QString, int>> Varicode::buildMessageFrames(QString const &stationCa
     };
 
     while (pos < line.size()) {
+        if (stopRequested && stopRequested())
+            return {};
         QStringView rest = QStringView(line).mid(pos);
         int nHb = 0, nComp = 0, nDir = 0, nData = 0;
         QString to, cmd, num;

@@ -1,14 +1,19 @@
 // The real main window offscreen on a fixed test clock: the captions and states of the Send,
 // heartbeat, CQ, directed-command and mode buttons, the checked look of top-bar buttons, and the
 // compose box's frame preview with its statistics.
+#include "BuildMessageFramesThread.h"
 #include "Configuration.h"
 #include "TxLoop.h"
 #include "qt_print.h"
 #include "views_fixture.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStatusBar>
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +86,86 @@ struct Display
         w->m_txFrameQueue.clear();
     }
 };
+
+// Holds one frame preview at work: once armed, the first preview thread that writes a debug line
+// of the codec (its first frame) waits there until it is asked to stop, or until a ceiling.
+// The codec's debug lines are switched on for this and swallowed.
+class PreviewGate
+{
+public:
+    PreviewGate()
+    {
+        instance_ = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("varicode.zel.debug=true"));
+        previous_ = qInstallMessageHandler(&PreviewGate::handle);
+    }
+    ~PreviewGate()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+        instance_ = nullptr;
+    }
+    PreviewGate(PreviewGate const &) = delete;
+    PreviewGate &operator=(PreviewGate const &) = delete;
+
+    void arm() { armed_ = true; }
+    // The preview held now, or null.
+    QThread *held() const { return held_; }
+    // Whether the held preview was let go because it was asked to stop (not by the ceiling).
+    bool stopSeen() const { return stopSeen_; }
+    bool released() const { return released_; }
+
+private:
+    static void handle(QtMsgType type, QMessageLogContext const &context, QString const &text)
+    {
+        PreviewGate *gate = instance_;
+        if (!gate)
+            return;
+        if (type == QtDebugMsg && context.category && qstrcmp(context.category, "varicode.zel") == 0) {
+            auto *preview = qobject_cast<BuildMessageFramesThread *>(QThread::currentThread());
+            bool expected = true;
+            if (preview && gate->armed_.compare_exchange_strong(expected, false)) {
+                gate->held_ = preview;
+                QDeadlineTimer const ceiling(20000);
+                while (!preview->isInterruptionRequested() && !ceiling.hasExpired())
+                    QThread::msleep(1);
+                gate->stopSeen_ = preview->isInterruptionRequested();
+                gate->held_ = nullptr;
+                gate->released_ = true;
+            }
+            return;
+        }
+        gate->previous_(type, context, text);
+    }
+
+    static inline PreviewGate *instance_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::atomic<bool> armed_{false};
+    std::atomic<QThread *> held_{nullptr};
+    std::atomic<bool> stopSeen_{false};
+    std::atomic<bool> released_{false};
+};
+
+// Waits until no preview of the window is at work, so that the next one started is the one held.
+bool previewsIdle(UI_Constructor const &w)
+{
+    return qvtest::waitFor([&w] {
+        for (auto const &thread : w.m_previewThreads)
+            if (thread && !thread->isFinished())
+                return false;
+        return true;
+    });
+}
+
+// A compose text of 64 KiB, words and blanks.
+QString longComposeText()
+{
+    QString text;
+    for (int i = 0; text.size() < 65536; ++i)
+        text += QStringLiteral("WORD%1 ").arg(i);
+    text.truncate(65536);
+    return text;
+}
 
 TEST(SendButton, IdleCaptionCarriesTheMessageTime)
 {
@@ -212,6 +297,64 @@ TEST(SendButton, NoPreviewOutlivesTheWindow)
     d.v.fixture().stop(); // the window waits for its previews and deletes them
     for (auto const &thread : running)
         EXPECT_TRUE(thread.isNull());
+}
+
+TEST(ComposePreview, ANewerPreviewStopsTheOlderOne)
+{
+    PreviewGate gate;
+    Display d;
+    d.ui().extFreeTextMsgEdit->setPlainText(longComposeText());
+    d.w->m_refreshTextTimer.stop();
+    ASSERT_TRUE(previewsIdle(*d.w));
+    gate.arm();
+    d.w->refreshTextDisplay();
+    QPointer<QThread> const older = d.w->m_previewThreads.last();
+    ASSERT_TRUE(qvtest::waitFor([&] { return gate.held() != nullptr; }));
+    ASSERT_EQ(gate.held(), older.data());
+    std::atomic<int> results{0};
+    auto *preview = static_cast<BuildMessageFramesThread *>(older.data());
+    QObject::connect(
+        preview, &BuildMessageFramesThread::resultReady, preview, [&results](QString const &, int) { ++results; },
+        Qt::DirectConnection);
+
+    d.ui().extFreeTextMsgEdit->setPlainText(QStringLiteral("HI"));
+    d.w->m_composeFrameCount = -1;
+    d.w->refreshTextDisplay();
+    d.w->m_refreshTextTimer.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return gate.released(); }));
+    EXPECT_TRUE(gate.stopSeen()) << "the older preview was not asked to stop";
+    ASSERT_TRUE(qvtest::waitFor([&] { return older.isNull() || older->isFinished(); }));
+    EXPECT_EQ(results.load(), 0) << "the stopped preview still reported its frames";
+    d.awaitPreview();
+    EXPECT_EQ(d.w->m_lastComposeText, "HI");
+}
+
+TEST(ComposePreview, ClosingStopsTheRunningPreviewInsteadOfWaitingForIt)
+{
+    PreviewGate gate;
+    Display d;
+    d.ui().extFreeTextMsgEdit->setPlainText(longComposeText());
+    d.w->m_refreshTextTimer.stop();
+    ASSERT_TRUE(previewsIdle(*d.w));
+    gate.arm();
+    d.w->refreshTextDisplay();
+    ASSERT_TRUE(qvtest::waitFor([&] { return gate.held() != nullptr; }));
+    std::atomic<int> results{0};
+    auto *preview = static_cast<BuildMessageFramesThread *>(gate.held());
+    QObject::connect(
+        preview, &BuildMessageFramesThread::resultReady, preview, [&results](QString const &, int) { ++results; },
+        Qt::DirectConnection);
+
+    // File, Exit: the window closes and is destroyed while the preview is at work. The gate lets
+    // a preview that is never asked to stop go on after its ceiling, so the destruction returns
+    // in any case.
+    QElapsedTimer closing;
+    closing.start();
+    d.v.fixture().closeWindow();
+    std::printf("closed and destroyed with a %d-character preview at work: %lld ms\n", 65536,
+                static_cast<long long>(closing.elapsed()));
+    EXPECT_TRUE(gate.stopSeen()) << "closing waited for the preview instead of stopping it";
+    EXPECT_EQ(results.load(), 0) << "the preview ran to its end";
 }
 
 TEST(TextStats, WordsAndCharactersPerMinuteOnTheAir)
