@@ -35,8 +35,17 @@ void LogBook::init()
     QDir const dir = dataDirectory_ ? dataDirectory_() : QDir{};
     QString const local = dir.absoluteFilePath(QStringLiteral("cty.dat"));
     countryFile_ = QFileInfo::exists(local) ? local : QStringLiteral(":/cty.dat");
-    countries_.init(countryFile_);
-    countries_.load();
+    // The country file is read again only when another one is used or it changed: the built-in
+    // copy never does, and parsing it costs far more than the rest of an init (which runs at
+    // every mode set-up).
+    QFileInfo const info{countryFile_};
+    CountryFileStamp const stamp{countryFile_, info.size(), info.lastModified()};
+    if (countryFileLoads_ == 0 || stamp != countryStamp_) {
+        countries_.init(countryFile_);
+        countries_.load();
+        countryStamp_ = stamp;
+        ++countryFileLoads_;
+    }
     worked_.init(countries_.getCountryNames());
     log_.init(dir.absoluteFilePath(QStringLiteral("quorvex_log.adi")));
     log_.load();

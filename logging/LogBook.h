@@ -5,6 +5,7 @@
 #include "ADIF.h"
 #include "CountryDat.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QString>
@@ -36,8 +37,9 @@ public:
     explicit LogBook(DataDirectory dataDirectory = {});
     void setDataDirectory(DataDirectory dataDirectory) { dataDirectory_ = std::move(dataDirectory); }
 
-    // Reloads the country file ("cty.dat" of the data directory when present, else the built-in
-    // copy) and the ADIF log, and recomputes the worked countries.
+    // Reloads the ADIF log and recomputes the worked countries; the country file ("cty.dat" of
+    // the data directory when present, else the built-in copy) is read when it is another file
+    // than the last init's, or the same one changed (size or modification time).
     void init();
     // True when the call has a contact on the band (ignoring case); an empty band is any band.
     bool hasWorkedBefore(QString const &call, QString const &band) const;
@@ -59,8 +61,18 @@ public:
     quint64 revision() const { return revision_; }
     // The path of the country file that the last init read.
     QString const &countryFile() const { return countryFile_; }
+    // How many times the country file was read.
+    quint64 countryFileLoads() const { return countryFileLoads_; }
 
 private:
+    struct CountryFileStamp
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(CountryFileStamp const &) const = default;
+    };
+
     void _setAlreadyWorkedFromLog();
 
     CountryDat countries_;
@@ -69,4 +81,6 @@ private:
     DataDirectory dataDirectory_;
     QString countryFile_;
     quint64 revision_ = 0;
+    quint64 countryFileLoads_ = 0;
+    CountryFileStamp countryStamp_;
 };

@@ -1,6 +1,7 @@
 // The submode set-up, the output attenuation memory with the end of a tune tone, and the
 // band-hopping schedule of the real main window on the test clock.
 #include "DriftingDateTime.h"
+#include "LogBook.h"
 #include "SelfDestructMessageBox.h"
 #include "UI_Constructor.h"
 #include "ZELSubmode.h"
@@ -8,6 +9,8 @@
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -78,6 +81,33 @@ TEST(SubmodeSetup, FollowsTheCheckedActionAndResizesTheDetector)
         EXPECT_TRUE(w.m_lastTxLabel.text().isEmpty());
     }
     EXPECT_EQ(ZEL::Submode::period(Varicode::Normal), 15);
+}
+
+TEST(SubmodeSetup, ModeSwitchesReadTheCountryFileOnce)
+{
+    ClockWindow cw;
+    auto &w = *cw.w;
+    quint64 const loads = w.m_logBook->countryFileLoads();
+    EXPECT_EQ(loads, 1u) << "at start";
+    for (int round = 0; round < 3; ++round)
+        for (QAction *a : {w.ui->actionModeZELFast, w.ui->actionModeZELTurbo, w.ui->actionModeZELSlow,
+                           w.ui->actionModeZELUltra, w.ui->actionModeZELNormal, w.ui->actionModeZELHB})
+            a->trigger();
+    EXPECT_EQ(w.m_nSubMode, Varicode::Normal);
+    EXPECT_EQ(w.m_logBook->countryFileLoads(), loads);
+
+    // The log itself is still read at each set-up: a contact appended to it counts at once.
+    EXPECT_FALSE(w.m_logBook->hasWorkedBefore("G4ABC", ""));
+    QFile log{QDir{cw.f.dataDir()}.absoluteFilePath("quorvex_log.adi")};
+    bool const fresh = !log.exists();
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    if (fresh)
+        log.write("Quorvex ADIF Export<eoh>\n");
+    log.write("<call:5>G4ABC <band:3>20m <eor>\n");
+    log.close();
+    w.ui->actionModeZELFast->trigger();
+    EXPECT_TRUE(w.m_logBook->hasWorkedBefore("G4ABC", ""));
+    EXPECT_EQ(w.m_logBook->countryFileLoads(), loads);
 }
 
 TEST(AttenuationMemory, SendingMemoryPerBand)

@@ -200,6 +200,44 @@ TEST_F(LogBookTest, CountryFileOfTheDataFolderOrTheBuiltInOne)
     EXPECT_FALSE(countryWorked);
 }
 
+TEST_F(LogBookTest, CountryFileIsReadAgainOnlyWhenItChanged)
+{
+    writeFile(path("quorvex_log.adi"), "Quorvex ADIF Export<eoh>\n<call:5>K1ABC <band:3>20m <eor>\n");
+    for (int i = 0; i < 5; ++i)
+        book.init();
+    EXPECT_EQ(1u, book.countryFileLoads()) << "the built-in country file, read at every init";
+    EXPECT_EQ(346, book.countryCount());
+    EXPECT_EQ(1, book.workedCountryCount());
+
+    // The log is still read at every init.
+    writeFile(path("quorvex_log.adi"), "Quorvex ADIF Export<eoh>\n<call:5>K1ABC <band:3>20m <eor>\n"
+                                       "<call:5>G4ABC <band:3>20m <eor>\n");
+    book.init();
+    EXPECT_EQ(2, book.contactCount());
+    EXPECT_EQ(2, book.workedCountryCount());
+    EXPECT_EQ(1u, book.countryFileLoads());
+
+    // A country file put into the data folder, then changed, then taken away: each is read once.
+    writeFile(path("cty.dat"), "");
+    book.init();
+    book.init();
+    EXPECT_EQ(2u, book.countryFileLoads());
+    EXPECT_EQ(0, book.countryCount());
+    EXPECT_EQ(0, book.workedCountryCount());
+    writeFile(path("cty.dat"), fixture());
+    book.init();
+    book.init();
+    EXPECT_EQ(3u, book.countryFileLoads());
+    EXPECT_EQ(8, book.countryCount());
+    EXPECT_EQ(1, book.workedCountryCount()); // K1ABC's Kayland
+    ASSERT_TRUE(QFile::remove(path("cty.dat")));
+    book.init();
+    book.init();
+    EXPECT_EQ(4u, book.countryFileLoads());
+    EXPECT_EQ(":/cty.dat", book.countryFile());
+    EXPECT_EQ(346, book.countryCount());
+}
+
 TEST_F(LogBookTest, WorkedBeforeDetailsAndCountries)
 {
     writeFile(path("quorvex_log.adi"), "Quorvex ADIF Export<eoh>\n"
