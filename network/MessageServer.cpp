@@ -1,7 +1,11 @@
 #include "MessageServer.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -119,6 +123,14 @@ void MessageServer::pruneConnections()
     }
 }
 
+int MessageServer::heldClients() const
+{
+    int n = 0;
+    for (Client const *c : clients_)
+        n += c->isHeld() ? 1 : 0;
+    return n;
+}
+
 int MessageServer::activeConnections() const
 {
     int n = 0;
@@ -143,13 +155,40 @@ void MessageServer::incomingConnection(qintptr descriptor)
     clients_.append(client);
 }
 
-MessageServer::Client::Client(MessageServer *server, QObject *parent) : QObject(parent), server_(server) {}
+// Shared with the calls queued on the GUI thread: they reach the client only while it exists.
+struct MessageServer::Client::Link
+{
+    QMutex mutex;
+    Client *client = nullptr;
+};
+
+MessageServer::Client::Client(MessageServer *server, QObject *parent)
+    : QObject(parent), server_(server), link_(std::make_shared<Link>())
+{
+    link_->client = this;
+}
+
+MessageServer::Client::~Client()
+{
+    QMutexLocker lock(&link_->mutex);
+    link_->client = nullptr;
+}
+
+bool MessageServer::Client::isHeld() const
+{
+    return socket_ && !closing_ && (waiting_ >= kMaxWaiting || socket_->bytesToWrite() >= kMaxUnsent);
+}
 
 void MessageServer::Client::setSocket(qintptr descriptor)
 {
     socket_ = new QTcpSocket(this);
     connect(socket_, &QTcpSocket::disconnected, this, &Client::onDisconnected);
     connect(socket_, &QTcpSocket::readyRead, this, &Client::readyRead);
+    // Replies taken by the client may let it be read again.
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (socket_ && socket_->bytesToWrite() < kMaxUnsent)
+            pump();
+    });
     socket_->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite);
     // Qt stops taking data from the system beyond this until it is read; the peer is then held
     // back by TCP itself.
@@ -194,26 +233,51 @@ void MessageServer::Client::onDisconnected()
 void MessageServer::Client::readyRead()
 {
     qCDebug(messageserver_zel) << "MessageServer client readyRead";
+    pump();
+}
+
+void MessageServer::Client::pump()
+{
+    // A write in the loop may report its bytes at once and call back here: the running loop
+    // already goes on as far as it may.
+    if (pumping_)
+        return;
+    pumping_ = true;
     QPointer<Client> self(this);
+    auto const done = qScopeGuard([self] {
+        if (self)
+            self->pumping_ = false;
+    });
     std::string line;
-    while (self && socket_ && socket_->bytesAvailable() > 0) {
-        QByteArray const chunk = socket_->read(kReadChunk);
-        if (closing_)
-            continue; // after an error close, input is only drained
-        lines_.feed(std::string_view(chunk.constData(), size_t(chunk.size())));
-        for (;;) {
-            auto const r = lines_.next(line);
-            if (r == ApiLineSplitter::Result::NeedMore)
-                break;
-            if (r == ApiLineSplitter::Result::TooLong) {
-                sendErrorAndClose(QStringLiteral("Line too long"));
-                break;
-            }
-            handleLine(line);
-            if (!self || !socket_)
-                return;
+    while (self && socket_) {
+        if (closing_) {
+            // After an error close, input is only drained.
+            while (socket_->bytesAvailable() > 0)
+                socket_->read(kReadChunk);
+            return;
         }
+        if (isHeld())
+            return; // served() or the client taking its replies goes on
+        auto const r = lines_.next(line);
+        if (r == ApiLineSplitter::Result::TooLong) {
+            sendErrorAndClose(QStringLiteral("Line too long"));
+            continue;
+        }
+        if (r == ApiLineSplitter::Result::Line) {
+            handleLine(line);
+            continue;
+        }
+        if (socket_->bytesAvailable() <= 0)
+            return;
+        QByteArray const chunk = socket_->read(kReadChunk);
+        lines_.feed(std::string_view(chunk.constData(), size_t(chunk.size())));
     }
+}
+
+void MessageServer::Client::served()
+{
+    --waiting_;
+    pump();
 }
 
 void MessageServer::Client::handleLine(std::string const &raw)
@@ -237,6 +301,19 @@ void MessageServer::Client::handleLine(std::string const &raw)
             ids_.removeFirst();
     }
     emit server_->message(request);
+    // A call queued on the GUI thread behind the request comes back when the request was handled.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        ++waiting_;
+        std::shared_ptr<Link> const link = link_;
+        QMetaObject::invokeMethod(
+            app,
+            [link] {
+                QMutexLocker lock(&link->mutex);
+                if (link->client)
+                    QMetaObject::invokeMethod(link->client, &Client::served, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void MessageServer::Client::sendErrorAndClose(QString const &text)

@@ -2,6 +2,12 @@
 // The TCP transport of the local API: newline-delimited JSON requests from local programs,
 // replies routed back to the client that asked (by "_ID"), events ("_ID" 0 or less) to all.
 // Lives on the network thread; the main window drives it through queued signals.
+//
+// A client is read no faster than its requests are served: the requests are handled on the
+// application's main (GUI) thread, which takes queued calls in order, so a call queued there
+// behind each request comes back once the request was handled. While a client has
+// Client::kMaxWaiting requests not yet handled, or replies of more than Client::kMaxUnsent bytes
+// not yet taken by it, nothing more is read from its socket, and TCP holds the client back.
 #include "ApiLineSplitter.h"
 #include "Message.h"
 
@@ -9,6 +15,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 class QTimer;
@@ -25,6 +33,8 @@ public:
     // Closes the oldest clients while more than the limit are connected (0: no limit).
     void pruneConnections();
     int activeConnections() const;
+    // The clients whose socket is not read now, because their requests or replies wait.
+    int heldClients() const;
 
     QString host() const { return host_; }
     quint16 port() const { return port_; }
@@ -66,8 +76,13 @@ class MessageServer::Client : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxPendingIds = 1000;
+    // Requests of one client handed on and not yet handled, at most.
+    static constexpr int kMaxWaiting = 4;
+    // Reply bytes written for one client and not yet taken by it, beyond which it is not read.
+    static constexpr qint64 kMaxUnsent = qint64(1) << 20;
 
     explicit Client(MessageServer *server, QObject *parent = nullptr);
+    ~Client() override;
 
     void setSocket(qintptr descriptor);
     // Writes one message line, when connected.
@@ -75,6 +90,8 @@ public:
     void close();
     bool isConnected() const { return connected_; }
     bool awaits(qint64 id) const { return ids_.contains(id); }
+    // Its socket is not read now: its requests or its replies wait.
+    bool isHeld() const;
 
 signals:
     void closed(MessageServer::Client *client);
@@ -84,7 +101,15 @@ public slots:
     void onDisconnected();
     void readyRead();
 
+private slots:
+    // One of its requests was handled.
+    void served();
+
 private:
+    struct Link;
+
+    // Takes requests from the socket while the client is not held.
+    void pump();
     void handleLine(std::string const &raw);
     // Sends the error, then closes once it is written and the peer saw the end of our stream.
     void sendErrorAndClose(QString const &text);
@@ -93,6 +118,9 @@ private:
     QPointer<QTcpSocket> socket_;
     ApiLineSplitter lines_;
     QList<qint64> ids_;
+    std::shared_ptr<Link> link_; // lets the GUI thread tell that a request was handled
+    int waiting_ = 0;            // requests handed on and not yet handled
+    bool pumping_ = false;
     bool connected_ = true;
     bool closing_ = false;
 };

@@ -5,10 +5,15 @@
 #include "api_peer.h"
 #include "free_port.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
 
 using namespace qvtest;
 
@@ -20,6 +25,7 @@ namespace {
 //   TEST.EVENT     an event with "_ID" -1
 //   TEST.SEND_ID   two messages carrying the param ID as their "_ID"
 //   TEST.LIMIT     sets the connection limit to the param N, then replies
+//   TEST.HOLD      runs the test's hold function, then replies "ECHO.REPLY" with the value
 class FakeWindow : public QObject
 {
     Q_OBJECT
@@ -31,6 +37,7 @@ public:
         connect(this, &FakeWindow::apiSetMaxConnections, server, &MessageServer::setMaxConnections);
     }
     QList<Message> requests;
+    std::function<void()> hold;
 
 signals:
     void apiSendMessage(Message const &m);
@@ -49,6 +56,10 @@ private:
         } else if (t == "TEST.SEND_ID") {
             emit apiSendMessage(Message("TEST.FIRST", QString(), {{"_ID", p.value("ID")}}));
             emit apiSendMessage(Message("TEST.SECOND", QString(), {{"_ID", p.value("ID")}}));
+        } else if (t == "TEST.HOLD") {
+            if (auto h = std::exchange(hold, nullptr))
+                h(); // once
+            emit apiSendMessage(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}));
         } else if (t == "TEST.LIMIT") {
             emit apiSetMaxConnections(p.value("N").toInt());
             emit apiSendMessage(Message("TEST.LIMIT", QString(), {{"_ID", r.id()}}));
@@ -113,6 +124,18 @@ protected:
         QJsonObject const next = peer.lines(conn).at(before);
         EXPECT_EQ(next.value("type"), "ECHO.REPLY") << conn.toStdString();
         EXPECT_EQ(next.value("value"), value) << conn.toStdString();
+    }
+    // Polls a condition without running the test thread's event loop (so the stand-in for the
+    // window stays busy meanwhile), up to a generous ceiling.
+    static bool pollFor(std::function<bool()> const &pred, int timeoutMs = 60000)
+    {
+        QDeadlineTimer const deadline(timeoutMs);
+        while (!pred()) {
+            if (deadline.hasExpired())
+                return pred();
+            QThread::msleep(1);
+        }
+        return true;
     }
     bool waitRequests(int n)
     {
@@ -333,6 +356,63 @@ TEST_F(ApiServer, OnlyTheLatestThousandIdentifiersAreKept)
     ASSERT_EQ(l.size(), 2);
     EXPECT_EQ(l[0].value("type"), "TEST.FIRST");
     EXPECT_EQ(l[0].value("params").toObject().value("_ID"), 2);
+}
+
+// A client that sends far ahead of its replies: while the window works on one of its requests
+// (held here on the window's thread), the server hands on only a few more and stops reading its
+// socket; a second client is still read and answered, and afterwards every request of both is
+// answered, in order.
+TEST_F(ApiServer, AClientRunningAheadIsReadNoFasterThanItIsServed)
+{
+    quint16 const port = listen(0);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("greedy", port));
+    ASSERT_TRUE(peer.connectTo("polite", port));
+    expectEchoNext("polite", "hello");
+    int const before = int(window->requests.size());
+
+    // The requests as the server hands them on, counted on its own thread.
+    std::atomic<int> handedOn{0};
+    QObject::connect(
+        server, &MessageServer::message, server, [&handedOn](Message const &) { ++handedOn; }, Qt::DirectConnection);
+
+    int const n = 2000;
+    bool held = false, politeRead = false, holdDone = false;
+    int handedWhileHeld = 0;
+    window->hold = [&] {
+        // The window is busy: wait until the server either stops reading the greedy client or
+        // has handed on all its requests (which it must not).
+        held = pollFor([&] { return onServer([&] { return server->heldClients(); }) == 1 || handedOn == n; });
+        handedWhileHeld = handedOn;
+        held = held && handedOn < n;
+        peer.send("polite", request("ECHO", {{"_ID", 99999}}, "meanwhile"));
+        politeRead = pollFor([&] { return handedOn == handedWhileHeld + 1; });
+        holdDone = true;
+    };
+    // Distinct identifiers: each request gets its own reply.
+    QByteArray many = request("TEST.HOLD", {{"_ID", 1000}}, "0");
+    for (int i = 1; i < n; ++i)
+        many += request("ECHO", {{"_ID", 1000 + i}}, QString::number(i));
+    peer.send("greedy", many);
+
+    ASSERT_TRUE(waitFor([&] { return holdDone; }, 120000));
+    EXPECT_TRUE(held) << "all " << handedWhileHeld << " requests were read while the window was busy";
+    EXPECT_LE(handedWhileHeld, MessageServer::Client::kMaxWaiting);
+    EXPECT_TRUE(politeRead) << "the second client was not read while the first was held";
+    ASSERT_TRUE(waitRequests(before + n + 1));
+    ASSERT_TRUE(peer.waitLines("greedy", n, 120000)) << peer.lines("greedy").size() << " replies";
+    QList<QJsonObject> const greedy = peer.lines("greedy");
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(greedy[i].value("value"), QString::number(i)) << i;
+    ASSERT_TRUE(peer.waitLines("polite", 2));
+    EXPECT_EQ(peer.lines("polite")[1].value("value"), "meanwhile");
+    // The second client's request was taken soon after the busy one, not behind the whole queue.
+    auto const &r = window->requests;
+    qsizetype const at =
+        std::find_if(r.begin() + before, r.end(), [](Message const &m) { return m.value() == "meanwhile"; }) -
+        (r.begin() + before);
+    EXPECT_LE(at, 1 + 2 * MessageServer::Client::kMaxWaiting);
+    EXPECT_EQ(onServer([&] { return server->heldClients(); }), 0);
 }
 
 TEST_F(ApiServer, EndlessLineClosesItsClientOnly)
