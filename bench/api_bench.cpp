@@ -3,8 +3,13 @@
 // main window (offscreen, private folders and settings, 500 stations heard). Each half measures
 // round trips of a small and a large reply over TCP and UDP, then requests pipelined at a steady
 // rate over TCP while a 100-ms GUI tick is watched, then the cost of one status broadcast with
-// both transports on and a client connected (and, for the window, with both off).
-// Usage: api_bench [seconds of each pipelined run, default 30]
+// both transports on and a client connected (and, for the window, with both off). Last, against
+// the window, a client that pipelines without waiting for its replies (mode changes and frequency
+// reads, as fast as the server takes them) beside a polite one that waits for each reply: the
+// polite client's round trips, the resident memory, and how long the window takes to answer once
+// the greedy client stops.
+// Usage: api_bench [seconds of each pipelined run, default 30] [seconds of the greedy run, default 20]
+//        api_bench greedy [seconds of the greedy run, default 20]   (only the last part)
 #include "Message.h"
 #include "MessageClient.h"
 #include "MessageServer.h"
@@ -23,9 +28,11 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
@@ -327,6 +334,204 @@ void pipelined(quint16 port, int rate, int seconds, Figures &f)
     f.tickLateP99 = percentile(tickLate, 0.99);
 }
 
+// A greedy client beside a polite one, against the window.
+struct Crowd
+{
+    std::vector<double> modeRt;   // ms, MODE.SET_SPEED one at a time before the run
+    std::vector<double> politeRt; // ms
+    long politeTimeouts = 0;
+    long greedySent = 0, greedyAnswered = 0;
+    long rssStart = 0, rssMax = 0, rssEnd = 0;
+    double catchUpMs = -1;   // from the greedy client's stop to the answer of a last polite request
+    qint64 stoppedAtMs = -1; // when the run was ended early at 2 GiB
+};
+
+// Sends all of b, giving up when stop is set (the socket has a send time-out).
+bool sendUnless(int fd, QByteArray const &b, std::atomic<bool> const &stop)
+{
+    qsizetype off = 0;
+    while (off < b.size()) {
+        ssize_t const n = ::send(fd, b.constData() + off, size_t(b.size() - off), MSG_NOSIGNAL);
+        if (n > 0)
+            off += n;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !stop)
+            continue;
+        else
+            return false;
+    }
+    return true;
+}
+
+void setTimeouts(int fd, int ms)
+{
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+// Waits for the reply with this identifier, up to ceilingMs or until giveUp is set; false on a
+// time-out or a lost connection.
+bool awaitReply(TcpPeer &peer, qint64 id, int ceilingMs, std::atomic<bool> const *giveUp = nullptr)
+{
+    auto const t0 = Clock::now();
+    std::string line;
+    for (;;) {
+        while (peer.buf.find('\n') != std::string::npos) {
+            peer.readLine(line);
+            if (replyId(line) == id)
+                return true;
+        }
+        if (std::chrono::duration<double, std::milli>(Clock::now() - t0).count() > ceilingMs || (giveUp && *giveUp))
+            return false;
+        char tmp[65536];
+        ssize_t const n = ::recv(peer.fd, tmp, sizeof tmp, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        if (n > 0)
+            peer.buf.append(tmp, size_t(n));
+    }
+}
+
+void printCrowd(int greedySeconds, Crowd const &crowded);
+
+void crowd(quint16 port, int seconds, Crowd &c)
+{
+    std::atomic<bool> stop{false}, done{false};
+    std::atomic<long> sent{0}, answered{0};
+    std::mutex figures; // the polite client's figures, printed by the sampler when time runs out
+    c.rssStart = c.rssMax = rssKiB();
+
+    TcpPeer greedy, polite;
+    if (!greedy.connectTo(port) || !polite.connectTo(port)) {
+        std::printf("api_bench: cannot connect\n");
+        return;
+    }
+    setTimeouts(greedy.fd, 100);
+    setTimeouts(polite.fd, 100);
+
+    // First, alone: mode changes one at a time (each sets up the submode again).
+    {
+        std::atomic<bool> measured{false};
+        std::thread modes([&] {
+            for (int i = 0; i < 200; ++i) {
+                qint64 const id = 7000000 + i;
+                auto const t0 = Clock::now();
+                if (!polite.sendAll(Message("MODE.SET_SPEED", QString(), {{"SPEED", i % 2}, {"_ID", id}}).toJson() +
+                                    "\n") ||
+                    !awaitReply(polite, id, 10000))
+                    break;
+                c.modeRt.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+            measured = true;
+        });
+        runUntil(measured);
+        modes.join();
+    }
+    std::thread writer([&] {
+        for (long i = 0; !stop; i += 64) {
+            QByteArray batch;
+            for (long k = i; k < i + 64; ++k) {
+                qint64 const id = 5000000 + k;
+                batch +=
+                    (k % 2 ? Message("MODE.SET_SPEED", QString(), {{"SPEED", int(k / 2 % 2)}, {"_ID", id}}).toJson()
+                           : request("RIG.GET_FREQ", id)) +
+                    "\n";
+            }
+            if (!sendUnless(greedy.fd, batch, stop))
+                break;
+            sent += 64;
+        }
+        ::shutdown(greedy.fd, SHUT_WR);
+    });
+    std::thread reader([&] {
+        std::string line;
+        char tmp[65536];
+        while (!stop) {
+            ssize_t const n = ::recv(greedy.fd, tmp, sizeof tmp, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
+            for (ssize_t k = 0; k < n; ++k)
+                answered += tmp[k] == '\n' ? 1 : 0;
+        }
+    });
+    std::thread asker([&] {
+        for (qint64 id = 9000000; !stop; ++id) {
+            auto const t0 = Clock::now();
+            if (!polite.sendAll(request("RIG.GET_FREQ", id) + "\n"))
+                break;
+            bool const answeredInTime = awaitReply(polite, id, 10000);
+            std::lock_guard<std::mutex> lock(figures);
+            if (answeredInTime)
+                c.politeRt.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            else
+                ++c.politeTimeouts;
+        }
+        done = true;
+    });
+
+    // Memory is sampled on a thread of its own (a swamped GUI thread runs no timer); the run ends
+    // early when the program's memory passes 2 GiB, and the wait for the last answer at 4 GiB:
+    // the machine is shared.
+    std::atomic<bool> sampling{true}, giveUp{false};
+    std::atomic<long> rssMax{c.rssStart};
+    std::atomic<qint64> stoppedAt{-1};
+    std::thread sampler([&] {
+        auto const t0 = Clock::now();
+        while (sampling) {
+            long const rss = rssKiB();
+            rssMax = std::max(rssMax.load(), rss);
+            auto const ms = qint64(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (!stop && (ms >= seconds * 1000 || rss > (2L << 20))) {
+                if (rss > (2L << 20))
+                    stoppedAt = ms;
+                stop = true;
+            }
+            if (rss > (4L << 20))
+                giveUp = true;
+            // A window that has not caught up within 150 s after the run (or passes 6 GiB) gets
+            // no more time: the figures so far are printed and the program ends.
+            if (ms > seconds * 1000 + 150000 || rss > (6L << 20)) {
+                std::lock_guard<std::mutex> lock(figures);
+                c.rssMax = rssMax;
+                c.rssEnd = rss;
+                c.stoppedAtMs = stoppedAt;
+                c.greedySent = sent;
+                c.greedyAnswered = answered;
+                printCrowd(seconds, c);
+                std::printf("api_bench: the window had not caught up %.0f s after the run began; ended here\n",
+                            double(ms) / 1000);
+                std::fflush(stdout);
+                std::_Exit(0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    runUntil(done);
+    writer.join();
+    reader.join();
+    asker.join();
+    c.greedySent = sent;
+    c.greedyAnswered = answered;
+    ::close(greedy.fd); // what it was sent and did not read is dropped with it
+    greedy.fd = -1;
+
+    // The greedy client has stopped sending: how long until a polite request is answered.
+    std::atomic<bool> caught{false};
+    std::thread last([&] {
+        auto const t0 = Clock::now();
+        if (polite.sendAll(request("RIG.GET_FREQ", 8000000) + "\n") && awaitReply(polite, 8000000, 120000, &giveUp))
+            c.catchUpMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        caught = true;
+    });
+    runUntil(caught);
+    last.join();
+    sampling = false;
+    sampler.join();
+    c.rssMax = rssMax;
+    c.stoppedAtMs = stoppedAt;
+    c.rssEnd = rssKiB();
+}
+
 // The average cost of one call, in microseconds.
 double perCallUs(int n, std::function<void(int)> const &call)
 {
@@ -386,12 +591,39 @@ struct RealWindow
         settle(500); // start-up's zero-time work
     }
 };
+void printCrowd(int greedySeconds, Crowd const &crowded)
+{
+    std::printf("api_bench MODE.SET_SPEED alone, one at a time: p50 %.2f ms p99 %.2f ms (%zu)\n",
+                percentile(crowded.modeRt, 0.5), percentile(crowded.modeRt, 0.99), crowded.modeRt.size());
+    std::printf("api_bench greedy beside polite (%d s): polite RIG.GET_FREQ %zu answered, p50 %.2f ms p99 %.2f ms "
+                "max %.2f ms, %ld waited over 10 s; greedy client sent %ld requests, %ld answered; RSS %ld KiB at "
+                "start, %ld KiB at most, %ld KiB at the end; a polite request after the greedy client stopped "
+                "answered in %.1f ms (-1: not within 120 s)\n",
+                greedySeconds, crowded.politeRt.size(), percentile(crowded.politeRt, 0.5),
+                percentile(crowded.politeRt, 0.99), percentile(crowded.politeRt, 1.0), crowded.politeTimeouts,
+                crowded.greedySent, crowded.greedyAnswered, crowded.rssStart, crowded.rssMax, crowded.rssEnd,
+                crowded.catchUpMs);
+    if (crowded.stoppedAtMs >= 0)
+        std::printf("api_bench greedy run ended early after %.1f s: resident memory over 2 GiB (the wait for the "
+                    "last answer ends at 4 GiB)\n",
+                    double(crowded.stoppedAtMs) / 1000);
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int const seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    bool const greedyOnly = argc > 1 && std::string(argv[1]) == "greedy";
+    int const seconds = argc > 1 && !greedyOnly ? std::max(1, atoi(argv[1])) : 30;
+    int const greedySeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    Crowd crowded;
+    if (greedyOnly) {
+        RealWindow real{true, 9};
+        crowd(real.tcpPort, greedySeconds, crowded);
+        printCrowd(greedySeconds, crowded);
+        return 0;
+    }
     int const rate = 5000;
     Figures transport, window;
 
@@ -475,6 +707,7 @@ int main(int argc, char **argv)
         udpRoundTrips(fd, window); // first: TCP replies go to this socket as well, unread
         tcpRoundTrips(real.tcpPort, window);
         pipelined(real.tcpPort, rate, seconds, window);
+        crowd(real.tcpPort, greedySeconds, crowded);
         {
             TcpPeer peer; // a client that gets every status
             peer.connectTo(real.tcpPort);
@@ -512,6 +745,7 @@ int main(int argc, char **argv)
     std::printf(" | ");
     half("window", window);
     std::printf("\n");
+    printCrowd(greedySeconds, crowded);
     return 0;
 }
 
