@@ -9,10 +9,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <random>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace qvtest;
@@ -26,6 +30,7 @@ namespace {
 //   TEST.SEND_ID   two messages carrying the param ID as their "_ID"
 //   TEST.LIMIT     sets the connection limit to the param N, then replies
 //   TEST.HOLD      runs the test's hold function, then replies "ECHO.REPLY" with the value
+//   TEST.BIG       replies "TEST.BIG" with a value of the param SIZE bytes
 class FakeWindow : public QObject
 {
     Q_OBJECT
@@ -60,6 +65,9 @@ private:
             if (auto h = std::exchange(hold, nullptr))
                 h(); // once
             emit apiSendMessage(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}));
+        } else if (t == "TEST.BIG") {
+            emit apiSendMessage(
+                Message("TEST.BIG", QString(p.value("SIZE").toInt(), QLatin1Char('b')), {{"_ID", r.id()}}));
         } else if (t == "TEST.LIMIT") {
             emit apiSetMaxConnections(p.value("N").toInt());
             emit apiSendMessage(Message("TEST.LIMIT", QString(), {{"_ID", r.id()}}));
@@ -413,6 +421,65 @@ TEST_F(ApiServer, AClientRunningAheadIsReadNoFasterThanItIsServed)
         (r.begin() + before);
     EXPECT_LE(at, 1 + 2 * MessageServer::Client::kMaxWaiting);
     EXPECT_EQ(onServer([&] { return server->heldClients(); }), 0);
+}
+
+// A client that asks for large replies and does not read them: once 1 MiB of them waits to be
+// written, its requests are no longer read; when it reads again, every reply comes.
+TEST_F(ApiServer, AClientThatDoesNotReadItsRepliesIsNotRead)
+{
+    quint16 const port = listen(0);
+    ASSERT_NE(port, 0);
+    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    int small = 64 * 1024; // set before connecting: the system does not grow it then
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    timeval tv{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    int const before = int(window->requests.size());
+
+    // 100 replies of 256 KiB: far more than the system's socket buffers and the bound hold.
+    int const n = 100;
+    QByteArray many;
+    for (int i = 0; i < n; ++i)
+        many += request("TEST.BIG", {{"_ID", 2000 + i}, {"SIZE", 256 * 1024}});
+    std::atomic<int> handedOn{0};
+    QObject::connect(
+        server, &MessageServer::message, server, [&handedOn](Message const &) { ++handedOn; }, Qt::DirectConnection);
+    ASSERT_EQ(::send(fd, many.constData(), size_t(many.size()), MSG_NOSIGNAL), many.size());
+    // Held with every request it was given handled: held for its replies.
+    bool const held = waitFor(
+        [&] {
+            int const handled = int(window->requests.size()) - before;
+            return handled > MessageServer::Client::kMaxWaiting && handled == handedOn &&
+                   onServer([&] { return server->heldClients(); }) == 1;
+        },
+        60000);
+    int const handled = int(window->requests.size()) - before;
+    EXPECT_TRUE(held) << handled << " requests handled";
+    EXPECT_LT(handled, n);
+
+    // Reading again lets the rest through.
+    int lines = 0;
+    QDeadlineTimer const ceiling(120000);
+    std::vector<char> buf(1 << 20);
+    while (lines < n && !ceiling.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ssize_t const got = ::recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
+        if (got > 0)
+            lines += int(std::count(buf.begin(), buf.begin() + got, '\n'));
+        else if (got == 0)
+            break;
+        else
+            QThread::msleep(1);
+    }
+    ::close(fd);
+    EXPECT_EQ(lines, n);
+    EXPECT_EQ(int(window->requests.size()) - before, n);
 }
 
 TEST_F(ApiServer, EndlessLineClosesItsClientOnly)
