@@ -92,7 +92,10 @@ Configuration::impl::~impl()
         transceiver_thread_->wait();
         delete flush;
     }
-    save_now();
+    // No box here: the window that owns the store is being destroyed, and a box's event loop would
+    // hand it queued events. A failure is logged; the settings file's own last write logs it too.
+    write_settings();
+    settings_file::sync_and_check(*settings_, nullptr, false);
 }
 
 void Configuration::impl::select_tab(int index) { ui_->configuration_tabs->setCurrentIndex(index); }

@@ -268,13 +268,14 @@ QString keep_start_copy(QString const &file_name, QString const &reason)
     return kept;
 }
 
-bool sync_and_check(QSettings &settings, QWidget *parent)
+bool sync_and_check(QSettings &settings, QWidget *parent, bool show_box)
 {
     settings.sync();
     if (settings.status() != QSettings::AccessError)
         return true;
     qCWarning(settingsfile_zel).noquote() << "cannot write the settings file" << settings.fileName();
-    if (!failures_shown().contains(settings.fileName()) && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    if (show_box && !failures_shown().contains(settings.fileName()) &&
+        qobject_cast<QApplication *>(QCoreApplication::instance())) {
         failures_shown().insert(settings.fileName());
         ZELMessageBox::warning_message(parent, QCoreApplication::translate("settings_file", "Cannot save the settings"),
                                        QCoreApplication::translate("settings_file",

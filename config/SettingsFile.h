@@ -34,8 +34,9 @@ bool damage_reported(QString const &file_name);
 // the kept copy's path (empty when there was nothing to keep).
 QString keep_start_copy(QString const &file_name, QString const &reason);
 
-// Writes pending changes to the file and checks the result. A failure is logged every time and
-// shown in a warning box once per run and file (parented to parent when given). Returns true on success.
-bool sync_and_check(QSettings &settings, QWidget *parent = nullptr);
+// Writes pending changes to the file and checks the result. A failure is logged every time and,
+// with show_box, shown in a warning box once per run and file (parented to parent when given).
+// Returns true on success.
+bool sync_and_check(QSettings &settings, QWidget *parent = nullptr, bool show_box = true);
 
 } // namespace settings_file

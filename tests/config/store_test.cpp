@@ -5,6 +5,8 @@
 #include "MultiSettings.h"
 #include "StationList.h"
 #include "TransceiverFactory.h"
+#include "file_size_limit.h"
+#include "log_capture.h"
 #include "modal_helper.h"
 #include "support/station_dirs.h"
 
@@ -510,6 +512,30 @@ TEST(ConfigurationStoreFaults, UnusableValuesAreReplacedWithTheStartCopyKept)
     EXPECT_EQ(station.config->txDelay(), 0.5);
     EXPECT_EQ(station.config->color_CQ(), QColor{"#123456"});
     EXPECT_TRUE(kept_copies(dirs).isEmpty());
+}
+
+// The store's last save runs while the window that owns it is being destroyed: a failure there
+// is logged and shown in no box, whose event loop would hand queued events to that window.
+TEST(ConfigurationStoreFaults, ALastSaveThatFailsIsLoggedWithoutABox)
+{
+    qvtest::StationDirs dirs;
+    dirs.write_ini("[Configuration]\nMyCall=K1ABC\n");
+    Station station{dirs};
+    station.start();
+    station.multi->settings()->sync();
+    qvtest::ModalGuard guard;
+    qvtest::LogCapture log;
+    {
+        qvtest::FileSizeLimit const full{16};
+        station.multi->settings()->setValue("Configuration/Unsaved", 1);
+        station.config.reset();
+    }
+    EXPECT_EQ(guard.count(), 0) << guard.last().text.toStdString();
+    bool warned = false;
+    for (auto const &line : log.lines())
+        warned |= line.type == QtWarningMsg && line.text.contains("cannot write the settings file");
+    EXPECT_TRUE(warned);
+    station.stop();
 }
 
 TEST(ConfigurationStoreConstruction, DataFolders)
