@@ -797,6 +797,7 @@ public:
 
     // ---- Inbox dock and counts (inboxDock.cpp) ----
     void ensureMessageDock();
+    void widenMessageDock();  // shown by the operator: to the panel's size hint
     void connectInboxViews(); // construction step: messageAdded to the panel, the inbox action
     void refreshInboxCounts();
 

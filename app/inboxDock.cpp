@@ -128,28 +128,10 @@ void UI_Constructor::ensureMessageDock()
         QSignalBlocker const quiet(toggle);
         toggle->setChecked(m_messageDock->isVisible());
     }
-    // The check mark follows the dock without toggling it again. A docked panel that shows
-    // narrower than it asks to be (a window state saved before the first layout leaves it a
-    // sliver, or the form's own size at a first start) is widened to its size hint once the
-    // layout stands; the window grows by the difference as far as its screen allows.
-    connect(m_messageDock, &QDockWidget::visibilityChanged, this, [this, toggle](bool visible) {
-        {
-            QSignalBlocker const quiet(toggle);
-            toggle->setChecked(visible);
-        }
-        if (visible)
-            QTimer::singleShot(0, this, [this] {
-                int const wanted = m_messagePanel->sizeHint().width();
-                if (!isVisible() || !m_messageDock->isVisible() || m_messageDock->isFloating() ||
-                    m_messageDock->width() >= wanted)
-                    return;
-                if (!isMaximized() && !isFullScreen() && screen()) {
-                    int const room = screen()->availableGeometry().width() - frameGeometry().width();
-                    if (room > 0)
-                        resize(width() + std::min(room, wanted - m_messageDock->width()), height());
-                }
-                resizeDocks({m_messageDock}, {wanted}, Qt::Horizontal);
-            });
+    // The check mark follows the dock without toggling it again.
+    connect(m_messageDock, &QDockWidget::visibilityChanged, this, [toggle](bool visible) {
+        QSignalBlocker const quiet(toggle);
+        toggle->setChecked(visible);
     });
     connect(m_messagePanel, &MessagePanel::replyMessage, this, [this](QString const &text) {
         addMessageText(text, true, true);
@@ -160,6 +142,22 @@ void UI_Constructor::ensureMessageDock()
         refreshInboxCounts();
         displayCallActivity();
     });
+}
+
+// A docked panel that the operator shows narrower than it asks to be is widened to its size hint
+// once the layout stands; the window grows by the difference as far as its screen allows. A
+// width restored from the stored window state is the operator's own and stays as it is.
+void UI_Constructor::widenMessageDock()
+{
+    int const wanted = m_messagePanel->sizeHint().width();
+    if (!isVisible() || !m_messageDock->isVisible() || m_messageDock->isFloating() || m_messageDock->width() >= wanted)
+        return;
+    if (!isMaximized() && !isFullScreen() && screen()) {
+        int const room = screen()->availableGeometry().width() - frameGeometry().width();
+        if (room > 0)
+            resize(width() + std::min(room, wanted - m_messageDock->width()), height());
+    }
+    resizeDocks({m_messageDock}, {wanted}, Qt::Horizontal);
 }
 
 void UI_Constructor::connectInboxViews()
@@ -173,6 +171,7 @@ void UI_Constructor::connectInboxViews()
             m_messageDock->show();
             m_messageDock->raise();
             m_messagePanel->setCall(QStringLiteral("%"));
+            QTimer::singleShot(0, this, [this] { widenMessageDock(); });
         } else if (m_messageDock) {
             m_messageDock->hide();
         }
@@ -189,6 +188,7 @@ void UI_Constructor::connectInboxViews()
         m_messageDock->show();
         m_messageDock->raise();
         m_messagePanel->setCall(call);
+        QTimer::singleShot(0, this, [this] { widenMessageDock(); });
     });
     if (!storeMessageAction)
         storeMessageAction = new QAction(tr("Store Message..."), ui->tableWidgetCalls);
