@@ -284,6 +284,26 @@ public:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override; // mainwindowSettings.cpp: the minimum size follows the layout
 
+    // ---- The window on its screen (windowLayout.cpp) ----
+    // What the layout needs (at least 800 x 400), within what the screen has room for.
+    QSize leastWindowSize() const;
+    // Whether the screen holds the central area and the docked inbox side by side; when it does
+    // not, an inbox docked beside floats as a window of its own (true when it was floated).
+    bool roomForInboxBeside() const;
+    bool floatInboxWithoutRoom();
+    // The screen's available area less the window's frame (a guess of it until it is known).
+    QSize screenRoom() const;
+    QMargins frameMarginsOrReserve() const;
+    QPoint centredFramePosition() const;
+    // A first start: a size for the screen that shows the tables' and the inbox's columns and
+    // the waterfall's Control panel whole where there is room, centred; the waterfall's span.
+    void applyFirstStartLayout();
+    void centreOnKnownFrame();
+    // A stored size or place the screen no longer holds is brought inside it.
+    void fitToScreen();
+    // The waterfall shows 0 to 3000 Hz at its present width.
+    void showDefaultWaterfallSpan();
+
     QByteArray wisdomFileName() const;
     // Quits and waits for the worker threads and the decoder; deletes the workers of a thread
     // that never ran. Safe to call more than once.
@@ -1052,8 +1072,11 @@ public:
     bool m_screenStateLoaded = false;
     bool m_screenStateRestored = false;
     bool m_screenStateSaveRequested = false;
-    bool m_readingSettings = false;     // while true, tryNotify plays nothing
-    bool m_defaultSplitPending = false; // no stored main splitter: the reset sizes on first show
+    bool m_readingSettings = false;         // while true, tryNotify plays nothing
+    bool m_defaultSplitPending = false;     // no stored main splitter: the reset sizes on first show
+    bool m_firstStartLayoutPending = false; // no stored geometry: the first start's layout on first show
+    bool m_centreOnFramePending = false;    // centred again once the real frame is known
+    bool m_shownOnce = false;
 
     // Selection.
     QString m_selectedCallsign;

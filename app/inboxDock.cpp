@@ -149,6 +149,8 @@ void UI_Constructor::ensureMessageDock()
 // width restored from the stored window state is the operator's own and stays as it is.
 void UI_Constructor::widenMessageDock()
 {
+    if (floatInboxWithoutRoom())
+        return;
     int const wanted = m_messagePanel->sizeHint().width();
     if (!isVisible() || !m_messageDock->isVisible() || m_messageDock->isFloating() || m_messageDock->width() >= wanted)
         return;

@@ -9,7 +9,7 @@ string(TIMESTAMP QV_BUILD_DATE "%Y-%m-%d" UTC) # honours SOURCE_DATE_EPOCH
 add_library(qvapp STATIC
   UI_Constructor.h UI_Constructor.cpp mainwindow.ui
   mainwindowConnections.cpp mainwindowCallbacks.cpp guiUpdate.cpp TickPlan.h TickPlan.cpp
-  mainwindowSettings.cpp screenState.cpp ActivityState.h ActivityState.cpp ActivityStateWriter.h ActivityStateWriter.cpp
+  mainwindowSettings.cpp windowLayout.cpp screenState.cpp ActivityState.h ActivityState.cpp ActivityStateWriter.h ActivityStateWriter.cpp
   mainwindowStyles.cpp Styles.h Styles.cpp
   CAboutDlg.h CAboutDlg.cpp CAboutDlg.ui
   NetworkAccessManager.h NetworkAccessManager.cpp

@@ -368,6 +368,7 @@ void UI_Constructor::on_actionReset_Window_Sizes_triggered()
     ui->mainSplitter->setSizes({least(ui->logHorizontalWidget), h / 2, least(ui->macroHorizonalWidget), h / 4});
     ui->textHorizontalSplitter->setSizes({w / 4, w / 2, w / 4});
     ui->textVerticalSplitter->setSizes({v / 2, v / 2});
+    showDefaultWaterfallSpan();
 }
 
 void UI_Constructor::on_menuWindow_aboutToShow()

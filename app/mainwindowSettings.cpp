@@ -40,19 +40,36 @@ QSize const kLeastWindowSize{800, 400};
 bool UI_Constructor::event(QEvent *event)
 {
     bool const handled = QMainWindow::event(event);
-    // Never smaller than the central area and the docks shown need: squeezed below that (the
-    // inbox dock shown on a window of the form's width) the widgets were cut off and overlapped.
+    // Never smaller than the central area and the docks shown need (squeezed below that the
+    // widgets were cut off and overlapped), nor larger than the screen has room for.
     if (event->type() == QEvent::LayoutRequest && layout()) {
-        QSize const least = layout()->totalMinimumSize().expandedTo(kLeastWindowSize);
-        if (minimumSize() != least)
+        QSize const least = leastWindowSize();
+        if (minimumSize() != least) {
             setMinimumSize(least);
+            if (isVisible())
+                fitToScreen(); // grown to the new least size, it stays on its screen
+        }
     }
-    // A first start (no stored layout) gets the reset sizes once the window has its size: the
-    // toolkit's own split, from the size hints, left the message panes at their minimum height.
-    if (event->type() == QEvent::Show && m_defaultSplitPending) {
-        m_defaultSplitPending = false;
-        on_actionReset_Window_Sizes_triggered();
+    if (event->type() == QEvent::Show && !m_shownOnce) {
+        m_shownOnce = true;
+        if (m_firstStartLayoutPending) {
+            // A first start (no stored geometry): a size and panes for the screen, centred.
+            m_firstStartLayoutPending = false;
+            m_defaultSplitPending = false;
+            applyFirstStartLayout();
+        } else {
+            floatInboxWithoutRoom();
+            fitToScreen();
+        }
+        // No stored splitters: the reset sizes once the window has its size (the toolkit's own
+        // split, from the size hints, left the message panes at their minimum height).
+        if (m_defaultSplitPending) {
+            m_defaultSplitPending = false;
+            on_actionReset_Window_Sizes_triggered();
+        }
     }
+    if (event->type() == QEvent::Move)
+        centreOnKnownFrame();
     return handled;
 }
 
@@ -65,8 +82,9 @@ void UI_Constructor::readSettings()
     s->beginGroup(QStringLiteral("UI_Constructor"));
     ensureMessageDock(); // the window state restores docks by name
     setMinimumSize(kLeastWindowSize);
-    LayoutState::restoreGeometry(this, s->value(QStringLiteral("geometry")).toByteArray(), mainwindow_zel(),
-                                 QStringLiteral("UI_Constructor/geometry"));
+    m_firstStartLayoutPending =
+        !LayoutState::restoreGeometry(this, s->value(QStringLiteral("geometry")).toByteArray(), mainwindow_zel(),
+                                      QStringLiteral("UI_Constructor/geometry"));
     m_geometryNoControls = s->value(QStringLiteral("geometryNoControls"), saveGeometry()).toByteArray();
     LayoutState::restoreMainWindowState(this, s->value(QStringLiteral("state")).toByteArray(), 0, mainwindow_zel(),
                                         QStringLiteral("UI_Constructor/state"));

@@ -172,8 +172,7 @@ void MessagePanel::populateMessages(QList<QPair<int, Message>> const &msgs)
         table->setItem(row, MessageColumn, textItem);
         ++row;
     }
-    for (int c = FlagColumn; c <= ToColumn; ++c)
-        table->resizeColumnToContents(c);
+    fitColumns();
 
     table->setUpdatesEnabled(true);
     {
@@ -184,6 +183,24 @@ void MessagePanel::populateMessages(QList<QPair<int, Message>> const &msgs)
     table->setSortingEnabled(sorting);
     table->viewport()->update();
     emit countsUpdated();
+}
+
+void MessagePanel::fitColumns()
+{
+    // The table's own sizing counts a header not shown yet as nothing: the titles count here too.
+    QTableWidget *table = ui_->messageTableWidget;
+    QHeaderView *header = table->horizontalHeader();
+    for (int c = FlagColumn; c <= ToColumn; ++c) {
+        table->resizeColumnToContents(c);
+        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
+    }
+}
+
+void MessagePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitColumns();
 }
 
 int MessagePanel::rowOfId(int id) const

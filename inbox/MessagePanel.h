@@ -45,12 +45,18 @@ public slots:
     void refresh();
     void populateMessages(QList<QPair<int, Message>> const &msgs);
 
+protected:
+    // A new font (the program's fonts come after the panel was filled) widens the columns again.
+    void changeEvent(QEvent *event) override;
+
 private slots:
     void messageTableSelectionChanged(QItemSelection const &selected, QItemSelection const &deselected);
     void on_replyPushButton_clicked();
 
 private:
     int rowOfId(int id) const;
+    // Each column but the message as wide as its cells and its header's title.
+    void fitColumns();
     void clearReadFlag(int row);
     void warnStoreFailure(QString const &what);
 

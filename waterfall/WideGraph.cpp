@@ -73,6 +73,7 @@ WideGraph::WideGraph(QSettings *settings, QWidget *parent)
     WF::registerMetaTypes();
     ui_->setupUi(this);
     plot_ = ui_->widePlot;
+    plot_->installEventFilter(this); // a held span follows the plot's width
     setMaximumHeight(880);
     ui_->splitter->setChildrenCollapsible(false);
     ui_->splitter->setCollapsible(ui_->splitter->indexOf(ui_->controls_widget), false);
@@ -135,6 +136,7 @@ void WideGraph::readSettings()
     plot_->setPlot2dGain(s.value(QStringLiteral("Plot2dGain"), 0).toInt());
     plot_->setPlot2dZero(s.value(QStringLiteral("Plot2dZero"), 0).toInt());
     plot_->setFlatten(s.value(QStringLiteral("Flatten"), true).toBool());
+    scaleStored_ = s.contains(QStringLiteral("BinsPerPixel")) || s.contains(QStringLiteral("StartFreq"));
     plot_->setBinsPerPixel(s.value(QStringLiteral("BinsPerPixel"), 2).toInt());
     plot_->setPercent2D(s.value(QStringLiteral("Percent2D"), 0).toInt());
     ui_->zeroSlider->setValue(plot_->plotZero());
@@ -362,6 +364,35 @@ int WideGraph::centerFreq() const { return ui_->centerSpinBox->value(); }
 
 int WideGraph::nStartFreq() const { return plot_->startFreq(); }
 
+void WideGraph::showSpan(int lowHz, int highHz)
+{
+    heldSpan_ = {lowHz, highHz};
+    applyHeldSpan();
+}
+
+void WideGraph::applyHeldSpan()
+{
+    int const width = plot_->width();
+    if (!heldSpan_ || width <= 0 || heldSpan_->second <= heldSpan_->first)
+        return;
+    // The start moves by the spin box's own steps; the bins per pixel are the fewest that reach
+    // the upper edge from there.
+    applyingSpan_ = true;
+    ui_->fStartSpinBox->setValue(heldSpan_->first);
+    int const start = ui_->fStartSpinBox->value();
+    double const hzPerBin = CPlotter::kBinWidth;
+    int const bins = int(std::ceil((heldSpan_->second - start) / (width * hzPerBin)));
+    ui_->bppSpinBox->setValue(std::max(1, bins));
+    applyingSpan_ = false;
+}
+
+bool WideGraph::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == plot_ && event->type() == QEvent::Resize)
+        applyHeldSpan();
+    return QWidget::eventFilter(watched, event);
+}
+
 void WideGraph::setFreq(int value)
 {
     emit setXIT(value);
@@ -387,7 +418,12 @@ void WideGraph::on_waterfallAvgSpinBox_valueChanged(int value)
     plot_->setWaterfallAvg(value);
 }
 
-void WideGraph::on_bppSpinBox_valueChanged(int value) { plot_->setBinsPerPixel(value); }
+void WideGraph::on_bppSpinBox_valueChanged(int value)
+{
+    if (!applyingSpan_)
+        heldSpan_.reset(); // the operator's own scale from now on
+    plot_->setBinsPerPixel(value);
+}
 
 void WideGraph::on_spec2dComboBox_currentIndexChanged(int index)
 {
@@ -408,7 +444,12 @@ void WideGraph::on_spec2dComboBox_currentIndexChanged(int index)
     }
 }
 
-void WideGraph::on_fStartSpinBox_valueChanged(int value) { plot_->setStartFreq(value); }
+void WideGraph::on_fStartSpinBox_valueChanged(int value)
+{
+    if (!applyingSpan_)
+        heldSpan_.reset();
+    plot_->setStartFreq(value);
+}
 void WideGraph::on_cbFlatten_toggled(bool on) { plot_->setFlatten(on); }
 void WideGraph::on_gainSlider_valueChanged(int value) { plot_->setPlotGain(value); }
 void WideGraph::on_zeroSlider_valueChanged(int value) { plot_->setPlotZero(value); }

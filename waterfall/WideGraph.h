@@ -15,6 +15,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QSettings;
 class CPlotter;
@@ -45,6 +47,13 @@ public:
     int centerFreq() const;
     void setFreq(int);
     int nStartFreq() const;
+    // Sets the start and the bins per pixel so that the plot shows at least lowHz to highHz (the
+    // start rounded to the start control's steps), and again whenever the plot's width changes,
+    // until the operator sets the start or the bins per pixel.
+    void showSpan(int lowHz, int highHz);
+    // Whether the settings held a frequency scale (start or bins per pixel) when the window was
+    // built.
+    bool scaleStored() const { return scaleStored_; }
     int filterMinimum() const;
     int filterMaximum() const;
     bool filterEnabled() const { return filterEnabled_; }
@@ -97,6 +106,7 @@ public slots:
     void notifyDriftedSignalsDecoded(int);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *) override;
     void closeEvent(QCloseEvent *) override;
 
@@ -164,4 +174,8 @@ private:
     QList<int> splitterSizes_;
     int driftDecodesLeft_ = 0;
     bool transmitting_ = false;
+    bool scaleStored_ = false;
+    std::optional<std::pair<int, int>> heldSpan_;
+    bool applyingSpan_ = false;
+    void applyHeldSpan();
 };

@@ -257,9 +257,9 @@ TEST(MainWindow, SettingsDefaultsFromAnEmptyFile)
     EXPECT_EQ((std::vector<int>{w.m_audioThreadPriority, w.m_notificationThreadPriority, w.m_decoderThreadPriority,
                                 w.m_networkThreadPriority}),
               (std::vector<int>{6, 2, 4, 2}));
-    // At least 800 x 400, and never less than the layout needs.
+    // At least 800 x 400, and never less than the layout needs, within what the screen holds.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_EQ(w.minimumSize(), w.layout()->totalMinimumSize().expandedTo(QSize(800, 400)));
+    EXPECT_EQ(w.minimumSize(), w.layout()->totalMinimumSize().expandedTo(QSize(800, 400)).boundedTo(w.screenRoom()));
     EXPECT_TRUE(w.ui->actionShow_Statusbar->isChecked());
     EXPECT_EQ(w.m_TRperiod, 15);
     EXPECT_EQ(w.m_FFTSize, 3096u);
@@ -962,8 +962,10 @@ TEST(MainWindowScreenshot, CentralAreaWholeWithTheInboxDock)
         // Settled: the size taken and the central area laid out inside what the docks leave.
         ASSERT_TRUE(qvtest::waitFor([&] {
             QSize const wanted = size.expandedTo(w.minimumSize());
+            // (A screen without room for the inbox beside the central area floats it.)
             return w.size() == wanted && !w.centralWidget()->testAttribute(Qt::WA_PendingResizeEvent) &&
-                   w.centralWidget()->geometry().right() < w.m_messageDock->geometry().left();
+                   (w.m_messageDock->isFloating() ||
+                    w.centralWidget()->geometry().right() < w.m_messageDock->geometry().left());
         })) << w.width()
             << "x" << w.height();
         // Laid out: a widget's new minimum travels up one level per layout pass.

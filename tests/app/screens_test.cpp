@@ -1,6 +1,7 @@
 // The real main window on the screens operators have (1920 x 1080 at scale 1 and 2, 1366 x 768
 // at scale 1; the test binary runs once per screen): its first start, its layout over restarts,
 // and that it and its dialogs fit the screen.
+#include "CPlotter.h"
 #include "MessagePanel.h"
 #include "WideGraph.h"
 #include "support/window_fixture.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -33,6 +35,40 @@ QString describe(QList<int> const &sizes)
     return parts.join(QLatin1Char(' '));
 }
 
+// The shown columns of a table whose headers are cut (narrower than their text) or that lie
+// beyond the visible width, as "header (width < wanted)".
+QStringList cutColumns(QTableView const *table)
+{
+    QStringList cut;
+    auto const *header = table->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        auto const title = table->model()->headerData(i, Qt::Horizontal).toString();
+        if (header->sectionSize(i) < header->sectionSizeHint(i))
+            cut << QStringLiteral("%1 (%2 < %3)")
+                       .arg(title)
+                       .arg(header->sectionSize(i))
+                       .arg(header->sectionSizeHint(i));
+        else if (header->sectionViewportPosition(i) + header->sectionSize(i) > table->viewport()->width())
+            cut << QStringLiteral("%1 (beyond %2)").arg(title).arg(table->viewport()->width());
+    }
+    return cut;
+}
+
+// The screen's available area in the window's own units.
+QRect room(QWidget const *w) { return w->screen()->availableGeometry(); }
+
+// A frame inside the available area, and a least size the area holds.
+void expectFits(QWidget const *w, char const *what)
+{
+    EXPECT_TRUE(room(w).contains(w->frameGeometry()))
+        << what << ": frame " << describe(w->frameGeometry()).toStdString() << " on "
+        << describe(room(w)).toStdString();
+    EXPECT_LE(w->minimumWidth(), room(w).width()) << what;
+    EXPECT_LE(w->minimumHeight(), room(w).height()) << what;
+}
+
 // What the operator left and expects back: where the window is and how big, the inbox dock's
 // width and the three splitters.
 struct Layout
@@ -43,7 +79,7 @@ struct Layout
 
     static Layout of(UI_Constructor &w)
     {
-        return {w.geometry(), w.m_messageDock->width(), w.ui->mainSplitter->sizes(),
+        return {w.geometry(), w.m_messageDock->isVisible() ? w.m_messageDock->width() : -1, w.ui->mainSplitter->sizes(),
                 w.ui->textHorizontalSplitter->sizes(), w.ui->textVerticalSplitter->sizes()};
     }
     bool operator==(Layout const &) const = default;
@@ -76,9 +112,17 @@ TEST(WindowScreens, LayoutComesBackExactlyOverThreeRestarts)
         auto &w = f.start();
         showSettled(w);
         QRect const room = w.screen()->availableGeometry();
-        QSize const size = QSize{room.width() * 3 / 4, room.height() * 3 / 4}.expandedTo(w.minimumSize());
-        w.setGeometry(QRect{room.topLeft() + QPoint{room.width() / 10, room.height() / 10}, size});
-        w.resizeDocks({w.m_messageDock}, {w.m_messagePanel->minimumSizeHint().width() + 57}, Qt::Horizontal);
+        QSize const frame = w.frameGeometry().size() - w.size();
+        QSize const size = QSize{room.width() * 3 / 4, room.height() * 3 / 4}
+                               .expandedTo(w.minimumSize())
+                               .boundedTo(room.size() - frame);
+        // Inside the screen, off its centre.
+        QSize const spare = room.size() - frame - size;
+        w.setGeometry(QRect{room.topLeft() + QPoint{spare.width() / 3, spare.height() / 3}, size});
+        // The inbox where a first start docked it (a screen too small for it beside the central
+        // area keeps it in the View menu).
+        if (w.m_messageDock->isVisible())
+            w.resizeDocks({w.m_messageDock}, {w.m_messagePanel->minimumSizeHint().width() + 57}, Qt::Horizontal);
         auto const main = w.ui->mainSplitter->sizes();
         w.ui->mainSplitter->setSizes({main[0], main[1] - 20, main[2], main[3] + 20});
         auto const across = w.ui->textHorizontalSplitter->sizes();
@@ -95,6 +139,55 @@ TEST(WindowScreens, LayoutComesBackExactlyOverThreeRestarts)
         EXPECT_EQ(back, left) << "left:  " << left.str() << "\nback:  " << back.str();
         f.stop();
     }
+}
+
+// A first start (no stored layout): the window fits the screen, centred. Where the screen has
+// the room, the band activity, call activity and inbox columns show whole, and so does the
+// waterfall's Control panel; the waterfall shows 0 to 3000 Hz.
+TEST(WindowScreens, FirstStartFitsCentredWithColumnsAndControlsWhole)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    showSettled(w);
+    f.screenshot(QStringLiteral("first_start_x%1").arg(qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
+    expectFits(&w, "main window");
+    QPoint const off = w.frameGeometry().center() - room(&w).center();
+    EXPECT_LE(std::abs(off.x()), 1) << describe(w.frameGeometry()).toStdString();
+    EXPECT_LE(std::abs(off.y()), 1) << describe(w.frameGeometry()).toStdString();
+    if (room(&w).width() >= 1300) {
+        auto const *inbox = w.m_messagePanel->findChild<QTableView *>();
+        ASSERT_NE(inbox, nullptr);
+        for (QTableView const *table : {static_cast<QTableView const *>(w.ui->tableWidgetRXAll),
+                                        static_cast<QTableView const *>(w.ui->tableWidgetCalls), inbox})
+            EXPECT_TRUE(cutColumns(table).isEmpty())
+                << table->objectName().toStdString() << ": " << cutColumns(table).join(", ").toStdString();
+    }
+    if (room(&w).height() >= 1000) {
+        auto const *controls = w.m_wideGraph->findChild<QWidget *>("controlTab")->findChild<QScrollArea *>();
+        EXPECT_GE(controls->viewport()->height(), controls->widget()->minimumSizeHint().height());
+    }
+    auto const *plot = w.m_wideGraph->findChild<QWidget *>("widePlot");
+    int const bins = w.m_wideGraph->findChild<QSpinBox *>("bppSpinBox")->value();
+    EXPECT_EQ(w.m_wideGraph->nStartFreq(), 0);
+    EXPECT_GE(plot->width() * bins * CPlotter::kBinWidth, 3000) << plot->width() << " px at " << bins << " bins";
+    std::cerr << "PLOT " << plot->width() << " bins " << bins << "\n";
+}
+
+// Reset Frame Sizes brings the waterfall's span back too, from a stored scale.
+TEST(WindowScreens, ResetShowsTheWholeSpanAgain)
+{
+    WindowFixture f;
+    f.setKey("WideGraph/StartFreq", 500);
+    f.setKey("WideGraph/BinsPerPixel", 2);
+    auto &w = f.start();
+    showSettled(w);
+    auto const *plot = w.m_wideGraph->findChild<QWidget *>("widePlot");
+    auto const *bins = w.m_wideGraph->findChild<QSpinBox *>("bppSpinBox");
+    EXPECT_EQ(w.m_wideGraph->nStartFreq(), 500); // a stored scale is kept at start
+    EXPECT_EQ(bins->value(), 2);
+    w.ui->actionReset_Window_Sizes->trigger();
+    EXPECT_EQ(w.m_wideGraph->nStartFreq(), 0);
+    EXPECT_GE(plot->width() * bins->value() * CPlotter::kBinWidth, 3000);
 }
 
 } // namespace
