@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
+
+#include <algorithm>
 
 ZELMessageBox::ZELMessageBox(QWidget *parent) : QMessageBox{parent} { setWindowTitle(program_title()); }
 
@@ -14,6 +17,24 @@ ZELMessageBox::ZELMessageBox(Icon icon, QString const &text, StandardButtons but
                              Qt::WindowFlags flags)
     : QMessageBox{icon, QCoreApplication::applicationName(), text, buttons, parent, flags}
 {}
+
+namespace {
+// A title bar's icon, buttons and padding beside the title.
+constexpr int kTitleBarRoom = 160;
+} // namespace
+
+void ZELMessageBox::showEvent(QShowEvent *event)
+{
+    // The box sizes itself to its layout when it shows: the button row holds the room.
+    if (auto *buttons = findChild<QDialogButtonBox *>()) {
+        QFont bold = font();
+        bold.setBold(true);
+        int const title = QFontMetrics{bold}.horizontalAdvance(windowTitle()) + kTitleBarRoom;
+        QMargins const margins = layout() ? layout()->contentsMargins() : QMargins{};
+        buttons->setMinimumWidth(std::max(0, title - margins.left() - margins.right()));
+    }
+    QMessageBox::showEvent(event);
+}
 
 void ZELMessageBox::about_message(QWidget *parent, QString const &text)
 {

@@ -30,6 +30,11 @@ public:
                                            QString const &detail = QString{}, StandardButtons buttons = Ok,
                                            StandardButton default_button = NoButton);
 
+protected:
+    // At least as wide as the title with room for the window manager's title-bar buttons, so a
+    // short text does not cut the title (the application's name may carry a rig name).
+    void showEvent(QShowEvent *event) override;
+
 private:
     static StandardButton show_it(QWidget *parent, Icon icon, QString const &text, QString const &informative,
                                   QString const &detail, StandardButtons buttons, StandardButton default_button);

@@ -5,6 +5,7 @@ add_library(qvwidgets STATIC
   qt_helpers.h qt_helpers.cpp
   ProcessThread.h ProcessThread.cpp
   ZELMessageBox.h ZELMessageBox.cpp
+  NoticeQueue.h NoticeQueue.cpp
   HelpTextWindow.h HelpTextWindow.cpp
   SelfDestructMessageBox.h SelfDestructMessageBox.cpp
   validators.h validators.cpp

@@ -297,3 +297,22 @@ TEST_F(MessageBoxes, SelfDestructCountdownInTextAndWithoutDefault)
     EXPECT_EQ(open.text(), "Stays");
     EXPECT_EQ(open.clickedButton(), nullptr);
 }
+
+// A short text does not cut the title: the window manager's title bar has room for the whole
+// application name (with a rig name) and its buttons.
+TEST_F(MessageBoxes, TitleShowsWhole)
+{
+    QCoreApplication::setApplicationName("Quorvex Max - Dummy");
+    qvtest::ModalGuard guard;
+    int width = 0;
+    int least = 0;
+    guard.answerWith([&](QWidget *w) {
+        QFont bold = w->font();
+        bold.setBold(true);
+        least = QFontMetrics{bold}.horizontalAdvance(w->windowTitle()) + 120;
+        width = w->width();
+        qvtest::ModalGuard::reject(w);
+    });
+    ZELMessageBox::critical_message(nullptr, "OK?");
+    EXPECT_GE(width, least);
+}
