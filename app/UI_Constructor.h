@@ -79,6 +79,7 @@ class LogBook;
 class LogQSO;
 class MessageClient;
 class MessagePanel;
+class NoticeQueue;
 class MessageServer;
 class Modulator;
 class MultiSettings;
@@ -701,6 +702,7 @@ public:
     void setFreq(int offset);
     void onDriftChanged(qint64 driftMs);
     void setDrift(int milliseconds);
+    // Shown as notices: the window and the settings dialog stay usable meanwhile.
     void showSoundInError(QString const &error);
     void showSoundOutError(QString const &error);
     void tryBandHop();
@@ -894,6 +896,10 @@ public:
     std::unique_ptr<Ui_UI_Constructor> ui;
     std::unique_ptr<Configuration> m_config;
     std::unique_ptr<ZELMessageBox> m_rigErrorMessageBox;
+    // Boxes that want no answer (start-up warnings, sound errors): one at a time, centred on the
+    // window, not modal. Made on first use, owned by the window.
+    NoticeQueue &notices();
+    NoticeQueue *m_notices = nullptr;
     std::unique_ptr<WideGraph> m_wideGraphOwner; // until the waterfall joins the form
     QPointer<WideGraph> m_wideGraph;
     OwnedBy<LogQSO> m_logQSO{nullptr, nullptr};

@@ -4,6 +4,7 @@
 #include "Detector.h"
 #include "DriftingDateTime.h"
 #include "KIVORMessageMapper.h"
+#include "NoticeQueue.h"
 #include "SelfDestructMessageBox.h"
 #include "Styles.h"
 #include "TransmitTextEdit.h"
@@ -379,12 +380,19 @@ void UI_Constructor::setDrift(int milliseconds) { DriftingDateTimeSingleton::get
 
 void UI_Constructor::showSoundInError(QString const &error)
 {
-    ZELMessageBox::critical_message(this, tr("Error in Sound Input"), error);
+    notices().post(QMessageBox::Critical, tr("Error in Sound Input"), error);
 }
 
 void UI_Constructor::showSoundOutError(QString const &error)
 {
-    ZELMessageBox::critical_message(this, tr("Error in Sound Output"), error);
+    notices().post(QMessageBox::Critical, tr("Error in Sound Output"), error);
+}
+
+NoticeQueue &UI_Constructor::notices()
+{
+    if (!m_notices)
+        m_notices = new NoticeQueue{this};
+    return *m_notices;
 }
 
 // ---- Band hopping ----

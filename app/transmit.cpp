@@ -5,6 +5,7 @@
 #include "DecodedText.h"
 #include "DriftingDateTime.h"
 #include "Modulator.h"
+#include "NoticeQueue.h"
 #include "SignalMeter.h"
 #include "TransmitDecisions.h"
 #include "TransmitTextEdit.h"
@@ -44,11 +45,15 @@ bool UI_Constructor::ensureCallsignSet(bool alert)
     QString const grid = m_config->my_grid().trimmed();
     if (!call.isEmpty() && !grid.isEmpty())
         return true;
-    if (alert) {
-        ZELMessageBox::warning_message(this, call.isEmpty() ? tr("Please enter your callsign in the settings.")
-                                                            : tr("Please enter your grid locator in the settings."));
+    if (!alert) {
+        openSettings(0);
+        return false;
     }
-    openSettings(0);
+    // The settings open once the operator has read the box; other boxes of a start show meanwhile.
+    notices().post(QMessageBox::Warning,
+                   call.isEmpty() ? tr("Please enter your callsign in the settings.")
+                                  : tr("Please enter your grid locator in the settings."),
+                   {}, {}, [this] { openSettings(0); });
     return false;
 }
 

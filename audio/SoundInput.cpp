@@ -42,7 +42,11 @@ void SoundInput::start(QAudioDevice const &device, int framesPerBuffer, AudioDev
     sink = newSink;
 
     const QAudioFormat format = AudioDevice::streamFormat(device, channel == AudioDevice::Mono ? 1 : 2);
-    if (device.isNull() || !device.isFormatSupported(format)) {
+    if (device.isNull()) {
+        emit error(tr("No audio input device configured.")); // none chosen yet, or dropped after a failure
+        return;
+    }
+    if (!device.isFormatSupported(format)) {
         emit error(tr("Requested input audio format is not supported on device."));
         return;
     }

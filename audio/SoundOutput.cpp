@@ -51,9 +51,11 @@ void SoundOutput::setFormat(QAudioDevice const &newDevice, unsigned channels, un
 
 void SoundOutput::setDeviceFormat(QAudioDevice const &newDevice, QAudioFormat const &fmt, unsigned ms)
 {
-    if (!fmt.isValid()) {
+    if (newDevice.isNull()) {
+        emit error(tr("No audio output device configured.")); // none chosen yet, or dropped after a failure
+    } else if (!fmt.isValid()) {
         emit error(tr("Requested output audio format is not valid."));
-    } else if (newDevice.isNull() || !newDevice.isFormatSupported(fmt)) {
+    } else if (!newDevice.isFormatSupported(fmt)) {
         emit error(tr("Requested output audio format is not supported on device."));
     } else {
         device = newDevice;

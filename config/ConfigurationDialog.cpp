@@ -347,6 +347,8 @@ bool Configuration::impl::validate()
     if (ui.eot_line_edit->text().trimmed().isEmpty())
         return critical(tr("Please enter an end of transmission character"));
     auto const callsign = ui.callsign_line_edit->text().toUpper().trimmed();
+    if (callsign.isEmpty())
+        return critical(tr("Please enter your callsign")); // missing, not of an unsupported format
     if (!Varicode::isValidCallsign(callsign, nullptr) || callsign.startsWith(QLatin1Char('@')))
         return critical(tr("The callsign format you provided is not supported"));
     if (!ui.grid_line_edit->hasAcceptableInput())

@@ -9,6 +9,7 @@
 #include "LogQSO.h"
 #include "MessageServer.h"
 #include "Modulator.h"
+#include "NoticeQueue.h"
 #include "NotificationAudio.h"
 #include "PSKReporter.h"
 #include "SoundInput.h"
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -765,13 +767,19 @@ TEST(MainWindow, SoundErrorShowsItsBoxAndDropsTheDevice)
     auto &w = f.start();
     bool const hadDevice = !w.m_config->audio_input_device().isNull();
     EXPECT_EQ(hadDevice, sound && !sound->input().isNull());
-    // Boxes are closed as they come (a machine without sound devices shows its own first).
+    // The box is a notice on the shown window; notices are closed as they come (a machine without
+    // sound devices shows its own first).
+    w.show();
     QMetaObject::invokeMethod(w.m_soundInput, [input = w.m_soundInput] { emit input->error("device gone"); });
+    bool seen = false;
     auto const shown = [&] {
-        for (auto const &box : f.guard().seen())
-            if (box.informativeText == "device gone")
-                return box.text == "Error in Sound Input";
-        return false;
+        QMessageBox *box = w.m_notices ? w.m_notices->current() : nullptr;
+        if (!box || !box->isVisible())
+            return false;
+        if (box->informativeText() == "device gone")
+            seen = box->text() == "Error in Sound Input";
+        box->button(QMessageBox::Ok)->click();
+        return seen;
     };
     EXPECT_TRUE(qvtest::waitFor(shown));
     EXPECT_TRUE(qvtest::waitFor([&] { return w.m_config->audio_input_device().isNull(); }));

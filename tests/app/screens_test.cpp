@@ -3,14 +3,18 @@
 // and that it and its dialogs fit the screen.
 #include "CPlotter.h"
 #include "MessagePanel.h"
+#include "NoticeQueue.h"
 #include "WideGraph.h"
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 
+#include <QDialog>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -67,6 +71,35 @@ void expectFits(QWidget const *w, char const *what)
         << describe(room(w)).toStdString();
     EXPECT_LE(w->minimumWidth(), room(w).width()) << what;
     EXPECT_LE(w->minimumHeight(), room(w).height()) << what;
+}
+
+// Follows what the toolkit tells a window about modal windows that block it (a blocked window
+// refuses the operator's input).
+struct BlockWatch : QObject
+{
+    QSet<QObject const *> blocked;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            blocked.insert(watched);
+        else if (event->type() == QEvent::WindowUnblocked)
+            blocked.remove(watched);
+        return false;
+    }
+    bool usable(QWidget *w) const
+    {
+        QCoreApplication::processEvents();
+        return w && w->isVisible() && !blocked.contains(w);
+    }
+};
+
+QList<QMessageBox *> shownBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes << box;
+    return boxes;
 }
 
 // What the operator left and expects back: where the window is and how big, the inbox dock's
@@ -188,6 +221,55 @@ TEST(WindowScreens, ResetShowsTheWholeSpanAgain)
     w.ui->actionReset_Window_Sizes->trigger();
     EXPECT_EQ(w.m_wideGraph->nStartFreq(), 0);
     EXPECT_GE(plot->width() * bins->value() * CPlotter::kBinWidth, 3000);
+}
+
+// A first start without a callsign or sound devices: each box shows alone, centred on the window,
+// and says what is true; the settings dialog, opened after the callsign box, is usable with the
+// others open, and each of them can be closed meanwhile.
+TEST(WindowScreens, FirstStartBoxesOneAtATimeWithTheSettingsUsable)
+{
+    WindowFixture f;
+    f.setKey("Configuration/MyCall", QVariant{});
+    auto &w = f.start();
+    BlockWatch watch;
+    w.installEventFilter(&watch);
+    QStringList seen;
+    bool settingsUsable = false;
+    // One box at a time, on the window; the operator closes it.
+    auto takeBox = [&] {
+        QMessageBox *box = w.m_notices ? w.m_notices->current() : nullptr;
+        if (!box || !box->isVisible())
+            return false;
+        box->installEventFilter(&watch);
+        seen << (box->informativeText().isEmpty() ? box->text() : box->text() + ": " + box->informativeText());
+        EXPECT_EQ(shownBoxes(), QList<QMessageBox *>{box}) << seen.last().toStdString();
+        QPoint const off = box->frameGeometry().center() - w.frameGeometry().center();
+        EXPECT_LE(std::abs(off.x()), 1) << seen.last().toStdString();
+        EXPECT_LE(std::abs(off.y()), 1) << seen.last().toStdString();
+        EXPECT_TRUE(room(&w).contains(box->frameGeometry()));
+        EXPECT_TRUE(watch.usable(box)) << seen.last().toStdString();
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    };
+    f.guard().answerWith([&](QWidget *settings) {
+        settings->installEventFilter(&watch);
+        while (qvtest::waitFor([&] { return w.m_notices->current() && w.m_notices->current()->isVisible(); }, 5000))
+            takeBox();
+        settingsUsable = watch.usable(settings);
+        qvtest::ModalGuard::reject(settings);
+    });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    while (qvtest::waitFor([&] { return w.m_notices && w.m_notices->current() && w.m_notices->current()->isVisible(); },
+                           5000))
+        takeBox();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"Error in Sound Input: No audio input device configured.",
+                                 "Error in Sound Output: No audio output device configured.",
+                                 "Please enter your callsign in the settings."}));
+    ASSERT_EQ(f.guard().count(), 1);
+    EXPECT_EQ(f.guard().last().title, "Settings");
+    EXPECT_TRUE(settingsUsable);
 }
 
 } // namespace

@@ -61,14 +61,14 @@ TEST(SoundOutputTest, RestartWithoutADeviceReportsOnceUntilAStreamStarts)
     EXPECT_EQ(out.audioSink(), nullptr);
 }
 
+// Without a device (none chosen yet) the text says so, whatever the format.
 TEST(SoundOutputTest, RefusedFormatsAreReportedAndLeaveNoDevice)
 {
     SoundOutput out;
     QSignalSpy errors(&out, &SoundOutput::error);
     out.setDeviceFormat(QAudioDevice(), QAudioFormat());
     out.setFormat(QAudioDevice(), 1, 100);
-    EXPECT_EQ(texts(errors), (QStringList{"Requested output audio format is not valid.",
-                                          "Requested output audio format is not supported on device."}));
+    EXPECT_EQ(texts(errors), (QStringList{"No audio output device configured.", "No audio output device configured."}));
     EXPECT_FALSE(out.format().isValid());
     out.restart(nullptr);
     EXPECT_EQ(errors.count(), 3);
@@ -99,7 +99,7 @@ TEST(SoundInputTest, NullDeviceIsRefusedWithoutAStream)
     SoundInput in;
     QSignalSpy errors(&in, &SoundInput::error);
     in.start(QAudioDevice(), 1200, &detector, AudioDevice::Mono);
-    EXPECT_EQ(texts(errors), QStringList{"Requested input audio format is not supported on device."});
+    EXPECT_EQ(texts(errors), QStringList{"No audio input device configured."});
     EXPECT_EQ(in.audioSource(), nullptr);
     EXPECT_FALSE(detector.isOpen());
     in.suspend();

@@ -413,6 +413,7 @@ TEST(SettingsValidation, FirstFailureAndItsText)
     Case const cases[] = {
         {"all well", [](SettingsDialog &) {}, {}, true},
         {"blank EOT", text("eot_line_edit", "   "), {"Please enter an end of transmission character"}, false},
+        {"blank callsign", text("callsign_line_edit", "   "), {"Please enter your callsign"}, false},
         {"callsign with @",
          text("callsign_line_edit", "@k1abc"),
          {"The callsign format you provided is not supported"},
