@@ -9,9 +9,17 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 QStringList splitGroups(QString const &text, bool only_groups)
 {
@@ -57,7 +65,95 @@ int Configuration::impl::exec()
     test_ptt_keyed_ = false;
     data_mode_on_open_ = data_mode_; // "Test PTT" changes it while the dialog runs
     initialize_models();
+    fit_to_screen();
     return QDialog::exec();
+}
+
+namespace {
+// The frame as a window manager draws it, guessed until the dialog has been shown once.
+QMargins frame_of(QWidget const *w)
+{
+    if (w->windowHandle() && !w->windowHandle()->frameMargins().isNull())
+        return w->windowHandle()->frameMargins();
+    return {6, 34, 6, 8};
+}
+} // namespace
+
+void Configuration::impl::fit_to_screen()
+{
+    QWidget const *over = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen const *s = over ? over->screen() : screen();
+    if (!s)
+        return;
+    QRect const room = s->availableGeometry();
+    QSize const fits = room.size().shrunkBy(frame_of(this));
+    setMinimumSize(QSize{800, 400}.boundedTo(fits));
+    QSize const size = this->size().boundedTo(fits).expandedTo(minimumSize());
+    if (size != this->size())
+        resize(size);
+    if (geometry_restored_ || testAttribute(Qt::WA_Moved)) {
+        // A stored place off the screen (another screen, another scale) comes back inside.
+        QRect outer{pos(), size.grownBy(frame_of(this))};
+        outer.moveRight(std::min(outer.right(), room.right()));
+        outer.moveBottom(std::min(outer.bottom(), room.bottom()));
+        outer.moveLeft(std::max(outer.left(), room.left()));
+        outer.moveTop(std::max(outer.top(), room.top()));
+        if (outer.topLeft() != pos())
+            move(outer.topLeft());
+    }
+}
+
+void Configuration::impl::showEvent(QShowEvent *event)
+{
+    // The first opening without a stored size: shown but not yet on the screen, every page is
+    // laid out in turn to see what it needs.
+    if (!event->spontaneous() && !geometry_restored_ && !sized_for_pages_) {
+        sized_for_pages_ = true;
+        grow_for_pages();
+    }
+    QDialog::showEvent(event); // centres the dialog at its final size
+}
+
+void Configuration::impl::grow_for_pages()
+{
+    auto *tabs = ui_->configuration_tabs;
+    int const limit = height() / 4; // a page that needs more scrolls
+    int const shown = tabs->currentIndex();
+    int extra = 0;
+    auto measure = [&](QWidget *page) {
+        for (auto *l : page->findChildren<QLayout *>())
+            l->activate();
+        for (auto const *area : page->findChildren<QScrollArea *>())
+            if (area->isVisibleTo(this) && area->widget()) {
+                int const need = area->widget()->minimumSizeHint().height() - area->viewport()->height();
+                if (need <= limit)
+                    extra = std::max(extra, need);
+            }
+    };
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        layout()->activate();
+        auto const inner = tabs->widget(i)->findChildren<QTabWidget *>();
+        if (inner.isEmpty())
+            measure(tabs->widget(i));
+        for (auto *t : inner) {
+            int const was = t->currentIndex();
+            for (int j = 0; j < t->count(); ++j) {
+                t->setCurrentIndex(j);
+                layout()->activate();
+                measure(t->widget(j));
+            }
+            t->setCurrentIndex(was);
+        }
+    }
+    tabs->setCurrentIndex(shown);
+    if (extra > 0) {
+        QWidget const *over = parentWidget() ? parentWidget()->window() : nullptr;
+        QScreen const *s = over ? over->screen() : screen();
+        int const room =
+            s ? s->availableGeometry().height() - frame_of(this).top() - frame_of(this).bottom() : height() + extra;
+        resize(width(), std::min(height() + extra, std::max(room, minimumHeight())));
+    }
 }
 
 void Configuration::impl::done(int result)

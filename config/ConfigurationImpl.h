@@ -347,6 +347,15 @@ public:
     bool rig_is_dummy_{true};
     bool rig_active_{false};
     bool rig_was_active_on_open_{false};
+    bool geometry_restored_{false}; // "WindowGeometry" was read and used
+    bool sized_for_pages_{false};   // the first opening's size for its pages was found
+    // Before it runs: the dialog fits the screen it opens on, its place too.
+    void fit_to_screen();
+    // The first opening without a stored size: as much taller as a page needs to show whole in
+    // its scroll area (a page that would need more than a quarter of the height scrolls), within
+    // the screen.
+    void showEvent(QShowEvent *event) override;
+    void grow_for_pages();
     Configuration::DataMode data_mode_on_open_{Configuration::data_mode_none};
     bool rig_changed_{false};
     bool test_ptt_keyed_{false}; // "Test PTT" keyed the rig and has not released it

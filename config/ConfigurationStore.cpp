@@ -178,8 +178,9 @@ void Configuration::impl::read_settings()
     };
 
     setMinimumSize(800, 400);
-    LayoutState::restoreGeometry(this, s.value(QStringLiteral("WindowGeometry")).toByteArray(), configuration_zel(),
-                                 QStringLiteral("Configuration/WindowGeometry"));
+    geometry_restored_ =
+        LayoutState::restoreGeometry(this, s.value(QStringLiteral("WindowGeometry")).toByteArray(), configuration_zel(),
+                                     QStringLiteral("Configuration/WindowGeometry"));
     setMinimumSize(800, 400);
 
     auto_switch_bands_ = flag("AutoSwitchBands", false);

@@ -510,7 +510,10 @@ int HamlibTransceiver::do_start()
     CAT_TRACE(QString::fromLatin1(rig_->caps->mfg_name).trimmed()
               << QString::fromLatin1(rig_->caps->model_name).trimmed());
 
-    error_check(rig_open(rig_.get()), tr("opening connection to rig"));
+    // The failure names where the rig was looked for (a serial or USB port, a host and port).
+    QString const where = QString::fromLocal8Bit(rig_->state.rigport.pathname).trimmed();
+    error_check(rig_open(rig_.get()),
+                where.isEmpty() ? tr("opening connection to rig") : tr("opening connection to rig at %1").arg(where));
 
     ab_vfo_only_ = false;
     vfos_swapped_ = false;

@@ -9,6 +9,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -270,6 +272,80 @@ TEST(WindowScreens, FirstStartBoxesOneAtATimeWithTheSettingsUsable)
     ASSERT_EQ(f.guard().count(), 1);
     EXPECT_EQ(f.guard().last().title, "Settings");
     EXPECT_TRUE(settingsUsable);
+}
+
+// The shown widgets inside a scroll area's contents that the contents cut (they end below or
+// beside the contents widget), as "class name".
+QStringList cutInside(QScrollArea const *area)
+{
+    QStringList cut;
+    QWidget const *contents = area->widget();
+    for (QWidget const *child : contents->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(contents) || child->isWindow())
+            continue;
+        QRect const r{child->mapTo(contents, QPoint{0, 0}), child->size()};
+        if (!contents->rect().contains(r))
+            cut << QStringLiteral("%1 %2").arg(QString::fromLatin1(child->metaObject()->className()),
+                                               child->objectName());
+    }
+    return cut;
+}
+
+// The settings dialog fits the screen on every page, with its OK and Cancel buttons on it, and
+// no page cuts what it holds (a page taller than the screen scrolls).
+TEST(WindowScreens, SettingsDialogFitsOnEveryPage)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    showSettled(w);
+    QStringList problems;
+    f.guard().answerWith([&](QWidget *dialog) {
+        QRect const screen = room(dialog);
+        auto *tabs = dialog->findChild<QTabWidget *>("configuration_tabs");
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        if (!screen.contains(dialog->frameGeometry()))
+            problems << "dialog " + describe(dialog->frameGeometry()) + " on " + describe(screen);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            // Nested pages too (the Radio page's CAT Control and Rig Options).
+            QList<QTabWidget *> nested = tabs->widget(i)->findChildren<QTabWidget *>();
+            if (nested.isEmpty())
+                nested << nullptr;
+            for (QTabWidget *inner : nested)
+                for (int j = 0; j < (inner ? inner->count() : 1); ++j) {
+                    if (inner)
+                        inner->setCurrentIndex(j);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    QCoreApplication::processEvents();
+                    QString const page = tabs->tabText(i) + (inner ? " > " + inner->tabText(j) : QString{});
+                    for (QAbstractButton *b : buttons->buttons()) {
+                        QRect const r{b->mapToGlobal(QPoint{0, 0}), b->size()};
+                        if (!b->isVisible() || !screen.contains(r))
+                            problems << page + ": button " + b->text() + " at " + describe(r);
+                    }
+                    for (auto const *area :
+                         (inner ? inner->widget(j) : tabs->widget(i))->findChildren<QScrollArea *>()) {
+                        if (area->isVisible() && !cutInside(area).isEmpty())
+                            problems << page + ": cut " + cutInside(area).join(", ");
+                        // Where the screen has the room, the rig options show whole, their last
+                        // one not cut by the end of the scroll area.
+                        if (area->isVisible() && area->objectName() == "scrollArea_4" && screen.height() >= 1000 &&
+                            area->viewport()->height() < area->widget()->minimumSizeHint().height())
+                            problems << page + QStringLiteral(": %1 px shown of %2")
+                                                   .arg(area->viewport()->height())
+                                                   .arg(area->widget()->minimumSizeHint().height());
+                    }
+                    qvtest::saveScreenshot(dialog,
+                                           QStringLiteral("settings_%1_x%2")
+                                               .arg(QString{page}.remove('&').replace(" > ", "_").replace(' ', '_'),
+                                                    qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
+                }
+        }
+        qvtest::ModalGuard::reject(dialog);
+    });
+    w.ui->actionSettings->trigger();
+    EXPECT_EQ(f.guard().count(), 1);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
 } // namespace

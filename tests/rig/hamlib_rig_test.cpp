@@ -2,6 +2,7 @@
 // network through the "NET rigctl" model.
 #include "HamlibTransceiver.h"
 #include "config_home.h"
+#include "free_port.h"
 #include "qt_print.h"
 #include "rig_daemon.h"
 #include "rig_request.h"
@@ -356,6 +357,18 @@ TEST_F(HamlibDaemon, ShutdownReleasesPttAndSplit)
     ASSERT_TRUE(qvtest::waitFor([&] { return run.finished == 1; }));
     EXPECT_EQ("0", daemon.one("t"));
     EXPECT_EQ("0", daemon.ask("s", 2).value(0));
+}
+
+// A networked rig that cannot be reached: the failure says where it was looked for.
+TEST(HamlibNetwork, UnreachableRigNamesHostAndPort)
+{
+    load_backends();
+    quint16 const port = qvtest::freeTcpPort(); // nothing listens there
+    RigRunner run{std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, network_params(port))};
+    run.start(1);
+    ASSERT_TRUE(qvtest::waitFor([&] { return !run.failures.isEmpty(); }, 60000));
+    EXPECT_TRUE(run.failures[0].contains(QStringLiteral("127.0.0.1:%1").arg(port))) << run.failures[0].toStdString();
+    EXPECT_FALSE(run.actual().online);
 }
 
 TEST_F(HamlibNoVfoDaemon, StartsAndTunesWithoutVfoQueries)
