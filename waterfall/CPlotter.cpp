@@ -462,6 +462,10 @@ void CPlotter::resize()
 void CPlotter::paintEvent(QPaintEvent *)
 {
     QPainter painter{this};
+    // What the images do not cover yet (widened, they follow after a short delay) shows as an
+    // empty scale over an empty waterfall, never as what lies behind the plot.
+    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(QRect{0, 0, width(), kScaleHeight}, Qt::white);
     if (!scale_.isNull())
         painter.drawPixmap(0, 0, scale_);
     if (!waterfall_.isNull())

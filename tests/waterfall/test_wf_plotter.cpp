@@ -217,6 +217,29 @@ TEST(PlotterRows, ShrinkDropsOldestRows)
     EXPECT_EQ(QColor(img.pixel(10, 5)), QColor(dim, dim, dim));
 }
 
+// Widened, the plot paints the part it did not have before as the waterfall's black (the scale's
+// white above it) until it has rebuilt its images at the new size: nothing of what lies behind
+// it (a yellow background here) shows through.
+TEST(PlotterRows, WidenedPlotPaintsTheNewPartAtOnce)
+{
+    QWidget behind;
+    QPalette yellow = behind.palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    behind.setPalette(yellow);
+    behind.setAutoFillBackground(true);
+    behind.resize(800, 400);
+    auto *plot = new CPlotter{&behind};
+    plot->setGeometry(0, 0, 300, 200);
+    behind.show();
+    ASSERT_TRUE(qvtest::waitFor([&] { return plot->waterfallImage().width() == 300; }));
+    plot->setColors(greyRamp());
+    plot->resize(700, 300); // the images follow after a short delay: grabbed before that
+    QImage const shown = plot->grab().toImage();
+    for (QPoint const p : {QPoint{500, 100}, QPoint{100, 250}, QPoint{650, 280}})
+        EXPECT_EQ(QColor(shown.pixel(p)), QColor(Qt::black)) << p.x() << "," << p.y();
+    EXPECT_EQ(QColor(shown.pixel(500, 10)), QColor(Qt::white));
+}
+
 TEST(PlotterScale, LabelStepsAndSpectrumGeometry)
 {
     EXPECT_EQ(CPlotter::labelStep(2048 * 2 * 0.732421875f), 500);
