@@ -5,6 +5,7 @@
 #include "WideGraph.h"
 #include "ui_mainwindow.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QScreen>
@@ -146,6 +147,10 @@ QPoint UI_Constructor::centredFramePosition() const
 
 void UI_Constructor::applyFirstStartLayout()
 {
+    // Measured in the fonts the window shows (else set on the first pass of the event loop).
+    initialize_fonts();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
     // What each pane needs beyond the size it has from the form: the tables' and the inbox's
     // columns whole, the waterfall's Control panel whole.
     int const bandNeed = ui->tableWidgetRXAll->width() + extraWidthForColumns(ui->tableWidgetRXAll);

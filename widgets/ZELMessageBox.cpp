@@ -31,7 +31,9 @@ void ZELMessageBox::showEvent(QShowEvent *event)
         bold.setBold(true);
         int const title = QFontMetrics{bold}.horizontalAdvance(windowTitle()) + kTitleBarRoom;
         QMargins const margins = layout() ? layout()->contentsMargins() : QMargins{};
-        buttons->setMinimumWidth(std::max(0, title - margins.left() - margins.right()));
+        buttons->setMinimumWidth(0); // back to what the buttons themselves need
+        buttons->setMinimumWidth(
+            std::max(buttons->minimumSizeHint().width(), title - margins.left() - margins.right()));
     }
     QMessageBox::showEvent(event);
 }

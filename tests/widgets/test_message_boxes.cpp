@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -299,9 +301,21 @@ TEST_F(MessageBoxes, SelfDestructCountdownInTextAndWithoutDefault)
 }
 
 // A short text does not cut the title: the window manager's title bar has room for the whole
-// application name (with a rig name) and its buttons.
+// application name (with a rig name) and its buttons. Many buttons keep their own room.
 TEST_F(MessageBoxes, TitleShowsWhole)
 {
+    {
+        ZELMessageBox box{QMessageBox::Critical, "Rig Control Error",
+                          QMessageBox::Ok | QMessageBox::Retry | QMessageBox::Cancel};
+        box.addButton("Configurations...", QMessageBox::ActionRole);
+        box.setDetailedText("Hamlib error: IO error while opening connection to rig at 127.0.0.1:9");
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        for (QAbstractButton *b : box.buttons())
+            EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+        auto *buttons = box.findChild<QDialogButtonBox *>();
+        EXPECT_GE(buttons->width(), buttons->minimumSizeHint().width());
+    }
     QCoreApplication::setApplicationName("Quorvex Max - Dummy");
     qvtest::ModalGuard guard;
     int width = 0;
