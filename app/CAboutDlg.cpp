@@ -3,6 +3,11 @@
 #include "Version.h"
 #include "ui_CAboutDlg.h"
 
+#include <QLayout>
+#include <QScreen>
+
+#include <algorithm>
+
 #ifndef QV_BUILD_DATE
 #define QV_BUILD_DATE "unknown"
 #endif
@@ -33,6 +38,15 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui_
         "It is built on Qt, Hamlib, FFTW, Eigen, Boost and SQLite, each under its own licence.</p>")
         .arg(program_title().toHtmlEscaped(), buildDate(), QStringLiteral(QV_PROJECT_URL)));
     // clang-format on
+    // The paragraphs wrap at a width that leaves the box inside its screen (a small screen, or a
+    // large scale), and the box takes the height its text then needs.
+    ui->labelTxt->setWordWrap(true);
+    if (QScreen const *s = parent ? parent->screen() : screen()) {
+        QMargins const m = layout()->contentsMargins();
+        int const room = s->availableGeometry().width() - m.left() - m.right() - 40;
+        ui->labelTxt->setMinimumWidth(std::clamp(room, 200, 520));
+    }
+    adjustSize();
 }
 
 CAboutDlg::~CAboutDlg() = default;

@@ -1,7 +1,9 @@
 // The real main window on the screens operators have (1920 x 1080 at scale 1 and 2, 1366 x 768
 // at scale 1; the test binary runs once per screen): its first start, its layout over restarts,
 // and that it and its dialogs fit the screen.
+#include "CAboutDlg.h"
 #include "CPlotter.h"
+#include "LogQSO.h"
 #include "MessagePanel.h"
 #include "NoticeQueue.h"
 #include "WideGraph.h"
@@ -12,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -346,6 +349,27 @@ TEST(WindowScreens, SettingsDialogFitsOnEveryPage)
     w.ui->actionSettings->trigger();
     EXPECT_EQ(f.guard().count(), 1);
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
+// The main window's other dialogs fit the screen too: the About box and the log dialog.
+TEST(WindowScreens, OtherDialogsFit)
+{
+    WindowFixture f;
+    auto &w = f.start();
+    showSettled(w);
+    {
+        CAboutDlg about{&w};
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        qvtest::saveScreenshot(&about, QStringLiteral("about_x%1").arg(qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
+        expectFits(&about, "about box");
+        auto const *text = about.findChild<QLabel *>("labelTxt");
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the about text is cut";
+    }
+    w.m_logQSO->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.m_logQSO.get()));
+    expectFits(w.m_logQSO.get(), "log dialog");
+    w.m_logQSO->hide();
 }
 
 } // namespace
