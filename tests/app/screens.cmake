@@ -4,7 +4,7 @@ qv_add_qt_test(test_window_screens SOURCES screens_test.cpp LIBS qvapp Qt6::Test
 target_include_directories(test_window_screens PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/audio)
 set_target_properties(test_window_screens PROPERTIES AUTOUIC OFF) # the form's header comes with qvapp
 add_dependencies(test_window_screens qvapp)
-set(_qv_screens ${CMAKE_CURRENT_LIST_DIR}/screens)
+set(_qv_screens ${PROJECT_SOURCE_DIR}/tests/support/screens)
 set_tests_properties(test_window_screens PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${_qv_screens}/screen_1920x1080.json")
 add_test(NAME test_window_screens_scale2 COMMAND test_window_screens)

@@ -12,10 +12,10 @@ add_dependencies(test_main_window qvapp)
 # On a 1920 x 1080 screen (the window keeps within its screen), and the screenshots once more at
 # twice the scale.
 set_tests_properties(test_main_window PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screens/screen_1920x1080.json")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screens/screen_1920x1080.json")
 add_test(NAME test_main_window_scale2 COMMAND test_main_window --gtest_filter=MainWindowScreenshot.*)
 set_tests_properties(test_main_window_scale2 PROPERTIES TIMEOUT 180
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screens/screen_1920x1080.json;QT_SCALE_FACTOR=2")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screens/screen_1920x1080.json;QT_SCALE_FACTOR=2")
 # The real program: its command line offscreen, and on an X display the lock and File, Exit.
 # Decoding a frame played into it runs all five speeds' decoders in the program and is heavy
 # (too slow for the sanitizer build on a loaded machine).

@@ -16,10 +16,11 @@ qv_add_qt_test(config_form_test
   LIBS qvconfig Qt6::Test)
 target_include_directories(config_form_test PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/support
   ${CMAKE_SOURCE_DIR}/tests/support)
-# The notification table's screenshot and geometry again with the screen scaled by two.
+# The notification table's screenshot and geometry again with a 1920 x 1080 screen scaled by two
+# (the dialog keeps within its screen).
 add_test(NAME config_form_test_x2 COMMAND config_form_test --gtest_filter=SettingsNotifications.*)
 set_tests_properties(config_form_test_x2 PROPERTIES TIMEOUT 180
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screens/screen_1920x1080.json;QT_SCALE_FACTOR=2")
 
 qv_add_qt_test(config_rig_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rig_test.cpp ${CMAKE_CURRENT_LIST_DIR}/support/settings_dialog.h
@@ -42,7 +43,7 @@ target_include_directories(config_dialog_form_test PRIVATE ${CMAKE_CURRENT_LIST_
 set_property(TARGET config_dialog_form_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
 add_test(NAME config_dialog_form_test_x2 COMMAND config_dialog_form_test --gtest_filter=SettingsFormPages.*)
 set_tests_properties(config_dialog_form_test_x2 PROPERTIES TIMEOUT 180
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screens/screen_1920x1080.json;QT_SCALE_FACTOR=2")
 
 # The editors of the dialog. The ".qrg" files are also written and read by an independent peer
 # on PyQt6; configuring fails when no python3 here can import it.
