@@ -1,6 +1,8 @@
 // Shared helpers of the logging tests: files in temporary folders, the independent ADIF reader
 // and writer (node, adif-parser-ts), GeodSolve, and faults that make a file write fail.
 #pragma once
+#include "../../support/file_size_limit.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace qvlogtest {
 
@@ -77,28 +77,6 @@ inline bool peerFormat(QJsonObject const &adif, QString const &jsonFile, QString
 }
 #endif
 
-// Limits the size of files this process writes, for the lifetime of the object; writes past it
-// fail (the signal it would raise is ignored).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
+using qvtest::FileSizeLimit;
 
 } // namespace qvlogtest
