@@ -63,6 +63,8 @@ bool stationGetInfo(Request const &r)
 
 bool stationSetInfo(Request const &r)
 {
+    if (refuseTooLong(r, r.value)) // sent as the answer to a query
+        return true;
     r.w.m_config->set_dynamic_station_info(r.value);
     r.reply(QStringLiteral("STATION.INFO"), r.w.m_config->my_info());
     return true;
@@ -76,6 +78,8 @@ bool stationGetStatus(Request const &r)
 
 bool stationSetStatus(Request const &r)
 {
+    if (refuseTooLong(r, r.value)) // sent as the answer to a query
+        return true;
     r.w.m_config->set_dynamic_station_status(r.value);
     r.reply(QStringLiteral("STATION.STATUS"), r.w.m_config->my_status());
     return true;

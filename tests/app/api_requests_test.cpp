@@ -772,6 +772,14 @@ TEST(ApiTx, TextsLongerThanAMessageAreRefusedWithAnError)
         0);
 
     EXPECT_EQ(a.ask("TX.SET_TEXT", longest.toLower()).value("value").toString(), longest); // the box was free
+
+    // The station's texts go on the air as the answers to queries.
+    QString const info = w.m_config->my_info(), status = w.m_config->my_status();
+    EXPECT_TRUE(isLengthError(a.ask("STATION.SET_INFO", tooLong)));
+    EXPECT_TRUE(isLengthError(a.ask("STATION.SET_STATUS", tooLong)));
+    EXPECT_EQ(w.m_config->my_info(), info);
+    EXPECT_EQ(w.m_config->my_status(), status);
+    EXPECT_EQ(a.ask("STATION.SET_INFO", "QRP 5W").value("type"), "STATION.INFO");
 }
 
 // Past the transmit queue's bound a message is refused with an error that says so.
