@@ -1,6 +1,7 @@
 # Two instances of the real program talking through the channel program (tools/zel_channel.cpp):
 # private rig daemons, sound devices and API clients. Run in the normal build only (heavy).
 add_executable(zel_channel ${PROJECT_SOURCE_DIR}/tools/zel_channel.cpp)
+target_link_libraries(zel_channel PRIVATE Threads::Threads)
 add_executable(two_stations_test two_stations_test.cpp)
 target_link_libraries(two_stations_test PRIVATE Qt6::Widgets Qt6::Network qvaudio Qt6::Multimedia GTest::gtest
   SQLite::SQLite3 Threads::Threads)
