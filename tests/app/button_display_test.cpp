@@ -167,6 +167,24 @@ QString longComposeText()
     return text;
 }
 
+// Starts a preview of the long text and waits until the gate holds it; its reports are counted.
+BuildMessageFramesThread *startHeldPreview(PreviewGate &gate, Display &d, std::atomic<int> &results)
+{
+    d.ui().extFreeTextMsgEdit->setPlainText(longComposeText());
+    d.w->m_refreshTextTimer.stop();
+    if (!previewsIdle(*d.w))
+        return nullptr;
+    gate.arm();
+    d.w->refreshTextDisplay();
+    if (!qvtest::waitFor([&] { return gate.held() != nullptr; }))
+        return nullptr;
+    auto *preview = static_cast<BuildMessageFramesThread *>(gate.held());
+    QObject::connect(
+        preview, &BuildMessageFramesThread::resultReady, preview, [&results](QString const &, int) { ++results; },
+        Qt::DirectConnection);
+    return preview;
+}
+
 TEST(SendButton, IdleCaptionCarriesTheMessageTime)
 {
     Display d;
@@ -303,19 +321,10 @@ TEST(ComposePreview, ANewerPreviewStopsTheOlderOne)
 {
     PreviewGate gate;
     Display d;
-    d.ui().extFreeTextMsgEdit->setPlainText(longComposeText());
-    d.w->m_refreshTextTimer.stop();
-    ASSERT_TRUE(previewsIdle(*d.w));
-    gate.arm();
-    d.w->refreshTextDisplay();
-    QPointer<QThread> const older = d.w->m_previewThreads.last();
-    ASSERT_TRUE(qvtest::waitFor([&] { return gate.held() != nullptr; }));
-    ASSERT_EQ(gate.held(), older.data());
     std::atomic<int> results{0};
-    auto *preview = static_cast<BuildMessageFramesThread *>(older.data());
-    QObject::connect(
-        preview, &BuildMessageFramesThread::resultReady, preview, [&results](QString const &, int) { ++results; },
-        Qt::DirectConnection);
+    QPointer<QThread> const older = startHeldPreview(gate, d, results);
+    ASSERT_FALSE(older.isNull());
+    ASSERT_EQ(older.data(), d.w->m_previewThreads.last().data());
 
     d.ui().extFreeTextMsgEdit->setPlainText(QStringLiteral("HI"));
     d.w->m_composeFrameCount = -1;
@@ -333,17 +342,8 @@ TEST(ComposePreview, ClosingStopsTheRunningPreviewInsteadOfWaitingForIt)
 {
     PreviewGate gate;
     Display d;
-    d.ui().extFreeTextMsgEdit->setPlainText(longComposeText());
-    d.w->m_refreshTextTimer.stop();
-    ASSERT_TRUE(previewsIdle(*d.w));
-    gate.arm();
-    d.w->refreshTextDisplay();
-    ASSERT_TRUE(qvtest::waitFor([&] { return gate.held() != nullptr; }));
     std::atomic<int> results{0};
-    auto *preview = static_cast<BuildMessageFramesThread *>(gate.held());
-    QObject::connect(
-        preview, &BuildMessageFramesThread::resultReady, preview, [&results](QString const &, int) { ++results; },
-        Qt::DirectConnection);
+    ASSERT_NE(startHeldPreview(gate, d, results), nullptr);
 
     // File, Exit: the window closes and is destroyed while the preview is at work. The gate lets
     // a preview that is never asked to stop go on after its ceiling, so the destruction returns
