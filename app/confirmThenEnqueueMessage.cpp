@@ -67,9 +67,10 @@ void UI_Constructor::confirmThenEnqueueMessage(int timeout, int priority, QStrin
                 m_pendingConfirmations.erase(it);
                 entry.timer->stop();
                 entry.timer->deleteLater();
-                if (box->clickedButton() && box->clickedButton() == box->button(QMessageBox::Yes)) {
-                    enqueueTxMessage(entry.priority, entry.messageText, entry.offset, entry.callback,
-                                     entry.markersMaySend);
+                // A yes that the full transmit queue refuses is told as expired: it will not go out.
+                bool const yes = box->clickedButton() && box->clickedButton() == box->button(QMessageBox::Yes);
+                if (yes && enqueueTxMessage(entry.priority, entry.messageText, entry.offset, entry.callback,
+                                            entry.markersMaySend)) {
                     sendNetworkMessage(QStringLiteral("STATION.AUTOREPLY_CONFIRM_ACCEPTED"), entry.messageText,
                                        {{QStringLiteral("_ID"), -1},
                                         {QStringLiteral("CONFIRM_ID"), id},

@@ -239,13 +239,13 @@ bool stationAutoreplyConfirmResponse(Request const &r)
                 entry.timer->stop();
                 delete entry.timer;
             }
-            if (accepted)
-                w.enqueueTxMessage(entry.priority, entry.messageText, entry.offset, entry.callback,
-                                   entry.markersMaySend);
+            // Accepted only if queued: a yes that the full transmit queue refuses will not go out.
+            bool const queued = accepted && w.enqueueTxMessage(entry.priority, entry.messageText, entry.offset,
+                                                               entry.callback, entry.markersMaySend);
             w.sendNetworkMessage(QStringLiteral("STATION.AUTOREPLY_CONFIRMED"), QString{},
                                  {{QStringLiteral("_ID"), -1},
                                   {QStringLiteral("CONFIRM_ID"), confirmId},
-                                  {QStringLiteral("ACCEPTED"), accepted},
+                                  {QStringLiteral("ACCEPTED"), queued},
                                   {QStringLiteral("MESSAGE"), entry.messageText}});
             if (entry.box)
                 entry.box->close(); // its finish finds no entry and only disposes of the box

@@ -476,6 +476,43 @@ TEST(ApiStation, ConfirmationAnsweredOnceByTheClient)
     EXPECT_EQ(a.linesOfType("STATION.AUTOREPLY_CONFIRMED").size(), 2);
 }
 
+// A confirmed reply that the full transmit queue refuses is never reported as accepted: it
+// will not go out.
+TEST(ApiStation, ConfirmedReplyTheFullQueueRefusesIsNotReportedAccepted)
+{
+    ApiWindow a;
+    auto &w = a.start();
+    w.m_guiTimer.stop();
+    w.ui->extFreeTextMsgEdit->setPlainText("HOLD"); // the queue keeps what it takes
+    for (qsizetype i = 0; i < qv::tx::kTxQueueLimit; ++i)
+        ASSERT_TRUE(w.enqueueTxMessage(100, QStringLiteral("K2XYZ MESSAGE %1").arg(i), -1, nullptr, false));
+    int runs = 0;
+    int const byClient = w.m_confirmationCounter;
+    w.confirmThenEnqueueMessage(
+        90, 100, "K2XYZ SNR -10", -1, [&runs] { ++runs; }, false);
+    int const byBox = w.m_confirmationCounter;
+    w.confirmThenEnqueueMessage(
+        90, 100, "K3DEF SNR -12", -1, [&runs] { ++runs; }, false);
+    ASSERT_TRUE(w.m_pendingConfirmations.contains(byBox));
+
+    a.tell("STATION.AUTOREPLY_CONFIRM_RESPONSE", "yes", {{"CONFIRM_ID", byClient}});
+    auto const confirmed = a.linesOfType("STATION.AUTOREPLY_CONFIRMED");
+    ASSERT_EQ(confirmed.size(), 1);
+    EXPECT_EQ(params(confirmed.last()),
+              (QJsonObject{{"_ID", -1}, {"CONFIRM_ID", byClient}, {"ACCEPTED", false}, {"MESSAGE", "K2XYZ SNR -10"}}));
+
+    auto *box = w.m_pendingConfirmations.value(byBox).box;
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Yes)->click();
+    a.sync();
+    EXPECT_TRUE(a.linesOfType("STATION.AUTOREPLY_CONFIRM_ACCEPTED").isEmpty());
+    auto const expired = a.linesOfType("STATION.AUTOREPLY_CONFIRM_EXPIRED");
+    ASSERT_EQ(expired.size(), 1);
+    EXPECT_EQ(params(expired.last()).value("CONFIRM_ID").toInt(), byBox);
+    EXPECT_EQ(qsizetype(w.m_txQueue.size()), qv::tx::kTxQueueLimit);
+    EXPECT_EQ(runs, 0);
+}
+
 TEST(ApiStation, GroupsListsAndRefusals)
 {
     ApiWindow a;
