@@ -211,6 +211,12 @@ void MessageServer::Client::send(Message const &message)
     socket_->write(line);
     socket_->flush();
     ids_.removeOne(message.id());
+    if (socket_ && socket_->bytesToWrite() > kMaxBacklog) {
+        qCWarning(messageserver_zel) << "MessageServer closing a client that takes none of its messages:"
+                                     << socket_->bytesToWrite() << "bytes wait";
+        closing_ = true;
+        socket_->abort(); // what waits is dropped; its disconnection removes the client
+    }
 }
 
 void MessageServer::Client::close()

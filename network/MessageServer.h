@@ -80,6 +80,9 @@ public:
     static constexpr int kMaxWaiting = 4;
     // Reply bytes written for one client and not yet taken by it, beyond which it is not read.
     static constexpr qint64 kMaxUnsent = qint64(1) << 20;
+    // Bytes written for one client and not yet taken by it, beyond which it is closed: the events
+    // that go to every client would otherwise pile up for one that reads nothing.
+    static constexpr qint64 kMaxBacklog = qint64(16) << 20;
 
     explicit Client(MessageServer *server, QObject *parent = nullptr);
     ~Client() override;

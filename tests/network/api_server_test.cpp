@@ -482,6 +482,40 @@ TEST_F(ApiServer, AClientThatDoesNotReadItsRepliesIsNotRead)
     EXPECT_EQ(int(window->requests.size()) - before, n);
 }
 
+// Events go to every client whether it asked or not: one that takes none of them is closed once
+// they pass the backlog bound, and the others keep theirs.
+TEST_F(ApiServer, AClientThatTakesNoEventsIsClosedPastTheBacklogBound)
+{
+    quint16 const port = listen(0);
+    ASSERT_NE(port, 0);
+    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    int small = 64 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_TRUE(peer.connectTo("reader", port));
+    ASSERT_TRUE(waitFor([&] { return onServer([&] { return server->activeConnections(); }) == 2; }));
+
+    // Events of 256 KiB, twice the bound in all, in batches the reader takes before the next.
+    QString const payload(256 * 1024, QLatin1Char('e'));
+    int const n = int(2 * MessageServer::Client::kMaxBacklog / payload.size());
+    int const batch = 8;
+    for (int sent = 0; sent < n; sent += batch) {
+        onServer([&] {
+            for (int i = 0; i < batch; ++i)
+                server->send(Message("TEST.EVENT", payload, {{"_ID", qint64(-1)}}));
+            return true;
+        });
+        ASSERT_TRUE(waitFor([&] { return int(peer.lines("reader").size()) >= sent + batch; }, 60000)) << sent;
+    }
+    EXPECT_TRUE(waitFor([&] { return onServer([&] { return server->activeConnections(); }) == 1; }));
+    ::close(fd);
+}
+
 TEST_F(ApiServer, EndlessLineClosesItsClientOnly)
 {
     quint16 const port = listen(0);
