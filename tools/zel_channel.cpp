@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     auto const tick = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(10));
     // More queued than this is input past its time (the writer covered it with noise): silence is
     // dropped past the first bound, and a transmission too past the second.
-    constexpr std::size_t kMostSilenceQueued = 4, kMostQueued = 10;
+    constexpr std::size_t kMostSilenceQueued = 1, kMostQueued = 10;
     // Further behind than this, the player has run dry: its blocks are skipped, not sent late.
     constexpr long long kMostBehind = 6;
 
