@@ -228,6 +228,11 @@ UI_Constructor::UI_Constructor(QString const &programVersion, QDir const &tempDi
         // 35 to 43: the waterfall joins the form; menus, mode actions, filters, views, looks.
         placeWaterfall();
         finishFormSetup();
+        // The top bar's texts before the first tick: the window is laid out by them when it
+        // first shows (a first start gives the inbox what the top bar leaves).
+        updateClockUI(DriftingDateTime::currentDateTimeUtc());
+        updateCallsignLabel();
+        updateModeButtonText();
         phases.phase("form completion");
 
         // 44: API and spotting, the saved activity, the first drawing of the tables.

@@ -483,6 +483,7 @@ public:
     // ---- GUI tick (guiUpdate.cpp) ----
     void guiUpdate();
     void updateClockUI(QDateTime const &now);
+    void updateCallsignLabel();
     void resetTimeDeltaAverage();
 
     // ---- Main window settings (mainwindowSettings.cpp) ----

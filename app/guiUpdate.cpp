@@ -101,10 +101,7 @@ void UI_Constructor::guiUpdate()
         }
         done("transmit status, buttons");
 
-        QString const grid = m_config->my_grid();
-        ui->labCallsign->setText(m_config->use_dynamic_grid() && !grid.isEmpty()
-                                     ? QStringLiteral("%1 - %2").arg(m_config->my_callsign(), grid)
-                                     : m_config->my_callsign());
+        updateCallsignLabel();
         if (!m_monitoring)
             ui->signal_meter_widget->setValue(0, 0);
         done("callsign label");
@@ -170,6 +167,14 @@ void UI_Constructor::guiUpdate()
 void UI_Constructor::updateClockUI(QDateTime const &now)
 {
     ui->labUTC->setText(tick::clockText(now, DriftingDateTimeSingleton::getSingleton()->drift()));
+}
+
+void UI_Constructor::updateCallsignLabel()
+{
+    QString const grid = m_config->my_grid();
+    ui->labCallsign->setText(m_config->use_dynamic_grid() && !grid.isEmpty()
+                                 ? QStringLiteral("%1 - %2").arg(m_config->my_callsign(), grid)
+                                 : m_config->my_callsign());
 }
 
 void UI_Constructor::resetTimeDeltaAverage()

@@ -179,14 +179,60 @@ TEST(WindowScreens, LayoutComesBackExactlyOverThreeRestarts)
     }
 }
 
-// A first start (no stored layout): the window fits the screen, centred. Where the screen has
-// the room, the band activity, call activity and inbox columns show whole, and so does the
-// waterfall's Control panel; the waterfall shows 0 to 3000 Hz.
+// The top bar's texts as the window first shows, before the event loop runs its first tick.
+struct FirstShowTexts : QObject
+{
+    QString clock, callsign, mode;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *w = qobject_cast<UI_Constructor *>(watched); w && event->type() == QEvent::Show && clock.isNull()) {
+            clock = w->ui->labUTC->text();
+            callsign = w->ui->labCallsign->text();
+            mode = w->ui->modeButton->text();
+        }
+        return false;
+    }
+};
+
+// The widgets of the top bar narrower or lower than their text needs, as "name (size < wanted)".
+QStringList cutInTopBar(UI_Constructor const &w)
+{
+    QStringList cut;
+    for (QWidget const *child : w.ui->frame->findChildren<QWidget *>()) {
+        auto const *label = qobject_cast<QLabel const *>(child);
+        auto const *button = qobject_cast<QAbstractButton const *>(child);
+        if (!child->isVisible() || (!label && !button) || (label && label->text().isEmpty()))
+            continue;
+        QSize const wanted = child->minimumSizeHint().isValid() ? child->minimumSizeHint() : child->sizeHint();
+        if (child->width() < wanted.width() || child->height() < wanted.height())
+            cut << QStringLiteral("%1 (%2x%3 < %4x%5)")
+                       .arg(child->objectName())
+                       .arg(child->width())
+                       .arg(child->height())
+                       .arg(wanted.width())
+                       .arg(wanted.height());
+    }
+    return cut;
+}
+
+// A first start (no stored layout), shown as the program shows it: the window fits the screen,
+// centred. The top bar shows its clock, callsign and mode from the start (the layout is made by
+// them), none of its texts cut. Where the screen has the room, the band activity, call activity
+// and inbox columns show whole, and so does the waterfall's Control panel; the waterfall shows
+// 0 to 3000 Hz.
 TEST(WindowScreens, FirstStartFitsCentredWithColumnsAndControlsWhole)
 {
     WindowFixture f;
-    auto &w = f.start();
+    FirstShowTexts first;
+    qApp->installEventFilter(&first);
+    auto &w = f.startShown();
+    qApp->removeEventFilter(&first);
     showSettled(w);
+    EXPECT_TRUE(first.clock.contains(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy MMM dd"))))
+        << first.clock.toStdString();
+    EXPECT_EQ(first.callsign.toStdString(), "K1ABC");
+    EXPECT_EQ(first.mode.toStdString(), w.ui->modeButton->text().toStdString());
+    EXPECT_TRUE(cutInTopBar(w).isEmpty()) << cutInTopBar(w).join(", ").toStdString();
     f.screenshot(QStringLiteral("first_start_x%1").arg(qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
     expectFits(&w, "main window");
     QPoint const off = w.frameGeometry().center() - room(&w).center();

@@ -116,6 +116,19 @@ public:
         return *window_;
     }
 
+    // Builds the window and shows it at once, as the program's main function does: nothing of
+    // the event loop (such as the first clock tick) runs before the window shows.
+    UI_Constructor &startShown()
+    {
+        writeSettings();
+        multi_ = std::make_unique<MultiSettings>();
+        window_ =
+            std::make_unique<UI_Constructor>(QStringLiteral("%1 test").arg(appName_), tempDir(), false, multi_.get());
+        window_->show();
+        awaitFirstRigReport();
+        return *window_;
+    }
+
     // Closes the window (when it shows) and destroys it, then the settings store.
     void stop()
     {
