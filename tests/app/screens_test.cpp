@@ -3,16 +3,25 @@
 // and that it and its dialogs fit the screen.
 #include "CAboutDlg.h"
 #include "CPlotter.h"
+#include "FrequencyDialog.h"
+#include "IARURegions.h"
 #include "LogQSO.h"
 #include "MessagePanel.h"
+#include "MessageReplyDialog.h"
+#include "Modes.h"
+#include "NameDialog.h"
 #include "NoticeQueue.h"
+#include "StationDialog.h"
+#include "WFPaletteDesigner.h"
 #include "WideGraph.h"
+#include "ZELMessageBox.h"
 #include "support/window_fixture.h"
 #include "ui_mainwindow.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,10 +30,14 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,23 +207,42 @@ struct FirstShowTexts : QObject
     }
 };
 
-// The widgets of the top bar narrower or lower than their text needs, as "name (size < wanted)".
-QStringList cutInTopBar(UI_Constructor const &w)
+// The texts below `root` that show cut: labels, buttons and group box titles smaller than
+// their text needs, a wrapped label lower than its lines, a tab narrower than its title; as
+// "class name (size < wanted)".
+QStringList cutTexts(QWidget const *root)
 {
     QStringList cut;
-    for (QWidget const *child : w.ui->frame->findChildren<QWidget *>()) {
-        auto const *label = qobject_cast<QLabel const *>(child);
-        auto const *button = qobject_cast<QAbstractButton const *>(child);
-        if (!child->isVisible() || (!label && !button) || (label && label->text().isEmpty()))
-            continue;
-        QSize const wanted = child->minimumSizeHint().isValid() ? child->minimumSizeHint() : child->sizeHint();
-        if (child->width() < wanted.width() || child->height() < wanted.height())
-            cut << QStringLiteral("%1 (%2x%3 < %4x%5)")
-                       .arg(child->objectName())
-                       .arg(child->width())
-                       .arg(child->height())
+    auto const note = [&](QWidget const *w, QSize has, QSize wanted) {
+        if (has.width() < wanted.width() || has.height() < wanted.height())
+            cut << QStringLiteral("%1 %2 (%3x%4 < %5x%6)")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                       .arg(has.width())
+                       .arg(has.height())
                        .arg(wanted.width())
                        .arg(wanted.height());
+    };
+    for (QWidget const *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root) || w->isWindow())
+            continue;
+        if (auto const *label = qobject_cast<QLabel const *>(w)) {
+            if (label->text().isEmpty() && !label->pixmap(Qt::ReturnByValue).isNull())
+                continue;
+            if (label->wordWrap())
+                note(w, w->size(), {0, label->heightForWidth(w->width())});
+            else if (!label->text().isEmpty())
+                note(w, w->size(), label->minimumSizeHint());
+        } else if (qobject_cast<QAbstractButton const *>(w) || qobject_cast<QGroupBox const *>(w)) {
+            if (!qobject_cast<QToolButton const *>(w) || !static_cast<QAbstractButton const *>(w)->text().isEmpty())
+                note(w, w->size(), w->minimumSizeHint());
+        } else if (auto const *bar = qobject_cast<QTabBar const *>(w)) {
+            // The title's width and the style's room beside it (the tab's own hint is not public).
+            int const space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            for (int i = 0; i < bar->count(); ++i) {
+                QString const title = QString{bar->tabText(i)}.remove(QLatin1Char('&'));
+                note(w, bar->tabRect(i).size(), {bar->fontMetrics().horizontalAdvance(title) + space, 0});
+            }
+        }
     }
     return cut;
 }
@@ -232,7 +264,7 @@ TEST(WindowScreens, FirstStartFitsCentredWithColumnsAndControlsWhole)
         << first.clock.toStdString();
     EXPECT_EQ(first.callsign.toStdString(), "K1ABC");
     EXPECT_EQ(first.mode.toStdString(), w.ui->modeButton->text().toStdString());
-    EXPECT_TRUE(cutInTopBar(w).isEmpty()) << cutInTopBar(w).join(", ").toStdString();
+    EXPECT_TRUE(cutTexts(w.ui->frame).isEmpty()) << cutTexts(w.ui->frame).join(", ").toStdString();
     f.screenshot(QStringLiteral("first_start_x%1").arg(qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
     expectFits(&w, "main window");
     QPoint const off = w.frameGeometry().center() - room(&w).center();
@@ -246,6 +278,9 @@ TEST(WindowScreens, FirstStartFitsCentredWithColumnsAndControlsWhole)
             EXPECT_TRUE(cutColumns(table).isEmpty())
                 << table->objectName().toStdString() << ": " << cutColumns(table).join(", ").toStdString();
     }
+    // The waterfall panel's page titles (Control, Display, Timing) whole.
+    auto const *pages = w.m_wideGraph->findChild<QTabWidget *>("tabWidget")->tabBar();
+    EXPECT_TRUE(cutTexts(pages->parentWidget()).isEmpty()) << cutTexts(pages->parentWidget()).join(", ").toStdString();
     if (room(&w).height() >= 1000) {
         auto const *controls = w.m_wideGraph->findChild<QWidget *>("controlTab")->findChild<QScrollArea *>();
         EXPECT_GE(controls->viewport()->height(), controls->widget()->minimumSizeHint().height());
@@ -397,25 +432,73 @@ TEST(WindowScreens, SettingsDialogFitsOnEveryPage)
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
-// The main window's other dialogs fit the screen too: the About box and the log dialog.
+// The main window's other dialogs fit the screen too, each with its texts whole: the About box,
+// the log dialog, the box a message is stored or answered in, the frequency and station editors,
+// the configuration name dialogs, the palette designer and a message box.
 TEST(WindowScreens, OtherDialogsFit)
 {
     WindowFixture f;
     auto &w = f.start();
     showSettled(w);
+    IARURegions regions;
+    Modes modes;
+    struct Case
     {
-        CAboutDlg about{&w};
-        about.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-        qvtest::saveScreenshot(&about, QStringLiteral("about_x%1").arg(qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
-        expectFits(&about, "about box");
-        auto const *text = about.findChild<QLabel *>("labelTxt");
-        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the about text is cut";
+        char const *name;
+        std::function<QDialog *()> make; // owned by the window
+    };
+    Case const cases[] = {
+        {"about", [&] { return new CAboutDlg{&w}; }},
+        {"log", [&]() -> QDialog * { return w.m_logQSO.get(); }},
+        {"message",
+         [&] {
+             auto *d = new MessageReplyDialog{&w};
+             d->setWindowTitle(QStringLiteral("Message"));
+             d->setLabel(QStringLiteral("Store this message locally for K1ABC/P:"));
+             return d;
+         }},
+        {"frequency",
+         [&] {
+             return new FrequencyDialog{&regions, &modes, &w};
+         }},
+        {"station",
+         [&] {
+             return new StationDialog{w.m_config->bands(), &w};
+         }},
+        {"name",
+         [&] {
+             return new NameDialog{QStringLiteral("Default"), {QStringLiteral("Default")}, &w};
+         }},
+        {"existing_name",
+         [&] {
+             return new ExistingNameDialog{{QStringLiteral("Default"), QStringLiteral("Portable")}, &w};
+         }},
+        {"palette",
+         [&] {
+             return new WF::Designer{{Qt::black, Qt::blue, Qt::yellow, Qt::white}, &w};
+         }},
+        {"box",
+         [&] {
+             return new ZELMessageBox{QMessageBox::Warning, QStringLiteral("The inbox could not be opened."),
+                                      QMessageBox::Ok, &w};
+         }},
+    };
+    QString const scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog *dialog = c.make();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        qvtest::saveScreenshot(dialog, QStringLiteral("%1_x%2").arg(QLatin1String(c.name), scale));
+        expectFits(dialog, c.name);
+        EXPECT_TRUE(cutTexts(dialog).isEmpty()) << cutTexts(dialog).join(", ").toStdString();
+        if (auto const *text = dialog->findChild<QLabel *>("labelTxt"); qobject_cast<CAboutDlg *>(dialog))
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the about text is cut";
+        dialog->hide();
+        if (dialog != w.m_logQSO.get())
+            delete dialog;
     }
-    w.m_logQSO->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.m_logQSO.get()));
-    expectFits(w.m_logQSO.get(), "log dialog");
-    w.m_logQSO->hide();
 }
 
 } // namespace
