@@ -3,6 +3,7 @@
 #include "ActivityState.h"
 #include "ZELSubmode.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QPalette>
@@ -10,6 +11,52 @@
 #include <QTableWidget>
 
 namespace qv::views {
+
+namespace {
+QString const kLastTitleWatch = QStringLiteral("lastTitleWatch");
+
+// Checks the last column again as the table's viewport resizes.
+class LastTitleWatch final : public QObject
+{
+public:
+    explicit LastTitleWatch(QTableWidget *table) : QObject{table}, table_{table}
+    {
+        setObjectName(kLastTitleWatch);
+        table->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            keepLastTitleWhole(table_);
+        return false;
+    }
+
+private:
+    QTableWidget *table_;
+};
+} // namespace
+
+void keepLastTitleWhole(QTableWidget *table)
+{
+    if (!table->findChild<QObject *>(kLastTitleWatch, Qt::FindDirectChildrenOnly))
+        new LastTitleWatch{table};
+    QHeaderView *header = table->horizontalHeader();
+    int last = header->count() - 1;
+    while (last >= 0 && header->isSectionHidden(last))
+        --last;
+    if (last < 0)
+        return;
+    int before = 0;
+    for (int i = 0; i < last; ++i)
+        if (!header->isSectionHidden(i))
+            before += header->sectionSize(i);
+    int const title = header->isHidden() ? 0 : header->sectionSizeHint(last);
+    bool const room = table->viewport()->width() - before >= title;
+    if (header->stretchLastSection() != room)
+        header->setStretchLastSection(room);
+    if (!room && header->sectionSize(last) != title)
+        header->resizeSection(last, title);
+}
 
 SpeedCell speedCell(int submode, bool callTable)
 {

@@ -159,6 +159,12 @@ private:
 // since; else every sampled row is measured again. A width the operator dragged is put back, as
 // every redraw did. Columns whose cells start spans (their width hint depends on the others') are
 // sized by Qt whenever their cells or state changed.
+// A table's stretched last column keeps its title whole: where the columns before it leave it
+// less, it stops stretching at its title's width and the table scrolls sideways; given the room
+// again it stretches once more. Called once the columns are fitted; from then on the table's
+// resizing checks it again.
+void keepLastTitleWhole(QTableWidget *table);
+
 class ColumnFit
 {
 public:

@@ -443,6 +443,7 @@ void UI_Constructor::displayBandActivity()
         rebuild.selectRows(selectedRows);
         for (int c = 0; c < fitted; ++c)
             m_bandColumnFit.fit(table, c, writer);
+        qv::views::keepLastTitleWhole(table);
         rebuild.finish();
         cache.unchanged.note(table, selectedRows);
     }

@@ -476,6 +476,7 @@ void UI_Constructor::displayCallActivity()
         rebuild.selectRows(selectedRows);
         for (int c = 0; c < fitted; ++c)
             m_callColumnFit.fit(table, c, writer, c == 1 && groupRows > 0 && span > 1);
+        qv::views::keepLastTitleWhole(table);
         rebuild.finish();
         cache.unchanged.note(table, selectedRows);
     }

@@ -3,6 +3,7 @@
 // and that it and its dialogs fit the screen.
 #include "CAboutDlg.h"
 #include "CPlotter.h"
+#include "DriftingDateTime.h"
 #include "FrequencyDialog.h"
 #include "IARURegions.h"
 #include "LogQSO.h"
@@ -59,7 +60,7 @@ QString describe(QList<int> const &sizes)
 
 // The shown columns of a table whose headers are cut (narrower than their text) or that lie
 // beyond the visible width, as "header (width < wanted)".
-QStringList cutColumns(QTableView const *table)
+QStringList cutColumns(QTableView const *table, bool withinView = true)
 {
     QStringList cut;
     auto const *header = table->horizontalHeader();
@@ -72,7 +73,7 @@ QStringList cutColumns(QTableView const *table)
                        .arg(title)
                        .arg(header->sectionSize(i))
                        .arg(header->sectionSizeHint(i));
-        else if (header->sectionViewportPosition(i) + header->sectionSize(i) > table->viewport()->width())
+        else if (withinView && header->sectionViewportPosition(i) + header->sectionSize(i) > table->viewport()->width())
             cut << QStringLiteral("%1 (beyond %2)").arg(title).arg(table->viewport()->width());
     }
     return cut;
@@ -290,6 +291,38 @@ TEST(WindowScreens, FirstStartFitsCentredWithColumnsAndControlsWhole)
     EXPECT_EQ(w.m_wideGraph->nStartFreq(), 0);
     EXPECT_GE(plot->width() * bins * CPlotter::kBinWidth, 3000) << plot->width() << " px at " << bins << " bins";
     std::cerr << "PLOT " << plot->width() << " bins " << bins << "\n";
+}
+
+// Heard stations widen the call table's columns (the count in the first title, the cells): the
+// last column, which takes the width the others leave, keeps its title whole all the same (the
+// table scrolls sideways in a pane too narrow for them all), on every screen.
+TEST(WindowScreens, CallTableKeepsItsLastTitleWhole)
+{
+    WindowFixture f;
+    auto &w = f.startShown();
+    showSettled(w);
+    auto *calls = w.ui->tableWidgetCalls;
+    for (QString const &call : {QStringLiteral("W1XYZ"), QStringLiteral("KB2DEF/P")}) {
+        UI_Constructor::CallDetail d;
+        d.call = call;
+        d.offset = 1234;
+        d.snr = -12;
+        d.grid = QStringLiteral("FN42");
+        d.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
+        w.m_callActivity.insert(d.call, d);
+    }
+    w.displayCallActivity();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cutColumns(calls, false).isEmpty()) << cutColumns(calls, false).join(", ").toStdString();
+    // Given the room again, the last column fills the table's width once more.
+    auto const across = w.ui->textHorizontalSplitter->sizes();
+    w.ui->textHorizontalSplitter->setSizes({across[0], across[1] - 400, across[2] + 400});
+    QCoreApplication::processEvents();
+    auto const *header = calls->horizontalHeader();
+    int last = header->count() - 1;
+    while (last > 0 && header->isSectionHidden(last))
+        --last;
+    EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last), calls->viewport()->width());
 }
 
 // Reset Frame Sizes brings the waterfall's span back too, from a stored scale.
