@@ -550,9 +550,10 @@ void CPlotter::drawMetrics()
                     int const xj = int(float(j) * p / float(divisions) + x);
                     painter.drawLine(xj, 22, xj, 30);
                 }
-                if (xi > 70)
-                    painter.drawText(QRect{xi - int(p / 2), 0, int(p), 20}, Qt::AlignCenter,
-                                     QString::number(i * step + first));
+                // No label under the timestamp at the left, nor one the plot's right end would cut.
+                QString const label = QString::number(i * step + first);
+                if (xi > 70 && xi + painter.fontMetrics().horizontalAdvance(label) / 2 + 1 < w - 1)
+                    painter.drawText(QRect{xi - int(p / 2), 0, int(p), 20}, Qt::AlignCenter, label);
             }
         }
         auto bar = [&](float lo, float hi) {

@@ -265,6 +265,34 @@ TEST(PlotterScale, LabelStepsAndSpectrumGeometry)
     EXPECT_FALSE(part.plot.shouldDrawSpectrum(WF::Sink::Row));
 }
 
+// The scale's labels show whole: a tick too near the plot's right end for its label keeps no
+// label (it was cut by the end), the ticks before it keep theirs. Plots ending a few pixels past a
+// tick at each label step.
+TEST(PlotterScale, NoLabelCutAtTheRightEnd)
+{
+    for (int const hz : {1400, 3000, 800}) {
+        SCOPED_TRACE(hz);
+        int const bins = hz == 3000 ? 4 : hz == 800 ? 1 : 2;
+        CPlotter probe;
+        probe.setBinsPerPixel(bins);
+        int const w = int(float(hz) / probe.hzPerPixel()) + 4;
+        ShownPlot s{w, 120};
+        ASSERT_TRUE(s.built);
+        s.plot.setBinsPerPixel(bins);
+        QImage const shot = s.plot.grab().toImage();
+        auto inkIn = [&](int x0, int x1) {
+            int ink = 0;
+            for (int y = 2; y < 17; ++y)
+                for (int x = x0; x < x1; ++x)
+                    ink += shot.pixelColor(x, y).red() < 128 ? 1 : 0;
+            return ink;
+        };
+        int const tick = s.plot.xFromFreq(float(hz));
+        EXPECT_EQ(inkIn(tick - 2, w - 1), 0) << "a label cut at the end, plot " << w << " px";
+        EXPECT_GT(inkIn(8 * w / 10 - 60, tick - 12), 0) << "the labels before it";
+    }
+}
+
 TEST(PlotterScale, ThirtyMetreMark)
 {
     CPlotter plot;
