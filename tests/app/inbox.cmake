@@ -6,3 +6,6 @@ foreach(_qv_t inbox_glue autoreply_confirmation)
   set_target_properties(test_${_qv_t} PROPERTIES AUTOUIC OFF) # the form's header comes with qvapp
   add_dependencies(test_${_qv_t} qvapp)
 endforeach()
+# The dock beside the window as a first start lays it out, on a screen that holds both.
+set_tests_properties(test_inbox_glue PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screens/screen_1920x1080.json")

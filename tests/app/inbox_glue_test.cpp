@@ -321,7 +321,7 @@ TEST(InboxDock, PanelSignalsReachTheWindow)
 {
     WindowFixture f;
     UI_Constructor &w = f.start();
-    w.resize(1500, 850);
+    // the window as a first start lays it out
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QList<int> const ids =
