@@ -594,7 +594,8 @@ TEST(MainWindow, SaveFinishingAfterTheCloseKeepsTheViewChoices)
         w.saveScreenStateInBackground(); // its report is queued: it cannot arrive before the close
         w.close();
         ASSERT_FALSE(w.isVisible());
-        ASSERT_TRUE(qvtest::waitFor([&] { return written == 1; }));
+        // A save still at work from the start may report before this one, in the same batch.
+        ASSERT_TRUE(qvtest::waitFor([&] { return written >= 1; }));
         EXPECT_EQ(f.storedValue("UI_Constructor/BandActivityVisible").toBool(), c.bandActivity);
         EXPECT_EQ(f.storedValue("UI_Constructor/ShowStatusbar").toBool(), c.statusBar);
     }
