@@ -82,6 +82,28 @@ QByteArray request(QString const &type, QVariantMap params = {}, QString const &
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n";
 }
 
+// A plain client socket connected to the server on 127.0.0.1 with a small receive buffer (set
+// before connecting: the system does not grow it then); -1 when it cannot connect.
+int smallBufferClient(quint16 port)
+{
+    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    int small = 64 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    timeval tv{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class ApiServer : public ::testing::Test
 {
 protected:
@@ -429,17 +451,8 @@ TEST_F(ApiServer, AClientThatDoesNotReadItsRepliesIsNotRead)
 {
     quint16 const port = listen(0);
     ASSERT_NE(port, 0);
-    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int const fd = smallBufferClient(port);
     ASSERT_GE(fd, 0);
-    int small = 64 * 1024; // set before connecting: the system does not grow it then
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    timeval tv{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     int const before = int(window->requests.size());
 
     // 100 replies of 256 KiB: far more than the system's socket buffers and the bound hold.
@@ -488,15 +501,8 @@ TEST_F(ApiServer, AClientThatTakesNoEventsIsClosedPastTheBacklogBound)
 {
     quint16 const port = listen(0);
     ASSERT_NE(port, 0);
-    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int const fd = smallBufferClient(port);
     ASSERT_GE(fd, 0);
-    int small = 64 * 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     ASSERT_TRUE(peer.connectTo("reader", port));
     ASSERT_TRUE(waitFor([&] { return onServer([&] { return server->activeConnections(); }) == 2; }));
 
