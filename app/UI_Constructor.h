@@ -294,7 +294,6 @@ public:
     bool floatInboxWithoutRoom();
     // The screen's available area less the window's frame (a guess of it until it is known).
     QSize screenRoom() const;
-    QMargins frameMarginsOrReserve() const;
     QPoint centredFramePosition() const;
     // A first start: a size for the screen that shows the tables' and the inbox's columns and
     // the waterfall's Control panel whole where there is room, centred; the waterfall's span.

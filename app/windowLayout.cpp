@@ -3,6 +3,7 @@
 #include "MessagePanel.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
+#include "qt_helpers.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,6 @@
 namespace {
 
 QSize const kLeastWindowSize{800, 400};
-// A window manager's borders and title bar while the frame is not known yet.
-QMargins const kFrameReserve{6, 34, 6, 8};
 // The received text's pane and the activity area at a first start, where the screen has room.
 constexpr int kTextPaneWidth = 600;
 constexpr int kActivityHeight = 400;
@@ -31,8 +30,7 @@ constexpr int kSpanLow = 0;
 constexpr int kSpanHigh = 3000;
 
 // How much wider (or narrower) the table's viewport must be to show the headers of its shown
-// columns whole,
-// with room for a vertical scroll bar once rows come. A last section that stretches counts at
+// columns whole, with room for a vertical scroll bar once rows come. A last section that stretches counts at
 // its header's width, the others at least at the width they have.
 int extraWidthForColumns(QTableView const *table)
 {
@@ -67,18 +65,12 @@ int leastHeight(QWidget const *row) { return std::max(row->minimumHeight(), row-
 
 } // namespace
 
-QMargins UI_Constructor::frameMarginsOrReserve() const
-{
-    QMargins const known = windowHandle() ? windowHandle()->frameMargins() : QMargins{};
-    return known.isNull() ? kFrameReserve : known;
-}
-
 QSize UI_Constructor::screenRoom() const
 {
     QScreen const *s = screen();
     if (!s)
         return QSize{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    QMargins const frame = frameMarginsOrReserve();
+    QMargins const frame = frameMarginsOrGuess(this);
     return s->availableGeometry().size().shrunkBy(frame);
 }
 
@@ -123,15 +115,9 @@ void UI_Constructor::fitToScreen()
     QSize const size = this->size().boundedTo(screenRoom());
     if (size != this->size())
         resize(size);
-    QRect frame = frameGeometry();
-    if (room.contains(frame))
-        return;
-    // Moved inside, the title bar first.
-    frame.moveRight(std::min(frame.right(), room.right()));
-    frame.moveBottom(std::min(frame.bottom(), room.bottom()));
-    frame.moveLeft(std::max(frame.left(), room.left()));
-    frame.moveTop(std::max(frame.top(), room.top()));
-    move(frame.topLeft());
+    QRect const frame = frameGeometry();
+    if (!room.contains(frame))
+        move(keptInside(frame, room).topLeft());
 }
 
 QPoint UI_Constructor::centredFramePosition() const
@@ -139,7 +125,7 @@ QPoint UI_Constructor::centredFramePosition() const
     QScreen const *s = screen();
     if (!s)
         return pos();
-    QMargins const frame = frameMarginsOrReserve();
+    QMargins const frame = frameMarginsOrGuess(this);
     QSize const outer = size().grownBy(frame);
     QRect const room = s->availableGeometry();
     return room.topLeft() + QPoint{(room.width() - outer.width()) / 2, (room.height() - outer.height()) / 2};

@@ -3,6 +3,7 @@
 #include "ConfigurationImpl.h"
 #include "Varicode.h"
 #include "ZELMessageBox.h"
+#include "qt_helpers.h"
 #include "ui_Configuration.h"
 
 #include <QButtonGroup>
@@ -17,7 +18,6 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -69,16 +69,6 @@ int Configuration::impl::exec()
     return QDialog::exec();
 }
 
-namespace {
-// The frame as a window manager draws it, guessed until the dialog has been shown once.
-QMargins frame_of(QWidget const *w)
-{
-    if (w->windowHandle() && !w->windowHandle()->frameMargins().isNull())
-        return w->windowHandle()->frameMargins();
-    return {6, 34, 6, 8};
-}
-} // namespace
-
 void Configuration::impl::fit_to_screen()
 {
     QWidget const *over = parentWidget() ? parentWidget()->window() : nullptr;
@@ -86,20 +76,16 @@ void Configuration::impl::fit_to_screen()
     if (!s)
         return;
     QRect const room = s->availableGeometry();
-    QSize const fits = room.size().shrunkBy(frame_of(this));
+    QSize const fits = room.size().shrunkBy(frameMarginsOrGuess(this));
     setMinimumSize(QSize{800, 400}.boundedTo(fits));
     QSize const size = this->size().boundedTo(fits).expandedTo(minimumSize());
     if (size != this->size())
         resize(size);
     if (geometry_restored_ || testAttribute(Qt::WA_Moved)) {
         // A stored place off the screen (another screen, another scale) comes back inside.
-        QRect outer{pos(), size.grownBy(frame_of(this))};
-        outer.moveRight(std::min(outer.right(), room.right()));
-        outer.moveBottom(std::min(outer.bottom(), room.bottom()));
-        outer.moveLeft(std::max(outer.left(), room.left()));
-        outer.moveTop(std::max(outer.top(), room.top()));
-        if (outer.topLeft() != pos())
-            move(outer.topLeft());
+        QPoint const inside = keptInside(QRect{pos(), size.grownBy(frameMarginsOrGuess(this))}, room).topLeft();
+        if (inside != pos())
+            move(inside);
     }
 }
 
@@ -151,7 +137,8 @@ void Configuration::impl::grow_for_pages()
         QWidget const *over = parentWidget() ? parentWidget()->window() : nullptr;
         QScreen const *s = over ? over->screen() : screen();
         int const room =
-            s ? s->availableGeometry().height() - frame_of(this).top() - frame_of(this).bottom() : height() + extra;
+            s ? s->availableGeometry().height() - frameMarginsOrGuess(this).top() - frameMarginsOrGuess(this).bottom()
+              : height() + extra;
         resize(width(), std::min(height() + extra, std::max(room, minimumHeight())));
     }
 }

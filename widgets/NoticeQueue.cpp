@@ -1,6 +1,7 @@
 #include "NoticeQueue.h"
 
 #include "ZELMessageBox.h"
+#include "qt_helpers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -83,13 +84,8 @@ void NoticeQueue::centre(QWidget *box) const
     QRect const a = anchor_->frameGeometry();
     QRect frame = box->frameGeometry();
     frame.moveCenter(a.center());
-    if (QScreen const *s = anchor_->screen()) {
-        QRect const room = s->availableGeometry();
-        frame.moveRight(std::min(frame.right(), room.right()));
-        frame.moveBottom(std::min(frame.bottom(), room.bottom()));
-        frame.moveLeft(std::max(frame.left(), room.left()));
-        frame.moveTop(std::max(frame.top(), room.top()));
-    }
+    if (QScreen const *s = anchor_->screen())
+        frame = keptInside(frame, s->availableGeometry());
     box->move(frame.topLeft());
 }
 

@@ -7,7 +7,9 @@
 #include <QSaveFile>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_WIN
@@ -162,4 +164,19 @@ QString moveAside(QString const &path)
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
     return QFile::rename(path, target) ? target : QString{};
+}
+
+QMargins frameMarginsOrGuess(QWidget const *window)
+{
+    QMargins const known = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins{};
+    return known.isNull() ? QMargins{6, 34, 6, 8} : known;
+}
+
+QRect keptInside(QRect outer, QRect const &room)
+{
+    outer.moveRight(std::min(outer.right(), room.right()));
+    outer.moveBottom(std::min(outer.bottom(), room.bottom()));
+    outer.moveLeft(std::max(outer.left(), room.left()));
+    outer.moveTop(std::max(outer.top(), room.top()));
+    return outer;
 }

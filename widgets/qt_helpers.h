@@ -1,5 +1,7 @@
 #pragma once
 // Style and file helpers used across the program.
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 
@@ -40,3 +42,10 @@ bool writeFileWhole(QString const &path, QByteArray const &bytes, QString *error
 QString moveAside(QString const &path);
 // The name under which a copy of a file as found is kept: "<path>.bak-<UTC yyyyMMddTHHmmssZ>".
 QString keptCopyName(QString const &path);
+
+// The frame a window manager draws around a top-level widget; a typical one until the widget
+// has been shown and the real frame is known.
+QMargins frameMarginsOrGuess(QWidget const *window);
+// A window's outer rectangle moved inside the room (a screen's available area): left and top
+// last, so that a window larger than the room keeps its title bar on it.
+QRect keptInside(QRect outer, QRect const &room);
