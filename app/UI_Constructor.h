@@ -286,7 +286,8 @@ public:
     bool event(QEvent *event) override; // mainwindowSettings.cpp: the minimum size follows the layout
 
     // ---- The window on its screen (windowLayout.cpp) ----
-    // What the layout needs (at least 800 x 400), within what the screen has room for.
+    static constexpr QSize kLeastWindowSize{800, 400};
+    // What the layout needs (at least kLeastWindowSize), within what the screen has room for.
     QSize leastWindowSize() const;
     // Whether the screen holds the central area and the docked inbox side by side; when it does
     // not, an inbox docked beside floats as a window of its own (true when it was floated).

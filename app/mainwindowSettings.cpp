@@ -33,8 +33,6 @@ bool restoreSplitter(QSplitter *splitter, QVariant const &state, char const *key
     return LayoutState::restoreSplitterState(splitter, state.toByteArray(), mainwindow_zel(),
                                              QStringLiteral("UI_Constructor/") + QLatin1String(key));
 }
-
-QSize const kLeastWindowSize{800, 400};
 } // namespace
 
 bool UI_Constructor::event(QEvent *event)

@@ -21,7 +21,6 @@
 
 namespace {
 
-QSize const kLeastWindowSize{800, 400};
 // The received text's pane and the activity area at a first start, where the screen has room.
 constexpr int kTextPaneWidth = 600;
 constexpr int kActivityHeight = 400;
