@@ -153,10 +153,19 @@ MultiSettings::impl::impl(MultiSettings *owner, QString const &config_name)
       configurations_group_{new QActionGroup{this}}
 {
     settings_.childGroups(); // the file is parsed on first use
-    if (settings_file::had_unparsed_lines(settings_) && !settings_file::damage_reported(settings_.fileName())) {
+    bool const with_widgets = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (settings_file::could_not_read(settings_)) {
+        if (with_widgets)
+            ZELMessageBox::warning_message(
+                nullptr, tr("Cannot read the settings"),
+                tr("\"%1\" could not be read: no room was found for the copy that reading it takes. This run "
+                   "starts from the default settings and writes nothing to the file, so that the next start "
+                   "finds every setting in it.")
+                    .arg(QDir::toNativeSeparators(settings_.fileName())));
+    } else if (settings_file::had_unparsed_lines(settings_) && !settings_file::damage_reported(settings_.fileName())) {
         auto const kept =
             settings_file::keep_start_copy(settings_.fileName(), QStringLiteral("lines that cannot be parsed"));
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (with_widgets)
             ZELMessageBox::warning_message(
                 nullptr, tr("The settings file is damaged"),
                 tr("Lines of \"%1\" that could not be read are dropped. The file as found is "

@@ -40,13 +40,25 @@ QSet<QString> &failures_shown()
     return files;
 }
 
-// Files whose last reading met lines it could not parse; the format's functions may run on any
+// Files whose last reading met lines it could not parse, and files that could not be read at all
+// (nothing is written to them until a reading succeeds); the format's functions may run on any
 // thread that uses a settings object.
 QMutex unparsed_lock;
 QSet<QString> &unparsed_files()
 {
     static QSet<QString> files;
     return files;
+}
+QSet<QString> &unread_files()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+bool is_unread(QString const &file_name)
+{
+    QMutexLocker lock{&unparsed_lock};
+    return unread_files().contains(file_name);
 }
 
 // A folder for the stages of one read or write, in the temporary-files location, gone with it.
@@ -95,27 +107,49 @@ QString normalized_key(QString const &key)
     return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
+// The file under another name that needs nothing written: its path seen through the process's
+// own root, where the system shows one (Linux); empty elsewhere. The name is the file's own, so
+// what a settings object keeps of it holds for that file alone.
+QString in_place_name(QString const &target)
+{
+    if (target.isEmpty())
+        return {};
+    QString const name = QStringLiteral("/proc/self/root") + QFileInfo{target}.absoluteFilePath();
+    return QFileInfo{name}.isFile() ? name : QString{};
+}
+
 bool read_settings(QIODevice &device, QSettings::SettingsMap &map)
 {
     auto *file = qobject_cast<QFileDevice *>(&device);
     QString const target = file ? file->fileName() : QString{};
     // Qt's INI code reads only files, and not this one while its settings object holds it: it is
-    // read under a name of its own, a link where the system makes one (a full disk must not keep
-    // the settings from being read), else a copy.
+    // read under a name of its own, a link where the system makes one, else a copy, else (a full
+    // disk, where neither can be made) in place under another name.
     Stages stages{target};
     QString alias = stages.name();
-    if (target.isEmpty() || !QFile::link(QFileInfo{target}.absoluteFilePath(), alias)) {
-        if (!writeFileWhole(alias, device.readAll())) {
-            qCWarning(settingsfile_zel) << "cannot read the settings file" << target;
-            remove_stage(alias);
-            return false;
+    bool const staged = (!target.isEmpty() && QFile::link(QFileInfo{target}.absoluteFilePath(), alias)) ||
+                        writeFileWhole(alias, device.readAll());
+    if (!staged) {
+        remove_stage(alias);
+        alias = in_place_name(target);
+    }
+    if (alias.isEmpty()) {
+        // Taken for an empty file, this one would be written over with what the program sets
+        // from now on: it is left alone until it can be read.
+        qCWarning(settingsfile_zel) << "cannot read the settings file" << target;
+        if (file) {
+            QMutexLocker lock{&unparsed_lock};
+            unread_files().insert(target);
         }
+        return false;
     }
     bool unparsed = false;
     map = read_ini_file(alias, &unparsed);
-    remove_stage(alias);
+    if (staged)
+        remove_stage(alias);
     if (file) {
         QMutexLocker lock{&unparsed_lock};
+        unread_files().remove(target);
         if (unparsed)
             unparsed_files().insert(target);
         else
@@ -144,6 +178,10 @@ bool write_settings(QIODevice &device, QSettings::SettingsMap const &map)
 {
     auto *file = qobject_cast<QFileDevice *>(&device);
     QString const target = file ? file->fileName() : QDir::temp().filePath(QStringLiteral("settings"));
+    if (file && is_unread(target)) {
+        qCWarning(settingsfile_zel) << "the settings file could not be read, nothing is written to" << target;
+        return false;
+    }
     Stages stages{target};
     QString const written = stages.name();
     bool ok;
@@ -239,9 +277,12 @@ void take_start_copy(QString const &file_name)
         show_damage(file_name, informative);
         return;
     }
-    QFile::remove(backup);
-    if (!QFile::copy(file_name, backup))
-        qCWarning(settingsfile_zel) << "cannot copy the settings file" << file_name << "to" << backup;
+    // Written whole before it takes the place of the last one, which a full disk leaves as it was.
+    if (QString error; !writeFileWhole(backup, found, &error)) {
+        qCWarning(settingsfile_zel) << "cannot copy the settings file" << file_name << "to" << backup << error;
+        return;
+    }
+    QFile::setPermissions(backup, info.permissions());
 }
 
 QString keep_start_copy(QString const &file_name, QString const &reason)
@@ -268,13 +309,16 @@ QString keep_start_copy(QString const &file_name, QString const &reason)
     return kept;
 }
 
+bool could_not_read(QSettings const &settings) { return is_unread(settings.fileName()); }
+
 bool sync_and_check(QSettings &settings, QWidget *parent, bool show_box)
 {
     settings.sync();
     if (settings.status() != QSettings::AccessError)
         return true;
     qCWarning(settingsfile_zel).noquote() << "cannot write the settings file" << settings.fileName();
-    if (show_box && !failures_shown().contains(settings.fileName()) &&
+    // A file that could not be read is not written to; its box at the start said so.
+    if (show_box && !could_not_read(settings) && !failures_shown().contains(settings.fileName()) &&
         qobject_cast<QApplication *>(QCoreApplication::instance())) {
         failures_shown().insert(settings.fileName());
         ZELMessageBox::warning_message(parent, QCoreApplication::translate("settings_file", "Cannot save the settings"),

@@ -20,10 +20,16 @@ QSettings::Format format();
 // Whether reading the file met lines that could not be parsed (the next write drops them).
 bool had_unparsed_lines(QSettings const &settings);
 
-// Copies the file to "<file>.bak", replacing an older copy; does nothing for a missing file. A
-// file found empty or cut off in the middle of a line never replaces the copy, which holds more:
-// that copy (without one, the file as found) is kept as by keep_start_copy, and a warning box
-// (in a program with widgets) names both.
+// Whether the file could not be read at all (no room for the copy that reading needs, and no way
+// to read it in place): the settings object then holds none of its keys, and nothing is written
+// to the file until a later reading succeeds, so that it stays whole for the next start.
+bool could_not_read(QSettings const &settings);
+
+// Copies the file to "<file>.bak", written whole before it replaces an older copy (which a full
+// disk leaves as it was); does nothing for a missing file. A file found empty or cut off in the
+// middle of a line never replaces the copy, which holds more: that copy (without one, the file
+// as found) is kept as by keep_start_copy, and a warning box (in a program with widgets) names
+// both.
 void take_start_copy(QString const &file_name);
 
 // Whether this run already kept a copy of the file and told the operator.
@@ -35,8 +41,8 @@ bool damage_reported(QString const &file_name);
 QString keep_start_copy(QString const &file_name, QString const &reason);
 
 // Writes pending changes to the file and checks the result. A failure is logged every time and,
-// with show_box, shown in a warning box once per run and file (parented to parent when given).
-// Returns true on success.
+// with show_box, shown in a warning box once per run and file (parented to parent when given),
+// unless the file could not be read. Returns true on success.
 bool sync_and_check(QSettings &settings, QWidget *parent = nullptr, bool show_box = true);
 
 } // namespace settings_file

@@ -4,6 +4,7 @@
 #include "MultiSettings.h"
 #include "NameDialog.h"
 #include "file_size_limit.h"
+#include "full_disk.h"
 #include "modal_helper.h"
 #include "qt_print.h"
 #include "qt_wait.h"
@@ -673,6 +674,94 @@ TEST(MultiSettingsFile, EmptiedOrCutFileNeverReplacesTheBackupAndIsShown)
         }
         EXPECT_EQ(guard.count(), 1);
         EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
+    }
+}
+
+// The settings file as the program leaves it, with fifty settings.
+QByteArray fifty_settings()
+{
+    QByteArray text{"[Configuration]\n"};
+    for (int i = 0; i < 50; ++i)
+        text += QStringLiteral("Key%1=value number %1\n").arg(i).toUtf8();
+    return text + "\n[MultiSettings]\nCurrentName=Default\n";
+}
+
+TEST(MultiSettingsFile, AStartOnAFullDiskLosesNoSetting)
+{
+    struct Case
+    {
+        char const *name;
+        bool readable; // the file can be read where it lies
+    };
+    for (auto const &c : {Case{"read where it lies", true}, Case{"no way to read it", false}}) {
+        SCOPED_TRACE(c.name);
+        qvtest::StationDirs dirs;
+        qvtest::FullDisk disk{dirs.root()};
+        if (!disk.isValid()) {
+            GTEST_SKIP() << "a file system of the test's own cannot be mounted here";
+        }
+        QByteArray const text = fifty_settings();
+        dirs.write_ini(text);
+        ASSERT_TRUE(disk.fill());
+        if (!c.readable) {
+            ASSERT_TRUE(disk.hideProcesses());
+        }
+        qvtest::ModalGuard guard;
+        {
+            MultiSettings multi;
+            disk.showProcesses();
+            auto *s = multi.settings();
+            EXPECT_EQ(s->allKeys().size(), c.readable ? 51 : 1); // the configuration's name at least
+            s->setValue("Configuration/Key7", "changed");
+            s->sync();
+            EXPECT_EQ(dirs.read_ini(), text);
+            disk.empty();
+            s->sync(); // room again
+        }
+        if (c.readable) {
+            // every setting with its value, the one changed since included
+            EXPECT_EQ(guard.count(), 0);
+            Keys expected{{"MultiSettings/CurrentName", "Default"}};
+            for (int i = 0; i < 50; ++i)
+                expected[QStringLiteral("Configuration/Key%1").arg(i)] = QStringLiteral("value number %1").arg(i);
+            expected["Configuration/Key7"] = "changed";
+            EXPECT_EQ(dirs.keys(), expected);
+        } else {
+            // the file stays as it was for a start that can read it; told once
+            EXPECT_EQ(dirs.read_ini(), text);
+            ASSERT_EQ(guard.count(), 1);
+            EXPECT_EQ(guard.last().text, "Cannot read the settings");
+            EXPECT_TRUE(guard.last().informativeText.contains(dirs.ini_path()))
+                << guard.last().informativeText.toStdString();
+        }
+    }
+}
+
+TEST(MultiSettingsFile, AStartCopyWithoutRoomLeavesTheLastOneWhole)
+{
+    QByteArray const older{"[Configuration]\nMyCall=OLD\n\n[MultiSettings]\nCurrentName=Default\n"};
+    QByteArray const newer =
+        "[Configuration]\nMyCall=NEW\nNote=" + QByteArray(4000, 'x') + "\n\n[MultiSettings]\nCurrentName=Default\n";
+    for (rlim_t room : {rlim_t{0}, rlim_t(older.size())}) {
+        SCOPED_TRACE(room);
+        qvtest::StationDirs dirs;
+        QString const backup = dirs.ini_path() + ".bak";
+        {
+            QFile copy{backup};
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(older);
+        }
+        dirs.write_ini(newer);
+        {
+            qvtest::FileSizeLimit const full{room};
+            MultiSettings multi;
+        }
+        EXPECT_EQ(file_bytes(backup), older);
+        EXPECT_EQ(dirs.read_ini(), newer);
+        {
+            MultiSettings later; // with room the copy is taken
+        }
+        EXPECT_EQ(file_bytes(backup), newer);
     }
 }
 
