@@ -165,12 +165,16 @@ MultiSettings::impl::impl(MultiSettings *owner, QString const &config_name)
     } else if (settings_file::had_unparsed_lines(settings_) && !settings_file::damage_reported(settings_.fileName())) {
         auto const kept =
             settings_file::keep_start_copy(settings_.fileName(), QStringLiteral("lines that cannot be parsed"));
+        auto const file = QDir::toNativeSeparators(settings_.fileName());
         if (with_widgets)
             ZELMessageBox::warning_message(
                 nullptr, tr("The settings file is damaged"),
-                tr("Lines of \"%1\" that could not be read are dropped. The file as found is "
-                   "kept as \"%2\".")
-                    .arg(QDir::toNativeSeparators(settings_.fileName()), QDir::toNativeSeparators(kept)));
+                kept.isEmpty() ? tr("Lines of \"%1\" that could not be read are dropped. The file as found "
+                                    "could not be kept aside.")
+                                     .arg(file)
+                               : tr("Lines of \"%1\" that could not be read are dropped. The file as found is "
+                                    "kept as \"%2\".")
+                                     .arg(file, QDir::toNativeSeparators(kept)));
     }
     if (!settings_.isWritable())
         throw std::runtime_error{

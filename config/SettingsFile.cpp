@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -16,17 +17,23 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(settingsfile_zel, "settingsfile.zel", QtWarningMsg)
 
 QString backup_name(QString const &file_name) { return file_name + QStringLiteral(".bak"); }
 
-// Files whose start copy was kept in this run, whose damage was shown, and whose write failure
-// was shown.
-QSet<QString> &kept_files()
+// Files whose start copy was taken at this start; files whose copy was kept since, with the kept
+// copy's path; files whose damage was shown, and whose write failure was shown.
+QSet<QString> &taken_files()
 {
     static QSet<QString> files;
+    return files;
+}
+QHash<QString, QString> &kept_files()
+{
+    static QHash<QString, QString> files;
     return files;
 }
 QSet<QString> &damage_shown()
@@ -219,6 +226,100 @@ bool write_settings(QIODevice &device, QSettings::SettingsMap const &map)
 // short (a full disk, a crash) and holds less than it did.
 bool cut_short(QByteArray const &bytes) { return bytes.trimmed().isEmpty() || !bytes.endsWith('\n'); }
 
+// A key's or group's name in an INI line as Qt's INI code reads it: "%XX" and "%UXXXX" give the
+// character of that code, "\" the group separator.
+QString unescaped(QByteArray const &raw)
+{
+    QString const text = QString::fromUtf8(raw);
+    QString name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('%')) {
+            bool const wide = text.mid(i + 1, 1) == QLatin1String("U");
+            auto const code = text.mid(i + 1 + wide, wide ? 4 : 2);
+            if (code.size() == (wide ? 4 : 2) && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+                    return (c >= u'0' && c <= u'9') || (c.toLower() >= u'a' && c.toLower() <= u'f');
+                })) {
+                name += QChar{code.toUShort(nullptr, 16)};
+                i += wide + code.size();
+                continue;
+            }
+        }
+        name += text[i] == QLatin1Char('\\') ? QLatin1Char('/') : text[i];
+    }
+    return name;
+}
+
+// The keys of an INI file's lines, each as its group and its name within the group, in the file's
+// order; lines that hold no key (comments, group headers, blank lines) give none.
+using LineKey = std::pair<QString, QString>;
+QList<LineKey> line_keys(QByteArray const &bytes)
+{
+    QList<LineKey> keys;
+    QString group;
+    for (auto const &raw : bytes.split('\n')) {
+        auto const line = raw.trimmed();
+        if (line.startsWith('[')) {
+            auto const name = line.mid(1, line.indexOf(']') - 1);
+            group = name == "General" ? QString{} : name == "%General" ? QStringLiteral("General") : unescaped(name);
+        } else if (auto const equals = line.indexOf('='); equals > 0 && !line.startsWith(';')) {
+            keys.append({group, unescaped(line.left(equals).trimmed())});
+        }
+    }
+    return keys;
+}
+
+// Whether a file whose lines are whole was cut short at the end of one: it lacks the key of the
+// start copy that the program writes last (it writes the groups, and the keys in each, in the order
+// of their names). A file the program wrote holds that key again, whatever changed in the run,
+// and so does a file edited by hand unless its end was taken out.
+bool cut_at_line_end(QByteArray const &found, QByteArray const &start_copy)
+{
+    auto const copy = line_keys(start_copy);
+    return !copy.isEmpty() && !line_keys(found).contains(*std::max_element(copy.cbegin(), copy.cend()));
+}
+
+// Whether a copy of the file with these bytes is kept already: a start copy kept for good when an
+// earlier start found the file damaged, which the program has written since.
+bool kept_before(QString const &file_name, QByteArray const &bytes)
+{
+    QFileInfo const info{file_name};
+    for (auto const &kept : info.dir().entryInfoList({info.fileName() + QStringLiteral(".bak-*")}, QDir::Files))
+        if (QFile file{kept.filePath()};
+            kept.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            return true;
+    return false;
+}
+
+// A name for a kept copy that no earlier one has.
+QString free_kept_name(QString const &file_name)
+{
+    auto const base = keptCopyName(file_name);
+    auto name = base;
+    for (int n = 1; QFileInfo::exists(name); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+// Keeps source (the file or its start copy) for good under a kept copy's name, once for the file;
+// a start copy that cannot be copied (a full disk) is moved there instead. Returns the kept
+// copy's path, empty when nothing could be kept.
+QString keep_copy(QString const &file_name, QString const &source, QString const &reason)
+{
+    qCWarning(settingsfile_zel).noquote() << "settings file" << file_name << ":" << reason;
+    if (auto const earlier = kept_files().constFind(file_name); earlier != kept_files().cend())
+        return *earlier;
+    if (!QFileInfo{source}.isFile())
+        return {};
+    auto const kept = free_kept_name(file_name);
+    if (!QFile::copy(source, kept) && (source == file_name || !QFile::rename(source, kept))) {
+        qCWarning(settingsfile_zel).noquote() << "cannot keep a copy of the settings file as" << kept;
+        return {};
+    }
+    kept_files().insert(file_name, kept);
+    qCWarning(settingsfile_zel).noquote() << source << "is kept as" << kept;
+    return kept;
+}
+
 void show_damage(QString const &file_name, QString const &informative)
 {
     damage_shown().insert(file_name);
@@ -250,31 +351,39 @@ void take_start_copy(QString const &file_name)
     QFileInfo const info{file_name};
     if (!info.exists() || !info.isFile())
         return;
+    taken_files().remove(file_name);
     auto const backup = backup_name(file_name);
     QByteArray found;
     if (QFile file{file_name}; file.open(QIODevice::ReadOnly))
         found = file.readAll();
-    if (cut_short(found)) {
+    bool const had_backup = QFileInfo{backup}.isFile();
+    QByteArray last_copy;
+    if (QFile file{backup}; had_backup && file.open(QIODevice::ReadOnly))
+        last_copy = file.readAll();
+    auto const tr = [](char const *text) { return QCoreApplication::translate("MultiSettings::impl", text); };
+    QString reason;
+    QString damage;
+    if (found.trimmed().isEmpty()) {
+        reason = QStringLiteral("the file is empty");
+        damage = tr("\"%1\" is empty: every setting starts from its default.");
+    } else if (cut_short(found)) {
+        reason = QStringLiteral("the file ends in the middle of a line");
+        damage = tr("\"%1\" ends in the middle of a line: the settings after that point start from their defaults.");
+    } else if (had_backup && cut_at_line_end(found, last_copy) && !kept_before(file_name, last_copy)) {
+        reason = QStringLiteral("the file lacks the last key of its start copy");
+        damage = tr("\"%1\" ends early, as a file cut short does: it lacks the last settings of the copy taken "
+                    "at the last start, and the settings after the point where it ends start from their defaults.");
+    }
+    if (!damage.isEmpty()) {
         // The copy from the last start holds more than the file: it stays, and is kept for good.
-        bool const had_backup = QFileInfo{backup}.isFile();
-        auto const kept = keep_start_copy(file_name, found.trimmed().isEmpty()
-                                                         ? QStringLiteral("the file is empty")
-                                                         : QStringLiteral("the file ends in the middle of a line"));
-        auto const shown = QDir::toNativeSeparators(file_name);
-        auto const informative =
-            (found.trimmed().isEmpty()
-                 ? QCoreApplication::translate("MultiSettings::impl",
-                                               "\"%1\" is empty: every setting starts from its default.")
-                 : QCoreApplication::translate("MultiSettings::impl",
-                                               "\"%1\" ends in the middle of a line: the settings after that "
-                                               "point start from their defaults."))
-                .arg(shown) +
-            QLatin1Char(' ') +
-            (had_backup ? QCoreApplication::translate("MultiSettings::impl",
-                                                      "The copy taken at the last start is kept as \"%1\".")
-                        : QCoreApplication::translate("MultiSettings::impl", "The file as found is kept as \"%1\"."))
-                .arg(QDir::toNativeSeparators(kept));
-        show_damage(file_name, informative);
+        auto const kept = keep_copy(file_name, had_backup ? backup : file_name, reason);
+        QString const where = kept.isEmpty()
+                                  ? (had_backup ? tr("The copy taken at the last start could not be kept aside.")
+                                                : tr("The file as found could not be kept aside."))
+                                  : (had_backup ? tr("The copy taken at the last start is kept as \"%1\".")
+                                                : tr("The file as found is kept as \"%1\"."))
+                                        .arg(QDir::toNativeSeparators(kept));
+        show_damage(file_name, damage.arg(QDir::toNativeSeparators(file_name)) + QLatin1Char(' ') + where);
         return;
     }
     // Written whole before it takes the place of the last one, which a full disk leaves as it was.
@@ -283,30 +392,12 @@ void take_start_copy(QString const &file_name)
         return;
     }
     QFile::setPermissions(backup, info.permissions());
+    taken_files().insert(file_name);
 }
 
 QString keep_start_copy(QString const &file_name, QString const &reason)
 {
-    qCWarning(settingsfile_zel).noquote() << "settings file" << file_name << ":" << reason;
-    if (kept_files().contains(file_name))
-        return {};
-    auto source = backup_name(file_name);
-    if (!QFileInfo::exists(source))
-        source = file_name;
-    if (!QFileInfo{source}.isFile())
-        return {};
-    auto const kept = keptCopyName(file_name);
-    kept_files().insert(file_name);
-    if (QFileInfo::exists(kept)) {
-        qCWarning(settingsfile_zel).noquote() << "an earlier copy is kept as" << kept;
-        return kept;
-    }
-    if (!QFile::copy(source, kept)) {
-        qCWarning(settingsfile_zel).noquote() << "cannot keep a copy of the settings file as" << kept;
-        return {};
-    }
-    qCWarning(settingsfile_zel).noquote() << "the file as found is kept as" << kept;
-    return kept;
+    return keep_copy(file_name, taken_files().contains(file_name) ? backup_name(file_name) : file_name, reason);
 }
 
 bool could_not_read(QSettings const &settings) { return is_unread(settings.fileName()); }

@@ -26,18 +26,20 @@ bool had_unparsed_lines(QSettings const &settings);
 bool could_not_read(QSettings const &settings);
 
 // Copies the file to "<file>.bak", written whole before it replaces an older copy (which a full
-// disk leaves as it was); does nothing for a missing file. A file found empty or cut off in the
-// middle of a line never replaces the copy, which holds more: that copy (without one, the file
-// as found) is kept as by keep_start_copy, and a warning box (in a program with widgets) names
-// both.
+// disk leaves as it was); does nothing for a missing file. A file found damaged never replaces
+// the copy, which holds more: one empty, cut off in the middle of a line, or lacking the key
+// that the copy holds last in the order the settings are written (a file cut at the end of a
+// line). That copy (without one, the file as found) is kept as by keep_start_copy, and a warning
+// box (in a program with widgets) names both.
 void take_start_copy(QString const &file_name);
 
 // Whether this run already kept a copy of the file and told the operator.
 bool damage_reported(QString const &file_name);
 
-// Keeps the start copy (or, without one, the file itself) as "<file>.bak-<UTC time>" unless that
-// was done already in this run; never replaces an existing kept copy. Logs the reason. Returns
-// the kept copy's path (empty when there was nothing to keep).
+// Keeps the file as found at this start (its start copy when one was taken, else the file itself)
+// as "<file>.bak-<UTC time>" unless a copy was kept already in this run, whose path is returned
+// then; never replaces an existing kept copy. Logs the reason. Returns the kept copy's path (empty
+// when nothing could be kept).
 QString keep_start_copy(QString const &file_name, QString const &reason);
 
 // Writes pending changes to the file and checks the result. A failure is logged every time and,

@@ -628,10 +628,22 @@ TEST(MultiSettingsFile, EmptiedOrCutFileNeverReplacesTheBackupAndIsShown)
         std::function<QByteArray(QByteArray const &)> damage;
         bool earlier_start; // a start copy from an earlier run is there
     };
+    // The first lines of the file, each whole, for a share of them; or all but the last one.
+    auto const lines = [](double share) {
+        return [share](QByteArray const &full) {
+            auto const all = full.split('\n');
+            auto const kept = share < 1 ? qsizetype(all.size() * share) : all.size() - 2;
+            return all.first(kept).join('\n') + '\n';
+        };
+    };
     Case const cases[] = {
         {"emptied", [](QByteArray const &) { return QByteArray{}; }, true},
         {"cut in half", [](QByteArray const &full) { return full.left(full.size() / 2); }, true},
         {"cut in half, first start here", [](QByteArray const &full) { return full.left(full.size() / 2); }, false},
+        {"cut at a line end, 10 % of the lines left", lines(0.1), true},
+        {"cut at a line end, 40 % of the lines left", lines(0.4), true},
+        {"cut at a line end, 90 % of the lines left", lines(0.9), true},
+        {"cut at a line end, the last line gone", lines(1), true},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
@@ -674,6 +686,70 @@ TEST(MultiSettingsFile, EmptiedOrCutFileNeverReplacesTheBackupAndIsShown)
         }
         EXPECT_EQ(guard.count(), 1);
         EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
+    }
+}
+
+TEST(MultiSettingsFile, ACutFileFoundWithoutRoomMovesTheStartCopyAside)
+{
+    qvtest::StationDirs dirs;
+    QByteArray const full = full_file(dirs);
+    {
+        MultiSettings again;
+    } // the start that took the copy of the whole file
+    dirs.write_ini(full.left(full.indexOf("Key5=")));
+    qvtest::ModalGuard guard;
+    {
+        qvtest::FileSizeLimit const full_disk{100};
+        MultiSettings multi;
+    }
+    // no room for a copy: the start copy itself is kept, and named
+    auto const kept = QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QString const kept_path = QDir{dirs.config_dir()}.absoluteFilePath(kept.first());
+    EXPECT_EQ(file_bytes(kept_path), full);
+    ASSERT_GE(guard.count(), 1);
+    EXPECT_EQ(guard.seen().first().text, "The settings file is damaged");
+    EXPECT_TRUE(guard.seen().first().informativeText.contains(kept_path))
+        << guard.seen().first().informativeText.toStdString();
+}
+
+TEST(MultiSettingsFile, AWholeFileEditedByHandLoadsWithoutABox)
+{
+    using Edit = std::function<QByteArray(QByteArray)>;
+    struct Case
+    {
+        char const *name;
+        Edit edit;
+    };
+    Case const cases[] = {
+        {"a value changed", [](QByteArray f) { return f.replace("Key5=value number 5\n", "Key5=edited\n"); }},
+        {"a line taken out", [](QByteArray f) { return f.replace("Key100=value number 100\n", ""); }},
+        {"a group added at the end", [](QByteArray f) { return f + "\n[Zed Notes]\nmy note=hello\n"; }},
+        {"a comment, and spaces around the last line's equals sign",
+         [](QByteArray f) { return "; by hand\n" + f.replace("MyCall=PORT\n", "MyCall = PORT\n"); }},
+        {"the last group moved to the front",
+         [](QByteArray f) {
+             auto const at = f.indexOf("[MultiSettings]");
+             return f.mid(at) + '\n' + f.left(at);
+         }},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::StationDirs dirs;
+        QByteArray const edited = c.edit(full_file(dirs));
+        {
+            MultiSettings again;
+        } // the start that took the copy of the whole file
+        dirs.write_ini(edited);
+        qvtest::ModalGuard guard;
+        {
+            MultiSettings multi;
+            EXPECT_EQ(multi.settings()->value("MultiSettings/Portable/Configuration/MyCall").toString(), "PORT");
+            EXPECT_EQ(multi.settings()->value("Configuration/Key199").toString(), "value number 199");
+        }
+        EXPECT_EQ(guard.count(), 0);
+        EXPECT_EQ(file_bytes(dirs.ini_path() + ".bak"), edited); // the start copy is the file as found
+        EXPECT_EQ(QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files), QStringList{});
     }
 }
 

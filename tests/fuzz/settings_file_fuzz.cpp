@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size
     if (!writeInput(path, input) || !writeInput(plain, input))
         return 0;
     settings_file::take_start_copy(path);
+    settings_file::take_start_copy(path); // a second start holds the file against the first one's copy
     QStringList read;
     {
         QSettings settings{path, settings_file::format()};
