@@ -130,7 +130,14 @@ public:
     void transceiver_ptt(bool);
     void sync_transceiver(bool force_signal);
     void run_ptt_command(bool on);
-    void send_command(); // stamps a new number and sends the cached state
+    // Stamps a new number and hands the cached state to the rig. Commands wait for the rig's
+    // thread in a short list of their own, at most max_waiting_rig_commands: a rig slower than the
+    // commands (dial changes pipelined by a local API client) would otherwise have every one of
+    // them queued to it, and work through them long after. Beyond that the newest waiting command
+    // gives way to the next; each carries the whole state asked for, so the rig ends on the latest.
+    void send_command();
+    static constexpr int max_waiting_rig_commands = 4;
+    struct RigCommands;
     // Releases a PTT that "Test PTT" keyed; run whenever the dialog closes.
     void release_test_ptt();
     // Takes a new frequency calibration; a connected rig is retuned to the dial it was on.
@@ -138,7 +145,8 @@ public:
     Q_SLOT void handle_transceiver_update(Transceiver::TransceiverState const &, unsigned sequence_number);
     Q_SLOT void handle_transceiver_failure(QString const &reason);
     Q_SIGNAL void start_transceiver(unsigned sequence_number);
-    Q_SIGNAL void set_transceiver(Transceiver::TransceiverState const &, unsigned sequence_number);
+    // One more command waits for the rig: its thread takes the oldest (Transceiver::set).
+    Q_SIGNAL void rig_command_waiting();
     Q_SIGNAL void stop_transceiver();
 
     // Audio devices.
@@ -291,6 +299,7 @@ public:
     QThread *transceiver_thread_{nullptr};
     TransceiverFactory transceiver_factory_;
     QList<QMetaObject::Connection> rig_connections_;
+    std::shared_ptr<RigCommands> rig_commands_; // those of the open rig; shared with its thread
     std::unique_ptr<Ui::configuration_dialog> ui_;
     QSettings *settings_;
     QDir temp_dir_;

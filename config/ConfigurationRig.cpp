@@ -4,6 +4,8 @@
 #include "ui_Configuration.h"
 
 #include <QLineEdit>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -253,6 +256,21 @@ Configuration::impl::ParameterPack Configuration::impl::gather_rig_data() const
     return params;
 }
 
+// The commands of one rig not yet taken by its thread, oldest first; each with its number.
+struct Configuration::impl::RigCommands
+{
+    QMutex mutex;
+    QList<QPair<Transceiver::TransceiverState, unsigned>> waiting;
+
+    std::optional<QPair<Transceiver::TransceiverState, unsigned>> take()
+    {
+        QMutexLocker const lock{&mutex};
+        if (waiting.isEmpty())
+            return std::nullopt;
+        return waiting.takeFirst();
+    }
+};
+
 bool Configuration::impl::open_rig(bool force)
 {
     auto const params = gather_rig_data();
@@ -265,7 +283,11 @@ bool Configuration::impl::open_rig(bool force)
         rig = configuration_seams::build_rig(transceiver_factory_, params, transceiver_thread_);
         cached_rig_state_ = Transceiver::TransceiverState{};
         auto *p = rig.get();
-        rig_connections_ << connect(this, &impl::set_transceiver, p, &Transceiver::set);
+        rig_commands_ = std::make_shared<RigCommands>();
+        rig_connections_ << connect(this, &impl::rig_command_waiting, p, [p, commands = rig_commands_] {
+            if (auto const command = commands->take())
+                p->set(command->first, command->second);
+        });
         rig_connections_ << connect(p, &Transceiver::resolution, this, [this](int r) { rig_resolution_ = r; });
         rig_connections_ << connect(p, &Transceiver::update, this, &impl::handle_transceiver_update);
         rig_connections_ << connect(p, &Transceiver::failure, this, &impl::handle_transceiver_failure);
@@ -283,6 +305,7 @@ bool Configuration::impl::open_rig(bool force)
         for (auto const &connection : rig_connections_)
             disconnect(connection);
         rig_connections_.clear();
+        rig_commands_.reset();
         rig_active_ = false;
         if (rig)
             rig.release()->deleteLater(); // it lives on the transceiver thread
@@ -303,6 +326,7 @@ void Configuration::impl::close_rig()
     for (auto const &connection : rig_connections_)
         disconnect(connection);
     rig_connections_.clear();
+    rig_commands_.reset();
     rig_active_ = false;
 }
 
@@ -360,7 +384,24 @@ Radio::Frequency Configuration::impl::remove_calibration(Radio::Frequency f) con
                              (1. + frequency_calibration_slope_ppm_ / 1e6));
 }
 
-void Configuration::impl::send_command() { Q_EMIT set_transceiver(cached_rig_state_, ++transceiver_command_number_); }
+void Configuration::impl::send_command()
+{
+    unsigned const number = ++transceiver_command_number_;
+    if (!rig_commands_)
+        return; // no rig open: nobody to tell
+    bool more = false;
+    {
+        QMutexLocker const lock{&rig_commands_->mutex};
+        auto &waiting = rig_commands_->waiting;
+        more = waiting.size() < max_waiting_rig_commands;
+        if (more)
+            waiting.append({cached_rig_state_, number});
+        else
+            waiting.last() = {cached_rig_state_, number};
+    }
+    if (more)
+        Q_EMIT rig_command_waiting();
+}
 
 void Configuration::impl::transceiver_frequency(Radio::Frequency f)
 {

@@ -4,6 +4,7 @@
 // that must not be answered is followed by one that is: the window serves them in order, so a
 // reply to the first would have arrived by then.
 #include "ApiValues.h"
+#include "ConfigurationImpl.h"
 #include "DriftingDateTime.h"
 #include "Inbox.h"
 #include "MessageLength.h"
@@ -21,9 +22,12 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -211,6 +215,111 @@ TEST(ApiRig, SetFreqReachesTheRigDaemon)
     for (auto const &bad : {QJsonValue{-5}, QJsonValue{0}, QJsonValue{3000000000.0}, QJsonValue{"abc"}})
         a.tell("RIG.SET_FREQ", "", {{"DIAL", bad}});
     EXPECT_EQ(rig.one("f"), "7074000");
+}
+
+// A rig that takes its commands one at a time, as the store hands them to its thread, reports
+// each like a real rig, and can be held in one, as a slow rig is.
+class HeldRig final : public Transceiver
+{
+public:
+    struct Record
+    {
+        QMutex mutex;
+        QWaitCondition released;
+        bool hold = false;
+        bool holding = false; // a command is held now
+        QList<Radio::Frequency> dials;
+    };
+    explicit HeldRig(std::shared_ptr<Record> record) : record_{std::move(record)} {}
+
+    void start(unsigned n) override
+    {
+        Q_EMIT resolution(1);
+        state_.online = true;
+        state_.rx_frequency = 14078000;
+        Q_EMIT update(state_, n);
+    }
+    void set(TransceiverState const &s, unsigned n) override
+    {
+        {
+            QMutexLocker lock{&record_->mutex};
+            record_->holding = record_->hold;
+            while (record_->hold)
+                record_->released.wait(&record_->mutex);
+            record_->holding = false;
+            record_->dials << s.rx_frequency;
+        }
+        if (s.rx_frequency)
+            state_.rx_frequency = s.rx_frequency;
+        state_.ptt = s.ptt;
+        Q_EMIT update(state_, n);
+    }
+    void stop() override { Q_EMIT finished(); }
+
+private:
+    std::shared_ptr<Record> record_;
+    TransceiverState state_;
+};
+
+TEST(ApiRig, DialChangesFasterThanTheRigLeaveItOnlyTheLatestToCatchUpWith)
+{
+    auto const record = std::make_shared<HeldRig::Record>();
+    configuration_seams::set_rig_builder([record](TransceiverFactory &, TransceiverFactory::ParameterPack const &,
+                                                  QThread *thread) -> std::unique_ptr<Transceiver> {
+        auto rig = std::make_unique<HeldRig>(record);
+        rig->moveToThread(thread);
+        return rig;
+    });
+    auto const release = [record] {
+        QMutexLocker lock{&record->mutex};
+        record->hold = false;
+        record->released.wakeAll();
+    };
+    auto const restore = qScopeGuard([] { configuration_seams::set_rig_builder({}); });
+    ApiWindow a;
+    auto const unhold = qScopeGuard(release); // before the window ends: its end waits for the rig's thread
+    auto &w = a.start();
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_rigState.online && w.m_monitoring; }));
+
+    // The rig is held in a dial change while a client pipelines 1000 more between two bands.
+    {
+        QMutexLocker lock{&record->mutex};
+        record->hold = true;
+    }
+    a.tell("RIG.SET_FREQ", "", {{"DIAL", 7074000}});
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        QMutexLocker lock{&record->mutex};
+        return record->holding;
+    }));
+    qsizetype held = 0;
+    {
+        QMutexLocker lock{&record->mutex};
+        held = record->dials.size();
+    }
+    QByteArray flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += ApiWindow::line("RIG.SET_FREQ", "", {{"DIAL", i % 2 ? 14078000 : 7078000}});
+    flood += ApiWindow::line("RIG.SET_FREQ", "", {{"DIAL", 10136000}});
+    a.sendRaw(flood);
+    a.sync(); // the window has taken every one of them
+    EXPECT_EQ(w.m_freqNominal, 10136000u);
+
+    release();
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        QMutexLocker lock{&record->mutex};
+        return record->dials.size() > held && record->dials.last() == 10136000;
+    }));
+    QList<Radio::Frequency> taken;
+    {
+        QMutexLocker lock{&record->mutex};
+        taken = record->dials.mid(held);
+    }
+    // The held command and the few that may wait behind it, not one per request; the latest last.
+    EXPECT_LE(taken.size(), 1 + Configuration::impl::max_waiting_rig_commands)
+        << taken.size() << " commands reached the rig after it was held";
+    EXPECT_EQ(taken.first(), 7074000u);
+    // The rig's report of the latest command is the window's dial.
+    EXPECT_TRUE(qvtest::waitFor([&] { return params(a.ask("RIG.GET_FREQ")).value("DIAL").toInteger() == 10136000; }));
 }
 
 TEST(ApiWindowRaise, RestoresAMinimizedWindowWithoutAReply)
