@@ -10,6 +10,7 @@
 // the greedy client stops.
 // Usage: api_bench [seconds of each pipelined run, default 30] [seconds of the greedy run, default 20]
 //        api_bench greedy [seconds of the greedy run, default 20]   (only the last part)
+//        api_bench dial [seconds of the flood, default 20]   (only the dial-change flood, below)
 #include "Message.h"
 #include "MessageClient.h"
 #include "MessageServer.h"
@@ -609,12 +610,144 @@ void printCrowd(int greedySeconds, Crowd const &crowded)
                     double(crowded.stoppedAtMs) / 1000);
 }
 
+// ---- Dial-change flood ----
+// A client pipelining dial changes between two bands (7078000 and 14078000 Hz alternately), reading
+// what comes back without waiting for anything, beside a polite client asking RIG.GET_FREQ one at
+// a time; then 20 s of quiet. Resident memory at the start, at most, at the flood's end and 20 s
+// after it.
+struct DialFlood
+{
+    long sent = 0;
+    std::vector<double> politeRt; // ms
+    long rssStart = 0, rssMax = 0, rssFloodEnd = 0, rssAfter = 0;
+    double catchUpMs = -1;
+    qint64 lastDial = -1; // the dial RIG.GET_FREQ gives after the flood
+};
+
+void dialFlood(quint16 port, int seconds, int quietSeconds, DialFlood &d)
+{
+    std::atomic<bool> stop{false}, done{false};
+    std::atomic<long> sent{0};
+    std::mutex figures;
+    d.rssStart = rssKiB();
+    TcpPeer greedy, polite;
+    if (!greedy.connectTo(port) || !polite.connectTo(port)) {
+        std::printf("api_bench: cannot connect\n");
+        return;
+    }
+    setTimeouts(greedy.fd, 100);
+    setTimeouts(polite.fd, 100);
+    QByteArray batch;
+    for (int k = 0; k < 64; ++k)
+        batch += QByteArray(R"({"type":"RIG.SET_FREQ","params":{"DIAL":)") + (k % 2 ? "14078000" : "7078000") + "}}\n";
+    std::thread writer([&] {
+        while (!stop && sendUnless(greedy.fd, batch, stop))
+            sent += 64;
+    });
+    std::thread reader([&] {
+        char tmp[65536];
+        while (!stop) {
+            ssize_t const n = ::recv(greedy.fd, tmp, sizeof tmp, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
+        }
+    });
+    std::thread asker([&] {
+        for (qint64 id = 9500000; !stop; ++id) {
+            auto const t0 = Clock::now();
+            if (!polite.sendAll(request("RIG.GET_FREQ", id) + "\n"))
+                break;
+            if (awaitReply(polite, id, 10000, &stop)) {
+                std::lock_guard<std::mutex> lock(figures);
+                d.politeRt.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+        }
+        done = true;
+    });
+    std::atomic<bool> sampling{true};
+    std::atomic<long> rssMax{d.rssStart};
+    std::thread sampler([&] {
+        auto const t0 = Clock::now();
+        while (sampling) {
+            long const rss = rssKiB();
+            rssMax = std::max(rssMax.load(), rss);
+            if (Clock::now() - t0 >= std::chrono::seconds(seconds) || rss > (2L << 20))
+                stop = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    runUntil(done);
+    writer.join();
+    reader.join();
+    asker.join();
+    d.sent = sent;
+    ::close(greedy.fd);
+    greedy.fd = -1;
+
+    // The polite client after the flood: when its request is answered, and the dial then.
+    std::atomic<bool> caught{false};
+    std::thread last([&] {
+        auto const t0 = Clock::now();
+        std::string line;
+        char tmp[65536];
+        if (polite.sendAll(request("RIG.GET_FREQ", 9400000) + "\n")) {
+            while (Clock::now() - t0 < std::chrono::seconds(120)) {
+                size_t const nl = polite.buf.find('\n');
+                if (nl == std::string::npos) {
+                    ssize_t const n = ::recv(polite.fd, tmp, sizeof tmp, 0);
+                    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                        break;
+                    if (n > 0)
+                        polite.buf.append(tmp, size_t(n));
+                    continue;
+                }
+                line = polite.buf.substr(0, nl);
+                polite.buf.erase(0, nl + 1);
+                if (replyId(line) != 9400000)
+                    continue;
+                d.catchUpMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                QJsonObject const p =
+                    QJsonDocument::fromJson(QByteArray::fromStdString(line)).object().value("params").toObject();
+                d.lastDial = p.value("DIAL").toVariant().toLongLong();
+                break;
+            }
+        }
+        caught = true;
+    });
+    runUntil(caught);
+    last.join();
+    d.rssFloodEnd = rssKiB();
+    settle(quietSeconds * 1000);
+    sampling = false;
+    sampler.join();
+    d.rssMax = rssMax;
+    d.rssAfter = rssKiB();
+}
+
+void printDialFlood(int seconds, int quietSeconds, DialFlood const &d)
+{
+    std::printf("api_bench dial-change flood (%d s) beside polite RIG.GET_FREQ: %ld RIG.SET_FREQ sent; polite %zu "
+                "answered, p50 %.2f ms p99 %.2f ms; RSS %ld KiB at start, %ld KiB at most, %ld KiB at the flood's "
+                "end, %ld KiB %d s later; a polite request after the flood answered in %.1f ms, dial then %lld Hz\n",
+                seconds, d.sent, d.politeRt.size(), percentile(d.politeRt, 0.5), percentile(d.politeRt, 0.99),
+                d.rssStart, d.rssMax, d.rssFloodEnd, d.rssAfter, quietSeconds, d.catchUpMs, (long long)d.lastDial);
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool const greedyOnly = argc > 1 && std::string(argv[1]) == "greedy";
+    if (argc > 1 && std::string(argv[1]) == "dial") {
+        int const floodSeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+        DialFlood flood;
+        RealWindow real{true, 9};
+        dialFlood(real.tcpPort, floodSeconds, 20, flood);
+        printDialFlood(floodSeconds, 20, flood);
+        std::fflush(stdout); // the window's end may wait long for a rig with commands queued
+        return 0;
+    }
     int const seconds = argc > 1 && !greedyOnly ? std::max(1, atoi(argv[1])) : 30;
     int const greedySeconds = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
     Crowd crowded;
