@@ -335,7 +335,8 @@ Q_SIGNALS:
     void apiSetServer(QString host, quint16 port); // MessageServer::setServer
     void apiStartServer();                         // MessageServer::start
     void apiStopServer();                          // MessageServer::stop
-    void apiSendMessage(Message const &message);   // MessageServer::send (queued)
+    void apiSendMessage(Message const &message);   // MessageServer::send (queued): sent unasked
+    void apiSendReply(Message const &message);     // MessageServer::reply (queued): a request's answer
     void aprsClientEnqueueSpot(QString by_call, QString from_call, QString grid, QString comment);
     void aprsClientEnqueueThirdParty(QString by_call, QString from_call, QString text);
     void aprsClientEnqueueAck(QString from_call, QString to_call, QString messageId);

@@ -27,7 +27,7 @@ void Request::reply(QString const &replyType, QString const &replyValue, QVarian
 void Request::reply(QString const &replyType, QString const &replyValue, QVariantMap replyParams, bool udp) const
 {
     replyParams.insert(QStringLiteral("_ID"), id);
-    send(w, replyType, replyValue, replyParams, udp);
+    send(w, replyType, replyValue, replyParams, udp, Sent::Reply);
 }
 
 bool refuseTooLong(Request const &r, QString const &text)

@@ -38,7 +38,7 @@ bool kivorShadowsUdpApi(Configuration const &config)
            config.kivor_server_name() == config.udp_server_name();
 }
 
-void send(UI_Constructor &w, QString const &type, QString const &value, QVariantMap const &params, bool udp)
+void send(UI_Constructor &w, QString const &type, QString const &value, QVariantMap const &params, bool udp, Sent sent)
 {
     auto const &config = *w.m_config;
     if (!config.udpEnabled() && !config.tcpEnabled())
@@ -46,7 +46,11 @@ void send(UI_Constructor &w, QString const &type, QString const &value, QVariant
     Message const message{type, value, params};
     if (udp && config.udpEnabled() && w.m_messageClient)
         w.m_messageClient->send(message);
-    if (config.tcpEnabled())
+    if (!config.tcpEnabled())
+        return;
+    if (sent == Sent::Reply)
+        emit w.apiSendReply(message);
+    else
         emit w.apiSendMessage(message);
 }
 
@@ -122,6 +126,7 @@ void UI_Constructor::connectNetwork()
     connect(this, &UI_Constructor::apiStartServer, m_messageServer, &MessageServer::start);
     connect(this, &UI_Constructor::apiStopServer, m_messageServer, &MessageServer::stop);
     connect(this, &UI_Constructor::apiSendMessage, m_messageServer, &MessageServer::send, Qt::QueuedConnection);
+    connect(this, &UI_Constructor::apiSendReply, m_messageServer, &MessageServer::reply, Qt::QueuedConnection);
     connect(config, &Configuration::tcp_server_changed, m_messageServer, &MessageServer::setServerHost);
     connect(config, &Configuration::tcp_server_port_changed, m_messageServer, &MessageServer::setServerPort);
     connect(config, &Configuration::tcp_max_connections_changed, m_messageServer, &MessageServer::setMaxConnections);
@@ -181,7 +186,7 @@ void UI_Constructor::sendNetworkMessage(QString const &type, QString const &valu
 
 void UI_Constructor::sendNetworkMessage(QString const &type, QString const &value, QVariantMap const &params)
 {
-    qv::api::send(*this, type, value, params, true);
+    qv::api::send(*this, type, value, params, true, qv::api::Sent::Unasked);
 }
 
 void UI_Constructor::udpNetworkMessage(Message const &message)
@@ -222,7 +227,7 @@ void UI_Constructor::statusUpdate()
                    {QStringLiteral("OFFSET"), m_freq},
                    {QStringLiteral("SPEED"), m_nSubMode},
                    {QStringLiteral("SELECTED"), callsignSelected(false)}},
-                  !qv::api::kivorShadowsUdpApi(*m_config));
+                  !qv::api::kivorShadowsUdpApi(*m_config), qv::api::Sent::Unasked);
 }
 
 void UI_Constructor::statusChanged() { statusUpdate(); }

@@ -50,8 +50,11 @@ Route const *routes(qsizetype *count);
 // KIVORA aimed at the UDP API's own server name and port: the JSON copy of the status and of the
 // frequency reply must not go there as well.
 bool kivorShadowsUdpApi(Configuration const &config);
+// What a message sent to the local API is: the program's own, for every client (its "_ID" 0 or
+// less), or a request's answer, for the client that asked whatever the identifier.
+enum class Sent { Unasked, Reply };
 // The main window's sending step with the UDP copy left out when udp is false.
-void send(UI_Constructor &w, QString const &type, QString const &value, QVariantMap const &params, bool udp);
+void send(UI_Constructor &w, QString const &type, QString const &value, QVariantMap const &params, bool udp, Sent sent);
 // The KIVORA status of the station, when the mapper exists and the protocol is on.
 void sendKivorStatus(UI_Constructor &w);
 // The last 1024 characters of a text (RX.TEXT, TX.TEXT).

@@ -103,7 +103,18 @@ void MessageServer::send(Message const &message)
     // Copy: a write can end a connection and change the list.
     QList<QPointer<Client>> const targets(clients_.begin(), clients_.end());
     for (auto const &c : targets) {
-        if (c && (id <= 0 || c->awaits(id)))
+        // A message to all answers nobody: a client's request with that identifier still waits.
+        if (c && (id <= 0 || c->takeAwaited(id)))
+            c->send(message);
+    }
+}
+
+void MessageServer::reply(Message const &message)
+{
+    qint64 const id = message.id();
+    QList<QPointer<Client>> const targets(clients_.begin(), clients_.end());
+    for (auto const &c : targets) {
+        if (c && c->takeAwaited(id))
             c->send(message);
     }
 }
@@ -210,7 +221,6 @@ void MessageServer::Client::send(Message const &message)
     line.append('\n'); // one write: a lone line feed would wait for the peer's delayed ACK
     socket_->write(line);
     socket_->flush();
-    ids_.removeOne(message.id());
     if (socket_ && socket_->bytesToWrite() > kMaxBacklog) {
         qCWarning(messageserver_zel) << "MessageServer closing a client that takes none of its messages:"
                                      << socket_->bytesToWrite() << "bytes wait";

@@ -1,6 +1,7 @@
 #pragma once
 // The TCP transport of the local API: newline-delimited JSON requests from local programs,
-// replies routed back to the client that asked (by "_ID"), events ("_ID" 0 or less) to all.
+// replies routed back to the client that asked (by "_ID", whatever its sign), the program's own
+// messages sent unasked ("_ID" 0 or less) to all.
 // Lives on the network thread; the main window drives it through queued signals.
 //
 // A client is read no faster than its requests are served: the requests are handled on the
@@ -52,7 +53,12 @@ public slots:
     void setPause(bool paused);
     bool start();
     void stop();
+    // A message of the program's own: "_ID" 0 or less goes to every client; a positive one only to
+    // the clients that sent a request with it, the first message with it only.
     void send(Message const &message);
+    // The answer to a request: only to the clients that sent a request with its "_ID", the first
+    // answer only, whatever the identifier's sign.
+    void reply(Message const &message);
 
 private slots:
     void removeClient(MessageServer::Client *client);
@@ -92,7 +98,8 @@ public:
     void send(Message const &message);
     void close();
     bool isConnected() const { return connected_; }
-    bool awaits(qint64 id) const { return ids_.contains(id); }
+    // Whether it awaits an answer with this identifier; it awaits no more of them afterwards.
+    bool takeAwaited(qint64 id) { return ids_.removeOne(id); }
     // Its socket is not read now: its requests or its replies wait.
     bool isHeld() const;
 

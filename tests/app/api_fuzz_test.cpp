@@ -178,7 +178,8 @@ TEST(ApiFuzz, RandomRequestsIntoTheWindow)
     f.setKey("Configuration/TCPEnabled", true); // replies are emitted for the TCP server
     f.setKey("Configuration/TCPServerPort", 1); // which cannot listen there: nothing leaves
     auto &w = f.start();
-    QSignalSpy out{&w, &UI_Constructor::apiSendMessage};
+    QSignalSpy out{&w, &UI_Constructor::apiSendReply};       // answers to the requests
+    QSignalSpy unasked{&w, &UI_Constructor::apiSendMessage}; // status broadcasts and confirmations
 
     Requests gen{seed};
     EXPECT_EQ(gen.types().size(), 47);
@@ -196,13 +197,12 @@ TEST(ApiFuzz, RandomRequestsIntoTheWindow)
         quint64 const dialBefore = w.m_freqNominal;
         bool const monitoringBefore = w.m_monitoring;
         out.clear();
+        unasked.clear();
         w.networkMessage(request);
 
         int replies = 0;
         for (auto const &args : std::as_const(out)) {
             auto const m = args.at(0).value<Message>();
-            if (m.id() == -1 && id != -1)
-                continue; // unsolicited: status broadcasts and confirmations
             ++replies;
             if (id != 0)
                 EXPECT_EQ(m.id(), id) << m.toJson().toStdString();
@@ -210,10 +210,9 @@ TEST(ApiFuzz, RandomRequestsIntoTheWindow)
                 EXPECT_GT(m.id(), 0) << m.toJson().toStdString();
             answeredTypes << request.type();
         }
-        // A request numbered -1 cannot be told from the status broadcasts (a halt sends some).
-        if (id != -1) {
-            ASSERT_LE(replies, 1);
-        }
+        ASSERT_LE(replies, 1);
+        for (auto const &args : std::as_const(unasked))
+            EXPECT_LE(args.at(0).value<Message>().id(), 0) << args.at(0).value<Message>().toJson().toStdString();
 
         if (w.m_freqNominal != dialBefore && !monitoringBefore && w.m_monitoring &&
             w.m_freqNominal == w.m_dialFrequencySetting) {

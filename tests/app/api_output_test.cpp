@@ -134,6 +134,58 @@ TEST(ApiOutput, TcpRequestsAreAnsweredOnBothTransports)
     EXPECT_TRUE(a.linesOfType("STATION.GRID").isEmpty());
 }
 
+TEST(ApiOutput, AReplyGoesOnlyToTheClientThatAskedWhateverItsIdentifier)
+{
+    ApiWindow a;
+    a.f.setKey("Configuration/TCPMaxConnections", 2);
+    auto &w = a.start();
+    ASSERT_TRUE(a.connectOther("b")); // a bystander
+    ASSERT_EQ(a.ask("INBOX.STORE_MESSAGE", "", {{"CALLSIGN", "K2XYZ"}, {"TEXT", "NOT FOR B"}}).value("type"),
+              "INBOX.MESSAGE");
+    qint64 bystanderId = 0;
+    auto const bystanderSync = [&] {
+        qint64 const id = ++bystanderId;
+        a.peer.send("b", ApiWindow::line("STATION.GET_CALLSIGN", "", {{"_ID", id}}));
+        return qvtest::waitFor([&] {
+            for (auto const &m : a.peer.lines("b"))
+                if (ApiWindow::idOf(m) == id)
+                    return true;
+            return false;
+        });
+    };
+    for (qint64 const id : {qint64(-7), qint64(-1), qint64(0), qint64(42)}) {
+        SCOPED_TRACE(id);
+        int const before = int(a.linesOfType("INBOX.MESSAGES").size());
+        auto const bystanderHad = ofType(a.peer.lines("b"), "INBOX.MESSAGES").size();
+        a.sendRaw(ApiWindow::line("INBOX.GET_MESSAGES", "", {{"_ID", id}}));
+        ASSERT_TRUE(qvtest::waitFor([&] { return a.linesOfType("INBOX.MESSAGES").size() > before; }));
+        auto const answer = a.linesOfType("INBOX.MESSAGES").last();
+        // The reply echoes the identifier the client sent (0 is none: the server gives one).
+        if (id != 0)
+            EXPECT_EQ(ApiWindow::idOf(answer), id);
+        else
+            EXPECT_GT(ApiWindow::idOf(answer), 0);
+        EXPECT_EQ(params(answer).value("MESSAGES").toArray().size(), 1);
+        // Whatever the reply went out with reached the bystander before the answer to its own
+        // request, asked after the reply was out.
+        ASSERT_TRUE(bystanderSync());
+        EXPECT_EQ(ofType(a.peer.lines("b"), "INBOX.MESSAGES").size(), bystanderHad);
+        a.sync();
+        EXPECT_EQ(a.linesOfType("INBOX.MESSAGES").size(), before + 1);
+    }
+    // What the program sends unasked still reaches both, also while a request numbered -1 waits.
+    a.sendRaw(ApiWindow::line("RIG.SET_FREQ", "", {{"_ID", -1}})); // never answered
+    a.sync();
+    w.changeFreq(1234);
+    auto const statusWith = [](QList<QJsonObject> const &lines) {
+        for (auto const &m : ofType(lines, "STATION.STATUS"))
+            if (params(m).value("OFFSET") == 1234)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(qvtest::waitFor([&] { return statusWith(a.peer.lines("c")) && statusWith(a.peer.lines("b")); }));
+}
+
 TEST(ApiOutput, StatusBroadcastOnChangesAndItsRepeats)
 {
     ApiWindow a{{.tcp = true, .acceptTcp = true, .udp = true}};

@@ -259,6 +259,8 @@ TEST(SpotDispatch, OnlyALocatorIsReported)
     QObject::connect(&w, &UI_Constructor::apiSendMessage, &w, [&api](Message const &m) {
         if (m.type() == QLatin1String("RX.DIRECTED"))
             api << "directed(" + m.params().value("GRID").toString() + ")";
+    });
+    QObject::connect(&w, &UI_Constructor::apiSendReply, &w, [&api](Message const &m) {
         if (m.type() == QLatin1String("RX.CALL_ACTIVITY"))
             api << "calls(" + m.params().value("K2XYZ").toMap().value("GRID").toString() + ")";
     });

@@ -23,11 +23,13 @@ using namespace qvtest;
 
 namespace {
 
-// The main window's side: receives requests, answers through a queued signal. Request types:
+// The main window's side: receives requests, answers through queued signals (a request's answer
+// through the server's reply, the rest through send). Request types:
 //   ECHO           reply "ECHO.REPLY" with the request's value
 //   TEST.SILENT    no reply
 //   TEST.EVENT     an event with "_ID" -1
 //   TEST.SEND_ID   two messages carrying the param ID as their "_ID"
+//   TEST.ANSWER_ID reply "TEST.ANSWER" carrying the param ID as its "_ID"
 //   TEST.LIMIT     sets the connection limit to the param N, then replies
 //   TEST.HOLD      runs the test's hold function, then replies "ECHO.REPLY" with the value
 //   TEST.BIG       replies "TEST.BIG" with a value of the param SIZE bytes
@@ -39,6 +41,7 @@ public:
     {
         connect(server, &MessageServer::message, this, &FakeWindow::onRequest);
         connect(this, &FakeWindow::apiSendMessage, server, &MessageServer::send);
+        connect(this, &FakeWindow::apiSendReply, server, &MessageServer::reply);
         connect(this, &FakeWindow::apiSetMaxConnections, server, &MessageServer::setMaxConnections);
     }
     QList<Message> requests;
@@ -46,6 +49,7 @@ public:
 
 signals:
     void apiSendMessage(Message const &m);
+    void apiSendReply(Message const &m);
     void apiSetMaxConnections(int n);
 
 private:
@@ -55,7 +59,9 @@ private:
         QString const t = r.type();
         QVariantMap const p = r.params();
         if (t == "ECHO") {
-            emit apiSendMessage(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}));
+            emit apiSendReply(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}));
+        } else if (t == "TEST.ANSWER_ID") {
+            emit apiSendReply(Message("TEST.ANSWER", QString(), {{"_ID", p.value("ID")}}));
         } else if (t == "TEST.EVENT") {
             emit apiSendMessage(Message("TEST.EVENT", r.value(), {{"_ID", qint64(-1)}}));
         } else if (t == "TEST.SEND_ID") {
@@ -310,6 +316,47 @@ TEST_F(ApiServer, RepliesAreRoutedByIdentifier)
     // The next line of each is the answer to its next request: nothing came in between.
     expectEchoNext("a", "sync a");
     expectEchoNext("b", "sync b");
+}
+
+TEST_F(ApiServer, AReplyReachesOnlyTheClientThatAskedWhateverItsIdentifier)
+{
+    quint16 const port = listen(0);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(peer.connectTo("a", port));
+    ASSERT_TRUE(peer.connectTo("b", port));
+    expectEchoNext("b", "b is taken up");
+    for (QJsonValue const &id : {QJsonValue(-7), QJsonValue(-1), QJsonValue("-3"), QJsonValue(0), QJsonValue(5)}) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact).toStdString());
+        int const before = int(peer.lines("a").size());
+        peer.send("a", request("ECHO", {{"_ID", id.toVariant()}}, "for a"));
+        ASSERT_TRUE(peer.waitLines("a", before + 1));
+        QJsonObject const answer = peer.lines("a").at(before);
+        EXPECT_EQ(answer.value("value"), "for a");
+        qint64 const echoed = answer.value("params").toObject().value("_ID").toVariant().toLongLong();
+        if (id.toVariant().toLongLong() != 0)
+            EXPECT_EQ(echoed, id.toVariant().toLongLong());
+        else
+            EXPECT_GT(echoed, 0); // none given: the server's own
+        // b asks after a's answer is out: its own answer is its next line, nothing came in between.
+        expectEchoNext("b", "only mine");
+    }
+
+    // A request numbered -1 still waits while an event with -1 goes to everyone; its answer then
+    // reaches the client that asked alone.
+    int const asked = int(window->requests.size());
+    peer.send("a", request("TEST.SILENT", {{"_ID", -1}}));
+    ASSERT_TRUE(waitRequests(asked + 1));
+    int const a0 = int(peer.lines("a").size()), b0 = int(peer.lines("b").size());
+    peer.send("b", request("TEST.EVENT", {}, "to all"));
+    ASSERT_TRUE(peer.waitLines("a", a0 + 1));
+    ASSERT_TRUE(peer.waitLines("b", b0 + 1));
+    EXPECT_EQ(peer.lines("a").at(a0).value("value"), "to all");
+    EXPECT_EQ(peer.lines("b").at(b0).value("value"), "to all");
+    peer.send("b", request("TEST.ANSWER_ID", {{"ID", -1}}));
+    ASSERT_TRUE(peer.waitLines("a", a0 + 2));
+    EXPECT_EQ(peer.lines("a").at(a0 + 1).value("type"), "TEST.ANSWER");
+    expectEchoNext("b", "b got no answer");
+    expectEchoNext("a", "the answer came once");
 }
 
 TEST_F(ApiServer, LinesBlankSplitMalformedAndPipelined)

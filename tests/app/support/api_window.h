@@ -90,6 +90,14 @@ public:
         return false;
     }
 
+    // Connects another client to the window's server (its connection limit must allow it) and
+    // waits until the server has taken it up.
+    bool connectOther(QString const &conn)
+    {
+        int const before = connections();
+        return peer.connectTo(conn, tcpPort) && waitFor([&] { return connections() > before; });
+    }
+
     // One request line {"type", "value", "params"} with the next identifier, sent over TCP.
     qint64 send(QString const &type, QJsonValue const &value = QString{}, QJsonObject params = {})
     {
