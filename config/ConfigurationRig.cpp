@@ -319,6 +319,11 @@ bool Configuration::impl::open_rig(bool force)
 void Configuration::impl::close_rig()
 {
     ui_->test_PTT_push_button->setEnabled(false);
+    // the rig unkeys as it stops; an outside keyer keyed with it gets its "off" as well
+    if (cached_rig_state_.ptt) {
+        cached_rig_state_.ptt = false;
+        run_ptt_command(false);
+    }
     if (rig_connections_.isEmpty())
         return;
     ui_->test_CAT_push_button->setStyleSheet(red_button);
@@ -449,10 +454,11 @@ void Configuration::impl::release_test_ptt()
         self_->transceiver_ptt(false);
         return;
     }
-    // a rig closed or rebuilt meanwhile was unkeyed as it stopped; an outside keyer still needs
-    // its "off"
-    cached_rig_state_.ptt = false;
-    run_ptt_command(false);
+    // keyed without a rig: an outside keyer still needs its "off" (closing a rig gave it already)
+    if (cached_rig_state_.ptt) {
+        cached_rig_state_.ptt = false;
+        run_ptt_command(false);
+    }
 }
 
 void Configuration::impl::recalibrate(double intercept, double slope_ppm)
@@ -483,9 +489,12 @@ void Configuration::impl::run_ptt_command(bool on)
     if (arguments.isEmpty())
         return;
     auto const program = arguments.takeFirst();
-    // started without a shell; an outside keyer that does not start must not go unseen
-    if (!QProcess::startDetached(program, arguments, QString{}))
+    // started without a shell; an outside keyer that does not start must not go unseen, and it
+    // keys nothing that closing the rig for the failure would have to release through it
+    if (!QProcess::startDetached(program, arguments, QString{})) {
+        cached_rig_state_.ptt = false;
         handle_transceiver_failure(tr("Failed to run the PTT command %1").arg(program));
+    }
 }
 
 void Configuration::impl::handle_transceiver_update(Transceiver::TransceiverState const &state,

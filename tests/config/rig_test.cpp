@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -778,6 +779,8 @@ TEST_F(DaemonRig, FrequencyWithCalibrationReadBackFromTheDaemon)
     EXPECT_EQ(client.one("f"), "14078114");
 }
 
+// Keyed through the rig and an outside keyer at once, both are released when the store goes,
+// with the rig taken offline first (as the window's close does) or not.
 TEST_F(DaemonRig, KeyedRigIsUnkeyedWhenTheStoreGoes)
 {
     for (bool offline_first : {false, true}) {
@@ -787,16 +790,21 @@ TEST_F(DaemonRig, KeyedRigIsUnkeyedWhenTheStoreGoes)
             daemon = std::make_unique<qvtest::RigDaemon>(1, QStringList{"--set-conf=ptt_type=RIG"});
             ASSERT_TRUE(daemon->listening());
         }
-        start();
+        QTemporaryDir keyer_root;
+        PttScript const keyer{keyer_root.path()};
+        start({{"PTTCommand", "\"" + keyer.path() + "\""}});
         ASSERT_TRUE(online_and_reporting()) << d.log->entries.join("; ").toStdString();
         qvtest::DaemonClient client{daemon->port()};
         ASSERT_TRUE(client.connected);
         d.config->transceiver_ptt(true);
         ASSERT_TRUE(qvtest::waitFor([&] { return client.one("t") == "1"; }, 30000));
+        ASSERT_TRUE(qvtest::waitFor([&] { return keyer.lines() == QStringList{"on"}; }, 30000));
         if (offline_first)
             d.config->transceiver_offline();
         d.stop(); // the store goes at once after the command: the rig must still be unkeyed
         EXPECT_EQ(client.one("t"), "0");
+        EXPECT_TRUE(qvtest::waitFor([&] { return keyer.lines().size() > 1; }, 30000));
+        EXPECT_EQ(keyer.lines(), (QStringList{"on", "off"}));
     }
 }
 
