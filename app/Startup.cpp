@@ -87,10 +87,15 @@ QString instanceName(QString const &baseName, Options const &options)
     return name;
 }
 
-QString lockFilePath(QString const &applicationName)
+QStringList lockFilePaths()
 {
-    return QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}.absoluteFilePath(
-        applicationName + QStringLiteral(".lock"));
+    QString const name = QCoreApplication::applicationName() + QStringLiteral(".lock");
+    QStringList paths{QDir{QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)}.absoluteFilePath(name),
+                      QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)) +
+                          QStringLiteral(".lock"),
+                      QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}.absoluteFilePath(name)};
+    paths.removeDuplicates();
+    return paths;
 }
 
 QMessageBox::StandardButton askAboutLock(QString const &detail)
@@ -106,7 +111,7 @@ void acquireInstanceLock(QLockFile &lock, LockQuestion const &ask)
     QString detail; // the holder, once the question repeats
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError)
-            fail(tr("Failed to access lock file"));
+            fail(tr("Failed to access lock file \"%1\"").arg(QDir::toNativeSeparators(lock.fileName())));
         switch (ask(detail)) {
         case QMessageBox::Yes:
             lock.removeStaleLockFile(); // refuses while the holder lives
@@ -124,6 +129,17 @@ void acquireInstanceLock(QLockFile &lock, LockQuestion const &ask)
             detail.clear();
     }
 }
+
+InstanceLocks::InstanceLocks(QStringList const &paths, LockQuestion const &ask)
+{
+    for (auto const &path : paths) {
+        QDir{}.mkpath(QFileInfo{path}.absolutePath()); // a folder that cannot be made fails the lock
+        locks_.push_back(std::make_unique<QLockFile>(path));
+        acquireInstanceLock(*locks_.back(), ask);
+    }
+}
+
+InstanceLocks::~InstanceLocks() = default;
 
 WorkingDirectoryQuestions workingDirectoryBoxes()
 {

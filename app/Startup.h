@@ -1,6 +1,6 @@
 #pragma once
 // The start-up rules of the main function, as functions the tests can run without the program:
-// the command line, the instance's application name, the single-instance lock and the temporary
+// the command line, the instance's application name, the single-instance locks and the temporary
 // working directory. Texts are those the operator sees (translation context "main").
 #include <QDir>
 #include <QMessageBox>
@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLockFile;
 
@@ -40,8 +42,12 @@ ParseResult parseCommandLine(QStringList const &arguments);
 // "Quorvex Max", then " - <rig name>" for a non-empty rig name, then " - test" in test mode.
 QString instanceName(QString const &baseName, Options const &options);
 
-// The lock file of an application name: "<name>.lock" in the writable temporary-files location.
-QString lockFilePath(QString const &applicationName);
+// The lock files of the application as named now, one beside each place its files live in, so
+// that two programs sharing any of them are kept apart whatever else differs: "<name>.lock"
+// beside the settings file, "<data folder>.lock" beside the data folder (inbox, logs), and
+// "<name>.lock" in the temporary-files location, which holds the working directory. A path
+// that two of them share is listed once.
+QStringList lockFilePaths();
 
 // The lock question; the argument is the detailed text (empty on the first ask).
 using LockQuestion = std::function<QMessageBox::StandardButton(QString const &detail)>;
@@ -51,8 +57,22 @@ QMessageBox::StandardButton askAboutLock(QString const &detail);
 // Takes the lock without waiting; while another process holds it, asks: Yes removes a stale lock
 // file (never a live holder's) and tries again, Retry tries again, anything else throws
 // "Multiple instances must have unique rig names". Repeated questions name the holder. Any other
-// lock error throws "Failed to access lock file". The stale time is set to 0.
+// lock error throws "Failed to access lock file" naming the file. The stale time is set to 0.
 void acquireInstanceLock(QLockFile &lock, LockQuestion const &ask = askAboutLock);
+
+// The locks of the paths, each taken as acquireInstanceLock takes it, its folder made first;
+// held until the object goes.
+class InstanceLocks
+{
+public:
+    explicit InstanceLocks(QStringList const &paths, LockQuestion const &ask = askAboutLock);
+    ~InstanceLocks();
+    InstanceLocks(InstanceLocks const &) = delete;
+    InstanceLocks &operator=(InstanceLocks const &) = delete;
+
+private:
+    std::vector<std::unique_ptr<QLockFile>> locks_;
+};
 
 struct WorkingDirectoryQuestions
 {

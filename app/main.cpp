@@ -1,5 +1,5 @@
 // The program's entry: logging with drift-corrected time stamps (held until the command line says
-// whether a trace file takes it), the command line, the settings file, the single-instance lock,
+// whether a trace file takes it), the command line, the settings file, the single-instance locks,
 // the working directory, and the loop that builds a fresh main window whenever the operator
 // switches to another named configuration.
 #include "DriftingDateTime.h"
@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -194,9 +193,9 @@ int qMain(int argc, char **argv)
         QApplication::setApplicationName(startup::instanceName(QApplication::applicationName(), options));
 
         MultiSettings multi_settings{options.config};
-        QLockFile instance_lock{startup::lockFilePath(QApplication::applicationName())};
-        qCDebug(main_zel).noquote() << "instance lock" << startup::lockFilePath(QApplication::applicationName());
-        startup::acquireInstanceLock(instance_lock);
+        auto const lock_paths = startup::lockFilePaths();
+        qCDebug(main_zel).noquote() << "instance lock" << lock_paths.join(QStringLiteral(", "));
+        startup::InstanceLocks const instance_locks{lock_paths};
         QDir const working_directory = startup::prepareWorkingDirectory(
             QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}, QApplication::applicationName());
 

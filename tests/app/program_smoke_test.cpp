@@ -197,37 +197,60 @@ TEST(Program, SingleInstanceLockAndExit)
     qvtest::answerStartBoxes(first.processId(), "^Quorvex Max - smoke$", "program_first_start_box");
     screenshot("program_main_window");
 
-    // A second start with the same rig name: the lock question, No, then "Fatal error".
-    QProcess second;
-    second.setProcessEnvironment([&] {
-        auto env = station.environment("xcb");
-        env.insert("QT_LOGGING_RULES", "main.zel.debug=true"); // at least the lock's line is logged
-        return env;
-    }());
-    second.start(kProgram, {"-r", "smoke"});
-    ASSERT_TRUE(second.waitForStarted());
-    auto const question = waitForWindow(second.processId(), "^Quorvex Max - smoke$");
-    ASSERT_FALSE(question.isEmpty());
-    qvtest::runFor(500);
-    screenshot("program_lock_question");
-    keys(question, {"Escape"}); // No
-    auto const fatal = waitForWindow(second.processId(), "^Quorvex Max - smoke$", question);
-    ASSERT_FALSE(fatal.isEmpty());
-    screenshot("program_lock_fatal_error");
-    keys(fatal, {"Return"});
-    ASSERT_TRUE(second.waitForFinished(120000));
-    auto const secondErr = QString::fromLocal8Bit(second.readAllStandardError());
-    EXPECT_EQ(second.exitCode(), 255);
-    EXPECT_TRUE(secondErr.contains("Error: Multiple instances must have unique rig names")) << secondErr.toStdString();
-    // Without a trace file the log lines reach the standard error stream with the drift-corrected
-    // time in front.
+    // A second start with the same rig name, on the same settings and data folders, in the same
+    // temporary folder or in another: the lock question, No, then "Fatal error".
     QRegularExpression const stamped{R"(^(\S+: )?\d\d-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z: )",
                                      QRegularExpression::MultilineOption};
-    QRegularExpression const lockLine{stamped.pattern() + ".*instance lock", QRegularExpression::MultilineOption};
-    EXPECT_TRUE(lockLine.match(secondErr).hasMatch()) << secondErr.toStdString();
-    EXPECT_FALSE(sanitizerSpoke(secondErr)) << secondErr.toStdString();
+    QTemporaryDir const otherTmp;
+    for (QString const &tmp : {station.tmp(), otherTmp.path()}) {
+        bool const sameTmp = tmp == station.tmp();
+        SCOPED_TRACE(sameTmp ? "the same temporary folder" : "another temporary folder");
+        QString const shots = sameTmp ? QString{} : QStringLiteral("_other_tmp");
+        QProcess second;
+        second.setProcessEnvironment([&] {
+            auto env = station.environment("xcb");
+            env.insert("TMPDIR", tmp);
+            env.insert("QT_LOGGING_RULES", "main.zel.debug=true"); // at least the lock's line is logged
+            return env;
+        }());
+        second.start(kProgram, {"-r", "smoke"});
+        ASSERT_TRUE(second.waitForStarted());
+        QString question;
+        bool beside = false;
+        qvtest::waitFor(
+            [&] {
+                beside = !qvtest::windowsOf(second.processId(), "^Quorvex Max - smoke .").isEmpty();
+                question = qvtest::windowsOf(second.processId(), "^Quorvex Max - smoke$").value(0);
+                return beside || !question.isEmpty();
+            },
+            120000);
+        if (beside) {
+            second.kill();
+            second.waitForFinished();
+        }
+        ASSERT_FALSE(beside) << "the second program runs beside the first";
+        ASSERT_FALSE(question.isEmpty());
+        qvtest::runFor(500);
+        screenshot("program_lock_question" + shots);
+        keys(question, {"Escape"}); // No
+        auto const fatal = waitForWindow(second.processId(), "^Quorvex Max - smoke$", question);
+        ASSERT_FALSE(fatal.isEmpty());
+        screenshot("program_lock_fatal_error" + shots);
+        keys(fatal, {"Return"});
+        ASSERT_TRUE(second.waitForFinished(120000));
+        auto const secondErr = QString::fromLocal8Bit(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 255);
+        EXPECT_TRUE(secondErr.contains("Error: Multiple instances must have unique rig names"))
+            << secondErr.toStdString();
+        // Without a trace file the log lines reach the standard error stream with the
+        // drift-corrected time in front.
+        QRegularExpression const lockLine{stamped.pattern() + ".*instance lock", QRegularExpression::MultilineOption};
+        EXPECT_TRUE(lockLine.match(secondErr).hasMatch()) << secondErr.toStdString();
+        EXPECT_FALSE(sanitizerSpoke(secondErr)) << secondErr.toStdString();
+    }
     EXPECT_EQ(first.state(), QProcess::Running); // the first is untouched
     EXPECT_TRUE(QFile::exists(station.tmp() + "/" + app + ".lock"));
+    EXPECT_TRUE(QFile::exists(station.root.filePath("config/" + app + ".lock")));
 
     // File, Exit.
     QElapsedTimer closing;
@@ -238,6 +261,7 @@ TEST(Program, SingleInstanceLockAndExit)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << firstErr.toStdString();
     EXPECT_FALSE(QFile::exists(station.tmp() + "/" + app + ".lock"));
+    EXPECT_FALSE(QFile::exists(station.root.filePath("config/" + app + ".lock")));
     EXPECT_FALSE(QFileInfo::exists(station.tmp() + "/" + app));
     EXPECT_TRUE(QFile::exists(station.data() + "/" + app + "/activity-state.json"));
     EXPECT_TRUE(QSettings(station.ini(app), QSettings::IniFormat).contains("UI_Constructor/geometry"));

@@ -1,6 +1,7 @@
 // The main function's start-up rules: the command line, the instance name, the single-instance
-// lock on real lock files, and the working directory with real folders.
+// locks on real lock files in real folders, and the working directory with real folders.
 #include "Startup.h"
+#include "qt_print.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,18 +145,110 @@ TEST(InstanceLock, DeadHolderTakenOverSilently)
     EXPECT_EQ(asked, 0);
 }
 
-TEST(InstanceLock, UnreachableLockFileFails)
+TEST(InstanceLock, UnreachableLockFileFailsNamingIt)
 {
     QTemporaryDir dir;
     QFile blocker{dir.filePath("file")};
     ASSERT_TRUE(blocker.open(QFile::WriteOnly));
     blocker.close();
-    QLockFile lock{dir.filePath("file/Quorvex Max.lock")}; // below a plain file
+    auto const path = dir.filePath("file/Quorvex Max.lock"); // below a plain file
+    auto const expected = QStringLiteral("Failed to access lock file \"%1\"").arg(path).toStdString();
+    auto const yes = [](QString const &) { return QMessageBox::Yes; };
     try {
-        startup::acquireInstanceLock(lock, [](QString const &) { return QMessageBox::Yes; });
+        QLockFile lock{path};
+        startup::acquireInstanceLock(lock, yes);
         FAIL() << "no exception";
     } catch (std::runtime_error const &e) {
-        EXPECT_STREQ(e.what(), "Failed to access lock file");
+        EXPECT_EQ(e.what(), expected);
+    }
+    try {
+        startup::InstanceLocks const locks{{dir.filePath("free.lock"), path}, yes}; // its folder cannot be made
+        FAIL() << "no exception";
+    } catch (std::runtime_error const &e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("free.lock"))); // the lock taken first is let go
+}
+
+// The settings, data and temporary-files folders of one program, as its environment names them.
+struct Folders
+{
+    QString config, data, tmp;
+    void use() const
+    {
+        for (auto const &folder : {config, data, tmp})
+            QDir{}.mkpath(folder);
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+        qputenv("TMPDIR", tmp.toLocal8Bit());
+    }
+};
+
+// Two programs of one name that share any of the folders their files live in meet the lock
+// question, whatever else differs; two that share none run side by side.
+TEST(InstanceLock, ProgramsSharingAFolderAreKeptApart)
+{
+    QTemporaryDir root;
+    auto const folder = [&](char const *name) { return root.filePath(QString::fromLatin1(name)); };
+    QByteArray const saved[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("TMPDIR")};
+    auto const savedName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("Quorvex Max - locks");
+
+    Folders const first{folder("config"), folder("data"), folder("tmp")};
+    first.use();
+    EXPECT_EQ(startup::lockFilePaths(),
+              (QStringList{first.config + "/Quorvex Max - locks.lock", first.data + "/Quorvex Max - locks.lock",
+                           first.tmp + "/Quorvex Max - locks.lock"}));
+    int asked = 0;
+    auto const no = [&](QString const &) {
+        ++asked;
+        return QMessageBox::No;
+    };
+    {
+        startup::InstanceLocks const held{startup::lockFilePaths(), no};
+        ASSERT_EQ(asked, 0);
+        struct Case
+        {
+            char const *name;
+            Folders second;
+            bool apart;
+        };
+        std::vector<Case> const cases{
+            {"all folders shared", first, true},
+            {"another temporary folder", {first.config, first.data, folder("tmp2")}, true},
+            {"another settings folder", {folder("config2"), first.data, folder("tmp2")}, true},
+            {"another data folder", {first.config, folder("data2"), folder("tmp2")}, true},
+            {"the temporary folder alone shared", {folder("config2"), folder("data2"), first.tmp}, true},
+            {"nothing shared", {folder("config2"), folder("data2"), folder("tmp2")}, false},
+        };
+        for (auto const &c : cases) {
+            SCOPED_TRACE(c.name);
+            c.second.use();
+            asked = 0;
+            std::string what;
+            try {
+                startup::InstanceLocks const second{startup::lockFilePaths(), no};
+            } catch (std::runtime_error const &e) {
+                what = e.what();
+            }
+            EXPECT_EQ(asked, c.apart ? 1 : 0);
+            EXPECT_EQ(what, c.apart ? "Multiple instances must have unique rig names" : "");
+        }
+        // Settings and data in one folder: one lock there.
+        Folders{folder("both"), folder("both"), folder("tmp")}.use();
+        EXPECT_EQ(startup::lockFilePaths(), (QStringList{folder("both") + "/Quorvex Max - locks.lock",
+                                                         folder("tmp") + "/Quorvex Max - locks.lock"}));
+    }
+    for (auto const &path : {first.config, first.data, first.tmp})
+        EXPECT_FALSE(QFile::exists(path + "/Quorvex Max - locks.lock")) << path.toStdString();
+
+    QCoreApplication::setApplicationName(savedName);
+    char const *names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isEmpty())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
     }
 }
 
