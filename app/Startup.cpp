@@ -2,22 +2,62 @@
 
 #include "ZELMessageBox.h"
 
+#include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QThread>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace startup {
 namespace {
+Q_LOGGING_CATEGORY(startup_zel, "main.zel", QtWarningMsg)
+
 QString tr(char const *text) { return QCoreApplication::translate("main", text); }
 
 [[noreturn]] void fail(QString const &text) { throw std::runtime_error(text.toStdString()); }
+
+// What the signal handler may touch: the writing end of the socket pair and the count of
+// signals seen.
+int signalWriteEnd = -1;
+std::atomic<int> signalsSeen{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free count");
+constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void setAction(int signal, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+void onEndingSignal(int signal)
+{
+    if (signalsSeen.fetch_add(1) > 0) {
+        // The end in order is under way: this one ends the process now.
+        setAction(signal, SIG_DFL);
+        raise(signal);
+        return;
+    }
+    int const saved = errno;
+    auto const byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] auto const written = ::write(signalWriteEnd, &byte, 1);
+    errno = saved;
+}
 } // namespace
 
 ParseResult parseCommandLine(QStringList const &arguments)
@@ -172,6 +212,87 @@ QDir prepareWorkingDirectory(QDir dir, QString const &name, WorkingDirectoryQues
         if (!questions.notUsable || questions.notUsable(pathText()) == QMessageBox::Cancel)
             fail(tr("Failed to create a usable temporary directory"));
         dir.cdUp();
+    }
+}
+
+EndOnSignals::EndOnSignals()
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+        qCWarning(startup_zel) << "no socket pair for the signals; SIGTERM, SIGINT and SIGHUP end the program at once";
+        return;
+    }
+    signalWriteEnd = ends[0];
+    signalsSeen = 0;
+    notifier_ = std::make_unique<QSocketNotifier>(ends[1], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { received(); });
+    steps_.setInterval(50);
+    QObject::connect(&steps_, &QTimer::timeout, &steps_, [this] { step(); });
+    for (int const signal : endingSignals)
+        setAction(signal, onEndingSignal);
+}
+
+EndOnSignals::~EndOnSignals()
+{
+    if (!notifier_)
+        return;
+    for (int const signal : endingSignals)
+        setAction(signal, SIG_DFL);
+    auto const readEnd = int(notifier_->socket());
+    notifier_.reset();
+    ::close(readEnd);
+    ::close(signalWriteEnd);
+    signalWriteEnd = -1;
+}
+
+void EndOnSignals::setWindow(QWidget *window)
+{
+    window_ = window;
+    windowLoopLevel_ = QThread::currentThread()->loopLevel() + 1;
+    closing_ = false;
+}
+
+void EndOnSignals::received()
+{
+    unsigned char signal = 0;
+    for (unsigned char byte; ::read(int(notifier_->socket()), &byte, 1) == 1;)
+        signal = signal ? signal : byte;
+    if (ending_ || !signal)
+        return;
+    qCInfo(startup_zel) << "ending on signal" << int(signal);
+    ending_ = true;
+    steps_.start();
+    step();
+}
+
+// Runs from the timer while the program ends; every action is posted, so that a box it brings
+// up runs its loop outside this timer's slot and is dismissed by the next step in turn.
+void EndOnSignals::step()
+{
+    if (auto *popup = QApplication::activePopupWidget()) {
+        QTimer::singleShot(0, popup, [popup] {
+            if (popup->isVisible())
+                popup->close();
+        });
+        return;
+    }
+    if (auto *modal = QApplication::activeModalWidget()) {
+        QTimer::singleShot(0, modal, [modal] {
+            if (!modal->isVisible())
+                return;
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        return;
+    }
+    if (window_ && !closing_ && QThread::currentThread()->loopLevel() <= windowLoopLevel_) {
+        closing_ = true;
+        QTimer::singleShot(0, window_, [window = window_] {
+            if (window)
+                window->close();
+        });
     }
 }
 

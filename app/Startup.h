@@ -1,11 +1,16 @@
 #pragma once
 // The start-up rules of the main function, as functions the tests can run without the program:
-// the command line, the instance's application name, the single-instance locks and the temporary
-// working directory. Texts are those the operator sees (translation context "main").
+// the command line, the instance's application name, the single-instance locks, the temporary
+// working directory, and the end of the program on a signal. Texts are those the operator sees
+// (translation context "main").
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -90,5 +95,38 @@ WorkingDirectoryQuestions workingDirectoryBoxes();
 // the texts above.
 QDir prepareWorkingDirectory(QDir start, QString const &name,
                              WorkingDirectoryQuestions const &questions = workingDirectoryBoxes());
+
+// Ends the program in order on SIGTERM, SIGINT or SIGHUP (a shutdown, a logout, Ctrl+C in its
+// terminal), as File, Exit ends it. The handler only writes the signal's number into a socket
+// pair; the event loop reads it and from then on dismisses every popup and modal box as Escape
+// would (each runs a loop of its own that holds the end), and once the window's own loop runs
+// again it closes the window. A second signal while that goes on ends the process at once by
+// the signal's default action. One object per process; it puts the default actions back as it
+// goes.
+class EndOnSignals
+{
+public:
+    EndOnSignals();
+    ~EndOnSignals();
+    EndOnSignals(EndOnSignals const &) = delete;
+    EndOnSignals &operator=(EndOnSignals const &) = delete;
+
+    // True once a signal asked the program to end.
+    bool ending() const { return ending_; }
+    // The window whose close ends the program, given just before its event loop starts (it is
+    // closed only while that loop, not one nested in it, runs); null while none runs.
+    void setWindow(QWidget *window);
+
+private:
+    void received();
+    void step();
+
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer steps_;
+    QPointer<QWidget> window_;
+    int windowLoopLevel_ = 0;
+    bool ending_ = false;
+    bool closing_ = false;
+};
 
 } // namespace startup

@@ -1,7 +1,7 @@
 // The program's entry: logging with drift-corrected time stamps (held until the command line says
-// whether a trace file takes it), the command line, the settings file, the single-instance locks,
-// the working directory, and the loop that builds a fresh main window whenever the operator
-// switches to another named configuration.
+// whether a trace file takes it), the end in order on a signal, the command line, the settings
+// file, the single-instance locks, the working directory, and the loop that builds a fresh main
+// window whenever the operator switches to another named configuration.
 #include "DriftingDateTime.h"
 #include "MultiSettings.h"
 #include "Radio.h"
@@ -148,6 +148,11 @@ void writeStdout(QString const &text)
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }
+
+// Leaves the start when a signal asked the program to end before its window runs.
+struct EndedBeforeTheWindow
+{
+};
 } // namespace
 
 int qMain(int argc, char **argv)
@@ -157,10 +162,12 @@ int qMain(int argc, char **argv)
     Radio::register_types();
     register_types();
     QApplication app{argc, argv};
+    // Outlives every box of the start and of a fatal error, which it dismisses once a signal came.
+    startup::EndOnSignals end_on_signals;
     // Lives to the end of the program; going before the timestamper, it hands the handler chain
     // back in order.
     std::unique_ptr<TraceFile> trace;
-    int result = -1;
+    int result = 0;
     try {
         std::setlocale(LC_NUMERIC, "C");
         QApplication::setApplicationName(QStringLiteral("Quorvex Max"));
@@ -192,26 +199,50 @@ int qMain(int argc, char **argv)
         QStandardPaths::setTestModeEnabled(options.testMode);
         QApplication::setApplicationName(startup::instanceName(QApplication::applicationName(), options));
 
+        // A box of the start that a signal dismissed leaves the start instead of counting as an answer.
+        auto const unlessEnding = [&end_on_signals] {
+            if (end_on_signals.ending())
+                throw EndedBeforeTheWindow{};
+        };
         MultiSettings multi_settings{options.config};
+        unlessEnding();
         auto const lock_paths = startup::lockFilePaths();
         qCDebug(main_zel).noquote() << "instance lock" << lock_paths.join(QStringLiteral(", "));
-        startup::InstanceLocks const instance_locks{lock_paths};
+        startup::InstanceLocks const instance_locks{lock_paths, [&](QString const &detail) {
+                                                        auto const answer = startup::askAboutLock(detail);
+                                                        unlessEnding();
+                                                        return answer;
+                                                    }};
+        auto const boxes = startup::workingDirectoryBoxes();
         QDir const working_directory = startup::prepareWorkingDirectory(
-            QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}, QApplication::applicationName());
+            QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}, QApplication::applicationName(),
+            {[&](QString const &path) {
+                 boxes.cannotCreate(path);
+                 unlessEnding();
+             },
+             [&](QString const &path) {
+                 auto const answer = boxes.notUsable(path);
+                 unlessEnding();
+                 return answer;
+             }});
 
-        do {
+        while (!end_on_signals.ending()) {
             {
                 UI_Constructor window{program_version(), working_directory, options.multiple, &multi_settings};
+                end_on_signals.setWindow(&window);
                 window.show();
                 result = QApplication::exec();
+                end_on_signals.setWindow(nullptr);
             }
-            if (result != 0)
+            if (result != 0 || multi_settings.exit())
                 break;
-        } while (!multi_settings.exit());
+        }
 
         fftwf_forget_wisdom();
         fftwf_cleanup();
         QDir{working_directory}.removeRecursively();
+    } catch (EndedBeforeTheWindow const &) {
+        early.release();
     } catch (std::exception const &e) {
         early.release();
         ZELMessageBox::critical_message(nullptr, QApplication::translate("main", "Fatal error"),

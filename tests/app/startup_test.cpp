@@ -1,14 +1,21 @@
 // The main function's start-up rules: the command line, the instance name, the single-instance
-// locks on real lock files in real folders, and the working directory with real folders.
+// locks on real lock files in real folders, the working directory with real folders, and the end
+// on a signal raised in the test's own process.
 #include "Startup.h"
 #include "qt_print.h"
+#include "qt_wait.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLockFile>
+#include <QMenu>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -308,6 +315,115 @@ TEST(WorkingDirectory, UnusableAskedAgainThenCancelled)
     EXPECT_EQ(what, "Failed to create a usable temporary directory");
     ASSERT_EQ(paths.size(), 2); // Retry went round once more
     EXPECT_EQ(paths[0], QStringLiteral("Path: \"%1\"").arg(QDir{dir.path()}.absoluteFilePath("W")));
+}
+
+// A main window as the end on a signal meets it: a box may come up while it closes (as contacts
+// kept after a failed log write are listed), and its close ends the loop it runs in.
+class ClosingWindow : public QWidget
+{
+public:
+    explicit ClosingWindow(QEventLoop &loop, QStringList &events) : loop_(loop), events_(events) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        events_ << "window closes";
+        QMessageBox box{QMessageBox::Information, "closing", "a box of the close", QMessageBox::Ok, this};
+        box.exec();
+        events_ << "box of the close answered";
+        event->accept();
+        loop_.quit();
+    }
+
+private:
+    QEventLoop &loop_;
+    QStringList &events_;
+};
+
+// A signal while a box, a dialog or a popup menu holds its own loop over the window: each is
+// dismissed, then the window closes in its own loop (a loop run by other code is waited for),
+// and a box of the close is dismissed too. Before a window is given the boxes are dismissed
+// alone.
+TEST(EndOnSignals, DismissWhatHoldsTheLoopThenCloseTheWindow)
+{
+    struct Holder
+    {
+        char const *name;
+        std::function<void(QWidget *)> hold; // runs a loop of its own until dismissed
+    };
+    std::vector<Holder> const holders{
+        {"message box",
+         [](QWidget *parent) {
+             QMessageBox box{QMessageBox::Question, "question", "held", QMessageBox::Yes | QMessageBox::No, parent};
+             box.exec();
+         }},
+        {"dialog",
+         [](QWidget *parent) {
+             QDialog dialog{parent};
+             dialog.exec();
+         }},
+        {"popup menu",
+         [](QWidget *parent) {
+             QMenu menu{parent};
+             menu.addAction("an item");
+             menu.exec(parent ? parent->mapToGlobal(QPoint{10, 10}) : QPoint{10, 10});
+         }},
+        // Nothing to dismiss: the window waits until the loop has ended of itself.
+        {"loop of its own",
+         [](QWidget *) {
+             QEventLoop inner;
+             QTimer::singleShot(500, &inner, &QEventLoop::quit);
+             inner.exec();
+         }},
+    };
+    for (auto const &holder : holders) {
+        SCOPED_TRACE(holder.name);
+        {
+            startup::EndOnSignals ending;
+            raise(SIGINT);
+            holder.hold(nullptr); // before the window exists
+            EXPECT_TRUE(ending.ending());
+        }
+        startup::EndOnSignals ending;
+        QEventLoop loop;
+        QStringList events;
+        ClosingWindow window{loop, events};
+        window.show();
+        ending.setWindow(&window);
+        QTimer::singleShot(0, &window, [&] {
+            EXPECT_FALSE(ending.ending());
+            raise(SIGTERM);
+            holder.hold(&window);
+            events << "dismissed";
+        });
+        bool stuck = false;
+        QTimer::singleShot(120000, &loop, [&] { // only there so that a fault fails instead of hanging
+            stuck = true;
+            loop.quit();
+        });
+        loop.exec();
+        EXPECT_FALSE(stuck);
+        EXPECT_TRUE(ending.ending());
+        EXPECT_EQ(events, (QStringList{"dismissed", "window closes", "box of the close answered"}));
+    }
+}
+
+// A second signal while the end in order runs ends the process at once, by the signal.
+TEST(EndOnSignalsDeathTest, ASecondSignalEndsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int const second : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(second);
+        EXPECT_EXIT(
+            {
+                startup::EndOnSignals ending;
+                raise(SIGHUP);
+                qvtest::waitFor([&] { return ending.ending(); });
+                raise(second);
+                std::_Exit(ending.ending() ? 3 : 4);
+            },
+            testing::KilledBySignal(second), "");
+    }
 }
 
 } // namespace
