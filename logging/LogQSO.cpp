@@ -256,6 +256,14 @@ bool LogQSO::writeKeptContacts()
 
 void LogQSO::accept()
 {
+    // A record without a call names no contact: other loggers and upload services refuse it, and
+    // the operator could not tell which contact it was. Nothing is written or handed on.
+    if (currentCall().isEmpty()) {
+        ZELMessageBox::warning_message(this, tr("No callsign"),
+                                       tr("Enter the contact's callsign: a contact without one cannot be logged."));
+        ui_->call->setFocus();
+        return;
+    }
     QString const hisCall = ui_->call->text().toUpper();
     QString const hisGrid = ui_->grid->text().toUpper();
     QString mode = ui_->mode->text().toUpper();

@@ -79,6 +79,8 @@ public:
     static QString frequencyText(Radio::Frequency dialFreq);
 
 public slots:
+    // "Add to Log": writes both logs and emits acceptQSO; without a callsign a box says so and the
+    // dialog stays open.
     void accept() override;
 
 signals:

@@ -231,6 +231,68 @@ TEST(ContactLogging, F5AndAddToLogReachEveryOutlet)
     EXPECT_EQ(0, a.f.guard().count()) << a.f.guard().last().text.toStdString();
 }
 
+// With no station selected the dialog opens without a callsign: "Add to Log" is refused with a
+// box, the dialog stays open, and no log file, API client, N1MM, N3FJP or KIVORA listener gets an
+// empty contact. The callsign typed in then is logged, and it is the only contact each outlet sees.
+TEST(ContactLogging, NoContactWithoutACallsign)
+{
+    qvtest::RecordingTcpServer n3fjp;
+    ASSERT_TRUE(n3fjp.listening());
+    qvtest::UdpListener n1mm;
+    qvtest::KivoraPeer kivora;
+    ASSERT_TRUE(kivora.ready()) << kivora.errors().toStdString();
+
+    qvtest::ApiWindow a{{.tcp = true, .acceptTcp = true}};
+    passOverSoundErrors(a.f);
+    a.f.setKey("Configuration/BroadcastToN1MM", true);
+    a.f.setKey("Configuration/N1MMServer", "127.0.0.1");
+    a.f.setKey("Configuration/N1MMServerPort", n1mm.port());
+    a.f.setKey("Configuration/BroadcastToN3FJP", true);
+    a.f.setKey("Configuration/N3FJPServer", "127.0.0.1");
+    a.f.setKey("Configuration/N3FJPServerPort", n3fjp.port());
+    a.f.setKey("Configuration/KIVORProtocolEnabled", true);
+    a.f.setKey("Configuration/KIVORServer", "127.0.0.1");
+    a.f.setKey("Configuration/KIVORServerPort", kivora.port());
+    auto &w = a.start();
+    w.m_rigState.rx_frequency = kDial;
+    ASSERT_TRUE(w.callsignSelected().isEmpty());
+
+    ASSERT_TRUE(pressF5(w));
+    ASSERT_EQ("", field<QLineEdit>(w, "call")->text());
+    field<QLineEdit>(w, "rcvd")->setText(QStringLiteral("-12"));
+    a.f.guard().answer("OK");
+    QTest::mouseClick(addToLog(w), Qt::LeftButton);
+    EXPECT_EQ(1, a.f.guard().count());
+    EXPECT_EQ("No callsign", a.f.guard().last().text);
+    EXPECT_TRUE(w.m_logQSO->isVisible());
+    EXPECT_FALSE(QFile::exists(adifPath(a.f)));
+    EXPECT_FALSE(QFile::exists(textLogPath(a.f)));
+    EXPECT_EQ(0, w.m_logBook->contactCount());
+
+    field<QLineEdit>(w, "call")->setText(QStringLiteral("k2xyz"));
+    QTest::mouseClick(addToLog(w), Qt::LeftButton);
+    EXPECT_FALSE(w.m_logQSO->isVisible());
+    EXPECT_EQ(1, a.f.guard().count());
+    QString const adif = readFile(adifPath(a.f));
+    EXPECT_EQ(1, adif.count("<call:")) << adif.toStdString();
+    EXPECT_TRUE(adif.contains("<call:5>K2XYZ")) << adif.toStdString();
+    EXPECT_EQ(1, readFile(textLogPath(a.f)).count('\n'));
+    // Each outlet delivers in order: had the empty contact gone out, it would have come first.
+    ASSERT_TRUE(waitFor([&] { return n3fjp.allBytes().endsWith("<CMD><CHECKLOG></CMD>\r\f\r\n\r\f"); }));
+    EXPECT_EQ(1, n3fjp.allBytes().count("<CMD><ADDDIRECT>")) << n3fjp.allBytes().toStdString();
+    EXPECT_TRUE(n3fjp.allBytes().contains("<fldCall>K2XYZ</fldCall>")) << n3fjp.allBytes().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !a.linesOfType("LOG.QSO").isEmpty(); }));
+    EXPECT_EQ("K2XYZ", a.params(a.linesOfType("LOG.QSO").first()).value("CALL").toString());
+    ASSERT_TRUE(waitFor([&] { return n1mm.count() >= 1; }));
+    EXPECT_TRUE(n1mm.datagrams().first().data().startsWith("<call:5>K2XYZ"))
+        << n1mm.datagrams().first().data().toStdString();
+    ASSERT_TRUE(kivora.waitForType(12));
+    EXPECT_EQ("K2XYZ", kivora.ofType(5).front().value("fields").toObject().value("dx_call").toString());
+    EXPECT_TRUE(
+        kivora.ofType(12).front().value("fields").toObject().value("adif").toString().contains("<call:5>K2XYZ"));
+    EXPECT_EQ(1, w.m_logBook->contactCount());
+}
+
 // The menu action and the LOG button open the same dialog; a second opening for another station
 // while it shows changes nothing; after Cancel the same station gets its old contents back.
 TEST(ContactLogging, MenuAndButtonOpenTheDialog)

@@ -1,6 +1,7 @@
 // The log-contact dialog offscreen: its form, the opening rules, what "Add to Log" writes and
-// emits, additional fields and their settings, text picked into line edits, the never-lost
-// contact under a write fault, and a contact going from the dialog to every outlet.
+// emits (and refuses without a callsign), additional fields and their settings, text picked into
+// line edits, the never-lost contact under a write fault, and a contact going from the dialog to
+// every outlet.
 #include "ADIF.h"
 #include "Bands.h"
 #include "ContactFanOut.h"
@@ -167,6 +168,45 @@ TEST_F(LogQSOTest, AddToLogWritesBothLogsAndEmits)
     EXPECT_EQ(QList<QByteArray>({"2024-03-05,09:05:07,2024-03-05,09:15:59,K1ABC,FN42AB,14.078000,ZEL,-10,+05,"
                                  "nice, chat, Ann, Jr "}),
               textLog());
+}
+
+// A contact without a callsign is no contact: "Add to Log" says so and the dialog stays open with
+// the focus on the callsign; neither log is written and nothing is handed on. The callsign typed
+// in then is logged as any other.
+TEST_F(LogQSOTest, WithoutACallsignNothingIsLogged)
+{
+    qvtest::ModalGuard guard;
+    QSignalSpy accepted(&dialog, &LogQSO::acceptQSO);
+    int boxes = 0;
+    for (char const *call : {"", "   ", "\t"}) {
+        SCOPED_TRACE(std::string("callsign \"") + call + "\"");
+        init(call);
+        guard.answerWith([](QWidget *box) {
+            qvtest::saveScreenshot(box, "logqso_no_callsign");
+            qvtest::clickButton(box, "OK");
+        });
+        QTest::mouseClick(addToLog(), Qt::LeftButton);
+        EXPECT_EQ(++boxes, guard.count());
+        EXPECT_EQ("No callsign", guard.last().text);
+        EXPECT_EQ("Enter the contact's callsign: a contact without one cannot be logged.",
+                  guard.last().informativeText);
+        EXPECT_EQ(QStringList({"OK"}), guard.last().buttons);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(child<QLineEdit>("call"), dialog.focusWidget());
+        EXPECT_EQ(0, accepted.count());
+        EXPECT_FALSE(QFile::exists(QDir(dataDir).filePath("quorvex_log.adi")));
+        EXPECT_FALSE(QFile::exists(QDir(dataDir).filePath("quorvex.log")));
+        dialog.reject();
+    }
+    init("");
+    child<QLineEdit>("call")->setText("k1abc");
+    QTest::mouseClick(addToLog(), Qt::LeftButton);
+    EXPECT_EQ(boxes, guard.count());
+    ASSERT_EQ(1, accepted.count());
+    EXPECT_EQ("K1ABC", accepted[0][1].toString());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(readFile(QDir(dataDir).filePath("quorvex_log.adi")).contains("<call:5>K1ABC"));
+    EXPECT_EQ(1, textLog().size());
 }
 
 TEST_F(LogQSOTest, AdditionalFieldsAndTheirSettings)
