@@ -11,6 +11,9 @@
 // Usage: api_bench [seconds of each pipelined run, default 30] [seconds of the greedy run, default 20]
 //        api_bench greedy [seconds of the greedy run, default 20]   (only the last part)
 //        api_bench dial [seconds of the flood, default 20]   (only the dial-change flood, below)
+//        api_bench logbook [contacts, default 50000]   (only the mode set-ups with a large log, below)
+#include "ADIF.h"
+#include "LogBook.h"
 #include "Message.h"
 #include "MessageClient.h"
 #include "MessageServer.h"
@@ -182,6 +185,91 @@ void runUntil(std::atomic<bool> const &done)
 }
 
 } // namespace
+
+// ---- Mode set-ups with a long contact log ----
+// api_bench logbook [contacts, default 50000]: the real window with an ADIF log of that many
+// contacts in its data folder, last written an hour before; MODE.SET_SPEED one at a time (each
+// sets the submode up again), its round trip.
+namespace logbook_setups {
+
+QByteArray longLog(int contacts)
+{
+    QList<QByteArray> records;
+    QDateTime const on = QDateTime::fromString(QStringLiteral("2024-03-05T09:05:07Z"), Qt::ISODate);
+    static char const *const bands[] = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m"};
+    for (int i = 0; i < contacts; ++i)
+        records << ADIF::QSOToADIF(QStringLiteral("K%1A%2").arg(i % 10).arg(i / 3 % 17000), QStringLiteral("FN42"),
+                                   QStringLiteral("MFSK"), QStringLiteral("ZEL"), QStringLiteral("-10"),
+                                   QStringLiteral("+02"), on, on, QString::fromLatin1(bands[i % 9]),
+                                   QStringLiteral("a short comment"), QStringLiteral("Name"),
+                                   QStringLiteral("14.078000"), QStringLiteral("W9XY"), QStringLiteral("EN52"), {}, {});
+    return ADIF::fileBytes(records, true);
+}
+
+int run(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int const contacts = argc > 2 ? std::max(0, atoi(argv[2])) : 50000;
+    qvtest::WindowFixture fixture;
+    quint16 const port = qvtest::freeTcpPort();
+    fixture.setKey("Configuration/TCPEnabled", true);
+    fixture.setKey("Configuration/AcceptTCPRequests", true);
+    fixture.setKey("Configuration/TCPServer", "127.0.0.1");
+    fixture.setKey("Configuration/TCPServerPort", port);
+    fixture.setKey("Configuration/UDPEnabled", false);
+    QDir{}.mkpath(fixture.dataDir());
+    {
+        QFile log(QDir{fixture.dataDir()}.absoluteFilePath(QStringLiteral("quorvex_log.adi")));
+        if (!log.open(QIODevice::WriteOnly) || log.write(longLog(contacts)) < 0) {
+            std::printf("api_bench: cannot write the log\n");
+            return 1;
+        }
+        log.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    UI_Constructor &w = fixture.start();
+    std::printf("api_bench logbook: %d contacts in the window's log book\n", w.m_logBook->contactCount());
+    {
+        // The log's times settle: a change within a file system's time resolution of the last
+        // one might not show in them, so until then a set-up looks at the content.
+        QEventLoop loop;
+        QTimer::singleShot(3500, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    std::vector<double> rt;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        TcpPeer peer;
+        for (int attempt = 0; attempt < 100 && !peer.connectTo(port); ++attempt) {
+            ::close(peer.fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::string line;
+        for (int i = 0; i < 200; ++i) {
+            qint64 const id = 6000000 + i;
+            auto const t0 = Clock::now();
+            if (!peer.sendAll(Message("MODE.SET_SPEED", QString(), {{"SPEED", i % 2}, {"_ID", id}}).toJson() + "\n"))
+                break;
+            bool ok = false;
+            while ((ok = peer.readLine(line)) && replyId(line) != id) {
+            }
+            if (!ok)
+                break;
+            rt.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        done = true;
+    });
+    runUntil(done);
+    client.join();
+    std::printf("api_bench logbook: MODE.SET_SPEED one at a time with %d contacts logged: p50 %.2f ms p99 %.2f ms "
+                "max %.2f ms (%zu answered)\n",
+                contacts, percentile(rt, 0.5), percentile(rt, 0.99), percentile(rt, 1.0), rt.size());
+    return 0;
+}
+
+} // namespace logbook_setups
 
 const char *const kKinds[] = {"RIG.GET_FREQ", "RX.GET_CALL_ACTIVITY"};
 
@@ -735,6 +823,8 @@ void printDialFlood(int seconds, int quietSeconds, DialFlood const &d)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "logbook")
+        return logbook_setups::run(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // Prints the cost of the station-data lookups against their targets: LogBook::init on a log of
-// 50,000 contacts with the built-in country file (time and memory added), worked-before,
-// country lookups and azimuth/distance, cached and computed.
+// 50,000 contacts with the built-in country file (time and memory added) as the main window calls
+// it (the first time, at a mode set-up, after a logged contact, after the log was replaced),
+// worked-before, country lookups and azimuth/distance, cached and computed.
 #include "ADIF.h"
 #include "CountryDat.h"
 #include "Geodesic.h"
@@ -11,9 +12,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 std::uint64_t g_sink = 0;
@@ -32,7 +36,7 @@ double nsPerCall(long iterations, Fn &&fn)
 
 void report(char const *label, double value, char const *unit, double target)
 {
-    std::printf("%-52s %10.3f %-6s (target < %g %s) %s\n", label, value, unit, target, unit,
+    std::printf("%-58s %10.3f %-6s (target < %g %s) %s\n", label, value, unit, target, unit,
                 value < target ? "ok" : "OVER");
 }
 
@@ -73,6 +77,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     int const contacts = 50000;
     QStringList const calls = makeCalls(contacts / 3, rng); // several contacts per call
+    QByteArray original;
     {
         QList<QByteArray> records;
         QDateTime const on = QDateTime::fromString(QStringLiteral("2024-03-05T09:05:07Z"), Qt::ISODate);
@@ -86,10 +91,12 @@ int main(int argc, char **argv)
                                        QStringLiteral("EN52"), {}, {});
         QFile log(dir.filePath(QStringLiteral("quorvex_log.adi")));
         log.open(QIODevice::WriteOnly);
-        log.write(ADIF::fileBytes(records, true));
+        original = ADIF::fileBytes(records, true);
+        log.write(original);
         std::printf("log of %d contacts: %.1f MB\n", contacts, double(log.size()) / 1e6);
     }
 
+    QString const logPath = dir.filePath(QStringLiteral("quorvex_log.adi"));
     LogBook book{[&dir] { return QDir(dir.path()); }};
     long const before = residentKb();
     QElapsedTimer timer;
@@ -97,17 +104,57 @@ int main(int argc, char **argv)
     book.init();
     double const firstMs = double(timer.nsecsElapsed()) / 1e6;
     long const added = residentKb() - before;
-    double best = firstMs;
-    for (int i = 0; i < 4; ++i) {
-        timer.restart();
-        book.init();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
     std::printf("contacts loaded %d, countries %d, worked %d\n", book.contactCount(), book.countryCount(),
                 book.workedCountryCount());
     report("LogBook::init, 50,000 contacts (first)", firstMs, "ms", 200);
-    report("LogBook::init, 50,000 contacts (best of 5)", best, "ms", 200);
     report("LogBook::init memory added", double(added) / 1024.0, "MB", 64);
+
+    // The median of runs of fn, each timed alone, in ms.
+    auto medianMs = [&timer](int runs, auto &&fn) {
+        std::vector<double> ms;
+        for (int i = 0; i < runs; ++i) {
+            timer.restart();
+            fn(i);
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::nth_element(ms.begin(), ms.begin() + runs / 2, ms.end());
+        return ms[size_t(runs / 2)];
+    };
+    // Untouched for a while, as a log usually is when the operator changes the mode: a change
+    // within a file system's time resolution of the last one might not show in its stamp.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    report("LogBook::init at a mode set-up, log unchanged (median)", medianMs(21, [&](int) { book.init(); }), "ms", 1);
+    // A logged contact as the dialog and the fan-out do it: the record appended, the contact added
+    // to the book, then the book's init.
+    QDateTime const loggedOn = QDateTime::fromString(QStringLiteral("2024-03-06T10:00:00Z"), Qt::ISODate);
+    ADIF appender;
+    appender.init(logPath);
+    report("LogBook::init after a logged contact (median)",
+           medianMs(11,
+                    [&](int i) {
+                        QString const call = QStringLiteral("K%1NEW").arg(i);
+                        appender.addQSOToFile(ADIF::QSOToADIF(
+                            call, QStringLiteral("FN42"), QStringLiteral("MFSK"), QStringLiteral("ZEL"),
+                            QStringLiteral("-10"), QStringLiteral("+02"), loggedOn, loggedOn, QStringLiteral("20m"), {},
+                            {}, QStringLiteral("14.078000"), QStringLiteral("W9XY"), QStringLiteral("EN52"), {}, {}));
+                        book.addAsWorked(call, QStringLiteral("20m"), QStringLiteral("MFSK"), QStringLiteral("ZEL"),
+                                         QStringLiteral("FN42"), QStringLiteral("20240306"), {}, {});
+                        book.init();
+                    }),
+           "ms", 50);
+    report("LogBook::init at a mode set-up, log just written (median)", medianMs(11, [&](int) { book.init(); }), "ms",
+           50);
+    {
+        // Another program puts a log of its own in place: the one before the contacts above.
+        QFile log(logPath + QStringLiteral(".new"));
+        log.open(QIODevice::WriteOnly);
+        log.write(original);
+        log.close();
+        QFile::remove(logPath);
+        QFile::rename(logPath + QStringLiteral(".new"), logPath);
+    }
+    report("LogBook::init after the log was replaced", medianMs(1, [&](int) { book.init(); }), "ms", 200);
+    std::printf("contacts now %d, worked countries %d\n", book.contactCount(), book.workedCountryCount());
 
     QStringList const probes = calls.mid(0, 500) + makeCalls(500, rng);
     report("LogBook::hasWorkedBefore (any band)",
