@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 Q_LOGGING_CATEGORY(adif_zel, "adif.zel", QtWarningMsg)
 
 // clang-format off
@@ -48,8 +52,9 @@ constexpr char kLineEnd[] = "\n";
 // The file's text: each line (its line end removed) decoded as UTF-8 when it is valid UTF-8 (what
 // QSOToADIF writes), else as Latin-1 (what earlier versions wrote), and followed by a single "\n".
 // utf8Spans gets the ranges of the text that came from UTF-8 lines holding non-ASCII characters,
-// in order.
-QString decodeLines(QByteArray const &bytes, QList<std::pair<qsizetype, qsizetype>> &utf8Spans)
+// in order: the whole text when all of it is valid UTF-8 and perLine is false. perLine tells
+// whether it was decoded line by line.
+QString decodeLines(QByteArrayView bytes, QList<std::pair<qsizetype, qsizetype>> &utf8Spans, bool &perLine)
 {
     auto ascii = [](QByteArrayView b) {
         for (char c : b)
@@ -57,15 +62,19 @@ QString decodeLines(QByteArray const &bytes, QList<std::pair<qsizetype, qsizetyp
                 return false;
         return true;
     };
-    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = whole(bytes);
-    if (!whole.hasError()) {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        if (!text.isEmpty() && !text.endsWith(u'\n'))
-            text += u'\n';
-        if (!ascii(bytes))
-            utf8Spans.append({0, text.size()});
-        return text;
+    QString text;
+    if (!perLine) {
+        QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = whole(bytes);
+        if (!whole.hasError()) {
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            if (!text.isEmpty() && !text.endsWith(u'\n'))
+                text += u'\n';
+            if (!ascii(bytes))
+                utf8Spans.append({0, text.size()});
+            return text;
+        }
+        perLine = true;
     }
     text.clear();
     text.reserve(bytes.size() + 1);
@@ -135,6 +144,9 @@ public:
 
     qsizetype pos() const { return pos_; }
     void setPos(qsizetype p) { pos_ = p; }
+    // Whether the end of the text decided how a tag was read: more text after it could read
+    // the tags seen so far otherwise.
+    bool reachedEnd() const { return reachedEnd_; }
 
     // The next tag at or after the position; false at the end of the text.
     bool next(Tag &tag)
@@ -162,6 +174,8 @@ private:
         qsizetype i = lt + 1;
         while (i < n && t_[i].unicode() < 128 && isNameChar(t_[i]))
             ++i;
+        if (i >= n)
+            reachedEnd_ = true;
         if (i == lt + 1 || i >= n)
             return false;
         tag = Tag{};
@@ -174,8 +188,10 @@ private:
         if (t_[i] != u':')
             return false;
         qsizetype const gt = t_.indexOf(u'>', i + 1);
-        if (gt < 0)
+        if (gt < 0) {
+            reachedEnd_ = true;
             return false;
+        }
         QStringView spec = t_.sliced(i + 1, gt - i - 1);
         if (spec.contains(u'<') || spec.contains(u'\n'))
             return false;
@@ -197,6 +213,8 @@ private:
         if (inUtf8(valueStart))
             if (qsizetype const e = utf8End(valueStart, count); e >= 0 && e < declaredEnd && endsAtTag(e))
                 declaredEnd = e;
+        if (declaredEnd > n)
+            reachedEnd_ = true;
         qsizetype end = qMin<qsizetype>(declaredEnd, n);
         qsizetype const marker = nextMarker(valueStart);
         if (marker >= 0 && end > marker && (declaredEnd > n || !endsAtTag(declaredEnd))) {
@@ -237,7 +255,7 @@ private:
     }
 
     // Where a value of count UTF-8 bytes starting at from ends, or -1 when no character ends there.
-    qsizetype utf8End(qsizetype from, qsizetype count) const
+    qsizetype utf8End(qsizetype from, qsizetype count)
     {
         qsizetype const n = t_.size();
         qsizetype bytes = 0, i = from;
@@ -251,17 +269,23 @@ private:
             bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
             ++i;
         }
+        if (bytes < count)
+            reachedEnd_ = true;
         return bytes == count ? i : -1;
     }
 
     // Whether only blanks stand between p and the next "<" or the end of the text.
-    bool endsAtTag(qsizetype p) const
+    bool endsAtTag(qsizetype p)
     {
         qsizetype const n = t_.size();
-        if (p > n)
+        if (p > n) {
+            reachedEnd_ = true;
             return false;
+        }
         while (p < n && t_[p].isSpace())
             ++p;
+        if (p == n)
+            reachedEnd_ = true;
         return p == n || t_[p] == u'<';
     }
 
@@ -272,6 +296,7 @@ private:
     qsizetype marker_ = -1;
     qsizetype markerFrom_ = 0;
     bool markerSearched_ = false;
+    bool reachedEnd_ = false;
 };
 
 bool is(QStringView name, QLatin1StringView what)
@@ -287,45 +312,160 @@ bool is(QStringView name, QLatin1StringView what)
     }
     return true;
 }
+
+// A plain file's bytes (a device or pipe in the log's place, such as a symlink to /dev/full,
+// would be read without end); false when it is none or cannot be read.
+bool readPlainFile(QString const &path, QByteArray &bytes)
+{
+    bytes.clear();
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return true;
+}
+
+size_t hashOf(QByteArrayView bytes) { return qHash(bytes, size_t(0x5eed)); }
 } // namespace
+
+ADIF::FileStamp ADIF::FileStamp::of(QString const &path)
+{
+    FileStamp stamp;
+    stamp.takenMs = QDateTime::currentMSecsSinceEpoch();
+#ifdef Q_OS_LINUX
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#else
+    QFileInfo const info(path);
+    if (!info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+#endif
+    return stamp;
+}
+
+bool ADIF::FileStamp::recent() const
+{
+    if (!exists)
+        return false;
+    // Two seconds of resolution and one of margin; a time ahead of the clock counts as recent.
+    qint64 const since = (takenMs - 3000) * 1000000;
+    return modifiedNs > since || changedNs > since;
+}
 
 void ADIF::init(QString const &filename)
 {
     filename_ = filename;
     data_.clear();
+    added_.clear();
+    seenValid_ = false;
 }
 
 void ADIF::load()
 {
+    FileStamp const stamp = FileStamp::of(filename_);
+    QByteArray bytes;
+    bool const readable = readPlainFile(filename_, bytes);
+    reload(stamp, readable, bytes);
+}
+
+void ADIF::reload(FileStamp const &stamp, bool readable, QByteArray &bytes)
+{
     data_.clear();
-    // Only a plain file: a device or pipe in the log's place (a symlink to /dev/full) would be
-    // read without end.
-    if (!QFileInfo(filename_).isFile())
-        return;
-    QFile file(filename_);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    added_.clear();
+    seen_ = Seen{};
+    seen_.stamp = stamp;
+    seen_.readable = readable;
+    if (readable) {
+        seen_.size = bytes.size();
+        seen_.hash = hashOf(bytes);
+        readRecords(bytes, 0, false, nullptr);
+    }
+    seenValid_ = true;
+}
+
+ADIF::Refresh ADIF::refresh(QString const &filename)
+{
+    Refresh r;
+    // What add put in is the most recent contact of its call: taken out last added first.
+    for (auto call = added_.crbegin(); call != added_.crend(); ++call)
+        if (auto const it = data_.constFind(*call); it != data_.cend())
+            data_.erase(it);
+    r.changed = !added_.isEmpty();
+    added_.clear();
+    if (filename != filename_ || !seenValid_) {
+        init(filename);
+        load();
+        r.changed = r.reloaded = true;
+        return r;
+    }
+
+    // The stamp is taken before the read: a change after it shows in the next stamp.
+    FileStamp const stamp = FileStamp::of(filename_);
+    if (stamp == seen_.stamp && !seen_.stamp.recent())
+        return r;
+    QByteArray bytes;
+    bool const readable = readPlainFile(filename_, bytes);
+    size_t const hash = readable ? hashOf(bytes) : 0;
+    if (readable == seen_.readable && (!readable || (bytes.size() == seen_.size && hash == seen_.hash))) {
+        seen_.stamp = stamp; // the same content
+        return r;
+    }
+    r.changed = true;
+    qsizetype const size = bytes.size();
+    if (readable && seen_.readable && seen_.appendable && size > seen_.size &&
+        hashOf(QByteArrayView(bytes).first(seen_.size)) == seen_.hash &&
+        readRecords(bytes, seen_.size, true, &r.appended)) {
+        seen_.stamp = stamp;
+        seen_.size = size;
+        seen_.hash = hash;
+        return r;
+    }
+    reload(stamp, readable, bytes);
+    r.reloaded = true;
+    return r;
+}
+
+bool ADIF::readRecords(QByteArray &bytes, qsizetype from, bool append, QStringList *calls)
+{
     Scanner::Spans utf8Spans;
-    QString const text = decodeLines(file.readAll(), utf8Spans);
-    file.close();
+    bool perLine = append && seen_.perLine;
+    QString const text = decodeLines(QByteArrayView(bytes).sliced(from), utf8Spans, perLine);
+    // Text that is not valid UTF-8 after a file that was reads all of the file line by line.
+    if (append && perLine && !seen_.perLine)
+        return false;
+    bool const endsWithLine = bytes.size() > from && bytes.back() == '\n';
+    bytes = QByteArray{}; // only the text is needed now: the bytes go before the table grows
     QStringView const all{text};
     Scanner::Tag tag;
 
     // Header: present unless the file starts with "<"; it ends with the EOH marker. Without one,
-    // everything is read as records.
+    // everything is read as records. What is appended is records.
     qsizetype start = 0;
-    if (!all.isEmpty() && all.front() != u'<') {
+    bool headerEnded = append || (!all.isEmpty() && all.front() == u'<');
+    bool reachedEnd = false;
+    if (!headerEnded && !all.isEmpty()) {
         Scanner header(all, u"<eoh>", utf8Spans);
         while (header.next(tag)) {
-            if (tag.marker && is(tag.name, QLatin1StringView("EOH"))) {
+            if ((tag.marker && is(tag.name, QLatin1StringView("EOH"))) || tag.endsAtMarker) {
                 start = header.pos();
-                break;
-            }
-            if (tag.endsAtMarker) {
-                start = header.pos();
+                headerEnded = true;
                 break;
             }
         }
+        reachedEnd = header.reachedEnd();
     }
 
     enum Field { Call, Band, Mode, Submode, Grid, Date, Name, Comment, FieldCount };
@@ -356,9 +496,13 @@ void ADIF::load()
         return *it;
     };
     auto flush = [&] {
-        if (seen[Call] && !fields[Call].isEmpty())
-            add(shared(fields[Call]), shared(fields[Band]), shared(fields[Mode]), shared(fields[Submode]),
-                shared(fields[Grid]), shared(fields[Date]), fields[Name].toString(), fields[Comment].toString());
+        if (seen[Call] && !fields[Call].isEmpty()) {
+            QString const call = shared(fields[Call]);
+            insert(call, shared(fields[Band]), shared(fields[Mode]), shared(fields[Submode]), shared(fields[Grid]),
+                   shared(fields[Date]), fields[Name].toString(), fields[Comment].toString());
+            if (calls)
+                *calls << call;
+        }
         for (int f = 0; f < FieldCount; ++f) {
             fields[f] = {};
             seen[f] = false;
@@ -367,12 +511,14 @@ void ADIF::load()
 
     Scanner records(all, u"<eor>", utf8Spans);
     records.setPos(start);
+    qsizetype recordEnd = start; // where the last record (or the header) ended
     bool any = false;
     while (records.next(tag)) {
         if (tag.marker) {
             if (is(tag.name, QLatin1StringView("EOR"))) {
                 flush();
                 any = false;
+                recordEnd = records.pos();
             }
             continue;
         }
@@ -386,10 +532,26 @@ void ADIF::load()
         if (tag.endsAtMarker) {
             flush();
             any = false;
+            recordEnd = records.pos();
         }
     }
     if (any)
         flush();
+
+    // Bytes appended later read alone as in the whole file when this text ends with a whole line
+    // after the end of a record (or of the header), and the end of the text decided nothing.
+    bool const blankAfter = std::all_of(all.begin() + recordEnd, all.end(), [](QChar c) { return c.isSpace(); });
+    seen_.appendable = headerEnded && !reachedEnd && !records.reachedEnd() && endsWithLine && blankAfter;
+    seen_.perLine = perLine;
+    return true;
+}
+
+void ADIF::insert(QString const &call, QString const &band, QString const &mode, QString const &submode,
+                  QString const &grid, QString const &date, QString const &name, QString const &comment)
+{
+    if (call.isEmpty())
+        return;
+    data_.insert(call, QSO{call, band, mode, submode, grid, date, name, comment});
 }
 
 void ADIF::add(QString const &call, QString const &band, QString const &mode, QString const &submode,
@@ -397,7 +559,8 @@ void ADIF::add(QString const &call, QString const &band, QString const &mode, QS
 {
     if (call.isEmpty())
         return;
-    data_.insert(call, QSO{call, band, mode, submode, grid, date, name, comment});
+    insert(call, band, mode, submode, grid, date, name, comment);
+    added_ << call;
 }
 
 bool ADIF::match(QString const &call, QString const &band) const

@@ -31,7 +31,6 @@ LogBook::LogBook(DataDirectory dataDirectory) : dataDirectory_{std::move(dataDir
 
 void LogBook::init()
 {
-    ++revision_;
     QDir const dir = dataDirectory_ ? dataDirectory_() : QDir{};
     QString const local = dir.absoluteFilePath(QStringLiteral("cty.dat"));
     countryFile_ = QFileInfo::exists(local) ? local : QStringLiteral(":/cty.dat");
@@ -40,16 +39,30 @@ void LogBook::init()
     // every mode set-up).
     QFileInfo const info{countryFile_};
     CountryFileStamp const stamp{countryFile_, info.size(), info.lastModified()};
-    if (countryFileLoads_ == 0 || stamp != countryStamp_) {
+    bool const countriesRead = countryFileLoads_ == 0 || stamp != countryStamp_;
+    if (countriesRead) {
         countries_.init(countryFile_);
         countries_.load();
         countryStamp_ = stamp;
         ++countryFileLoads_;
     }
-    worked_.init(countries_.getCountryNames());
-    log_.init(dir.absoluteFilePath(QStringLiteral("quorvex_log.adi")));
-    log_.load();
-    _setAlreadyWorkedFromLog();
+    // Likewise the log, which holds tens of thousands of contacts in a station's lifetime.
+    ADIF::Refresh const refreshed = log_.refresh(dir.absoluteFilePath(QStringLiteral("quorvex_log.adi")));
+    if (refreshed.reloaded)
+        ++logFileLoads_;
+    if (countriesRead || refreshed.reloaded) {
+        fileWorked_.init(countries_.getCountryNames());
+        _setAlreadyWorkedFromLog();
+    } else {
+        for (auto const &call : refreshed.appended)
+            if (QString const country = countries_.find(call); !country.isEmpty())
+                fileWorked_.setAsWorked(country);
+    }
+    if (countriesRead || refreshed.changed || addedSinceInit_) {
+        worked_ = fileWorked_;
+        ++revision_;
+    }
+    addedSinceInit_ = false;
 }
 
 void LogBook::_setAlreadyWorkedFromLog()
@@ -57,7 +70,7 @@ void LogBook::_setAlreadyWorkedFromLog()
     // One lookup per distinct call: a call's contacts all have its country.
     for (auto const &call : log_.getUniqueCallList())
         if (QString const country = countries_.find(call); !country.isEmpty())
-            worked_.setAsWorked(country);
+            fileWorked_.setAsWorked(country);
 }
 
 bool LogBook::hasWorkedBefore(QString const &call, QString const &band) const { return log_.match(call, band); }
@@ -84,6 +97,7 @@ void LogBook::addAsWorked(QString const &call, QString const &band, QString cons
                           QString const &grid, QString const &date, QString const &name, QString const &comment)
 {
     ++revision_;
+    addedSinceInit_ = true;
     log_.add(call, band, mode, submode, grid, date, name, comment);
     if (QString const country = countries_.find(call); !country.isEmpty())
         worked_.setAsWorked(country);

@@ -37,9 +37,11 @@ public:
     explicit LogBook(DataDirectory dataDirectory = {});
     void setDataDirectory(DataDirectory dataDirectory) { dataDirectory_ = std::move(dataDirectory); }
 
-    // Reloads the ADIF log and recomputes the worked countries; the country file ("cty.dat" of
-    // the data directory when present, else the built-in copy) is read when it is another file
-    // than the last init's, or the same one changed (size or modification time).
+    // Brings the book to what the files hold: the contacts added since the last init are dropped,
+    // the ADIF log is read again only when it is another file or changed on disk (what was
+    // appended to it alone, when that is all), and the country file ("cty.dat" of the data
+    // directory when present, else the built-in copy) when it is another file than the last
+    // init's, or the same one changed (size or modification time).
     void init();
     // True when the call has a contact on the band (ignoring case); an empty band is any band.
     bool hasWorkedBefore(QString const &call, QString const &band) const;
@@ -57,12 +59,15 @@ public:
     int contactCount() const { return log_.getCount(); }
     int workedCountryCount() const { return worked_.getWorkedCount(); }
     int countryCount() const { return worked_.getSize(); }
-    // Counts the changes of what the book answers: each init and each contact added.
+    // Counts the changes of what the book answers: each init that changed them and each contact
+    // added.
     quint64 revision() const { return revision_; }
     // The path of the country file that the last init read.
     QString const &countryFile() const { return countryFile_; }
     // How many times the country file was read.
     quint64 countryFileLoads() const { return countryFileLoads_; }
+    // How many times the whole ADIF log was read.
+    quint64 logFileLoads() const { return logFileLoads_; }
 
 private:
     struct CountryFileStamp
@@ -76,11 +81,14 @@ private:
     void _setAlreadyWorkedFromLog();
 
     CountryDat countries_;
-    CountriesWorked worked_;
+    CountriesWorked worked_;     // of the log's contacts and those added since
+    CountriesWorked fileWorked_; // of the log's contacts
     ADIF log_;
     DataDirectory dataDirectory_;
     QString countryFile_;
     quint64 revision_ = 0;
     quint64 countryFileLoads_ = 0;
+    quint64 logFileLoads_ = 0;
+    bool addedSinceInit_ = false;
     CountryFileStamp countryStamp_;
 };

@@ -163,6 +163,7 @@ TEST(ContactLogging, F5AndAddToLogReachEveryOutlet)
     ASSERT_GE(row, 0);
     w.ui->tableWidgetCalls->selectRow(row);
     ASSERT_EQ("K2XYZ", w.callsignSelected());
+    quint64 const logLoads = w.m_logBook->logFileLoads();
     ASSERT_TRUE(pressF5(w));
     // Prefilled from the selected station: call, grid, the report from its SNR, its start time.
     EXPECT_EQ("K2XYZ", field<QLineEdit>(w, "call")->text());
@@ -222,9 +223,10 @@ TEST(ContactLogging, F5AndAddToLogReachEveryOutlet)
     EXPECT_TRUE(
         kivora.ofType(12).front().value("fields").toObject().value("adif").toString().contains("<call:5>K2XYZ"));
 
-    // The log book was reloaded from the file; the contact's state is reset.
+    // The log book follows the file, from the appended record alone; the contact's state is reset.
     EXPECT_TRUE(w.m_logBook->hasWorkedBefore("K2XYZ", "20m"));
     EXPECT_EQ(2, w.m_logBook->contactCount());
+    EXPECT_EQ(logLoads, w.m_logBook->logFileLoads());
     EXPECT_FALSE(w.m_qsoStartTime.isValid());
     EXPECT_FALSE(w.m_callsignSelectedTime.contains("K2XYZ"));
     EXPECT_TRUE(w.callsignSelected().isEmpty()) << "both selections are cleared";

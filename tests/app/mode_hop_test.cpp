@@ -88,15 +88,18 @@ TEST(SubmodeSetup, ModeSwitchesReadTheCountryFileOnce)
     ClockWindow cw;
     auto &w = *cw.w;
     quint64 const loads = w.m_logBook->countryFileLoads();
+    quint64 const logLoads = w.m_logBook->logFileLoads();
     EXPECT_EQ(loads, 1u) << "at start";
+    EXPECT_EQ(logLoads, 1u) << "at start";
     for (int round = 0; round < 3; ++round)
         for (QAction *a : {w.ui->actionModeZELFast, w.ui->actionModeZELTurbo, w.ui->actionModeZELSlow,
                            w.ui->actionModeZELUltra, w.ui->actionModeZELNormal, w.ui->actionModeZELHB})
             a->trigger();
     EXPECT_EQ(w.m_nSubMode, Varicode::Normal);
     EXPECT_EQ(w.m_logBook->countryFileLoads(), loads);
+    EXPECT_EQ(w.m_logBook->logFileLoads(), logLoads) << "nor the log";
 
-    // The log itself is still read at each set-up: a contact appended to it counts at once.
+    // A contact another program appends to the log counts from the next set-up on.
     EXPECT_FALSE(w.m_logBook->hasWorkedBefore("G4ABC", ""));
     QFile log{QDir{cw.f.dataDir()}.absoluteFilePath("quorvex_log.adi")};
     bool const fresh = !log.exists();

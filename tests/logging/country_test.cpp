@@ -1,5 +1,6 @@
 // The country file reader and the log book over it: hand-made files for the format's corners,
 // Debian's cty.dat (with its cty.csv as the reference for every entity) for the real thing.
+#include "ADIF.h"
 #include "CountryDat.h"
 #include "LogBook.h"
 #include "logging_support.h"
@@ -8,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qvlogtest;
 
@@ -209,7 +213,7 @@ TEST_F(LogBookTest, CountryFileIsReadAgainOnlyWhenItChanged)
     EXPECT_EQ(346, book.countryCount());
     EXPECT_EQ(1, book.workedCountryCount());
 
-    // The log is still read at every init.
+    // A log that changed is read at the next init, the country file still not.
     writeFile(path("quorvex_log.adi"), "Quorvex ADIF Export<eoh>\n<call:5>K1ABC <band:3>20m <eor>\n"
                                        "<call:5>G4ABC <band:3>20m <eor>\n");
     book.init();
@@ -292,6 +296,155 @@ TEST_F(LogBookTest, WorkedBeforeDetailsAndCountries)
     country = "kept";
     book.match("", country, callWorked, countryWorked);
     EXPECT_EQ("kept", country);
+}
+
+// Everything a book answers about the calls, for comparing two books.
+QStringList answers(LogBook const &book, QStringList const &calls)
+{
+    QStringList out{
+        QStringLiteral("contacts %1, worked countries %2").arg(book.contactCount()).arg(book.workedCountryCount())};
+    for (auto const &call : calls) {
+        QString grid, date, name, comment, country;
+        bool const found = book.findCallDetails(call, grid, date, name, comment);
+        bool callWorked = false, countryWorked = false;
+        book.match(call, country, callWorked, countryWorked);
+        out << QStringList{call,
+                           QString::number(book.hasWorkedBefore(call, {})),
+                           QString::number(book.hasWorkedBefore(call, "20m")),
+                           QString::number(book.hasWorkedBefore(call, "40m")),
+                           QString::number(found),
+                           grid,
+                           date,
+                           name,
+                           comment,
+                           country,
+                           QString::number(callWorked),
+                           QString::number(countryWorked)}
+                   .join(u'|');
+    }
+    return out;
+}
+
+// Sets a file's access and modification times back to those of a stat taken before, to the
+// nanosecond: a change that a file system with a coarse clock would not show in them.
+void restoreTimes(QString const &path, struct stat const &before)
+{
+    timespec const times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0)) << path.toStdString();
+}
+
+struct stat statOf(QString const &path)
+{
+    struct stat st = {};
+    EXPECT_EQ(0, ::stat(QFile::encodeName(path).constData(), &st)) << path.toStdString();
+    return st;
+}
+
+// The log is read once and then kept as it changes: an init with the files as they were (every
+// mode set-up) reads nothing, records appended to it are read alone, and any other change reads
+// it whole, however little it shows in the file's size and times. After each step the book
+// answers exactly as one that reads the files afresh.
+TEST_F(LogBookTest, LogIsReadAgainOnlyWhenItChanged)
+{
+    QTemporaryDir other;
+    QString current = dir.path();
+    book.setDataDirectory([&] { return QDir(current); });
+    QString const log = path("quorvex_log.adi");
+    QDateTime const on = QDateTime::fromString("2024-03-05T09:05:07Z", Qt::ISODate);
+    auto record = [&](QString const &call, QString const &band, QString const &name) {
+        return ADIF::QSOToADIF(call, "IO91", "MFSK", "ZEL", "-10", "+05", on, on, band, "", name, "14.078000", "W9XY",
+                               "EN52", "", {});
+    };
+    auto logged = [&](QString const &call, QString const &band, QString const &name) {
+        ADIF writer; // as the log dialog appends a contact, then the fan-out adds it to the book
+        writer.init(log);
+        ASSERT_TRUE(writer.addQSOToFile(record(call, band, name)));
+        book.addAsWorked(call, band, "MFSK", "ZEL", "IO91", "20240305", name, "");
+    };
+    auto append = [&](QString const &to, QByteArray const &bytes) {
+        QFile f(to);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(bytes.size(), f.write(bytes));
+    };
+    // The same number of bytes written over the file in place, its times kept.
+    auto overwrite = [&](QByteArray const &from, QByteArray const &to) {
+        QByteArray bytes = readFile(log);
+        ASSERT_EQ(from.size(), to.size());
+        ASSERT_GE(bytes.indexOf(from), 0);
+        bytes.replace(bytes.indexOf(from), from.size(), to);
+        struct stat const before = statOf(log);
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(bytes.size(), f.write(bytes));
+        f.close();
+        restoreTimes(log, before);
+    };
+    // Another file of the same size and times put in the log's place.
+    auto replace = [&](QByteArray const &from, QByteArray const &to) {
+        QByteArray bytes = readFile(log);
+        ASSERT_EQ(from.size(), to.size());
+        ASSERT_GE(bytes.indexOf(from), 0);
+        bytes.replace(bytes.indexOf(from), from.size(), to);
+        struct stat const before = statOf(log);
+        ASSERT_TRUE(writeFile(log + ".new", bytes));
+        restoreTimes(log + ".new", before);
+        ASSERT_EQ(0, ::rename(QFile::encodeName(log + ".new").constData(), QFile::encodeName(log).constData()));
+    };
+
+    writeFile(log, ADIF::fileBytes({record("K1ABC", "20m", "Ann"), record("G4ABC", "40m", "Ann")}, true));
+    writeFile(other.filePath("quorvex_log.adi"), ADIF::fileBytes({record("VK2BBB", "20m", "Sue")}, true));
+    book.init();
+    ASSERT_EQ(1u, book.logFileLoads());
+    QStringList const calls = {"K1ABC", "G4ABC", "DL1XYZ", "JA1AAA", "VK2BBB", "W1AW"};
+
+    struct Case
+    {
+        char const *what;
+        std::function<void()> change;
+        quint64 wholeReads; // of the init after the change
+        char const *check;  // a call
+        bool worked20m;     // of that call after the change
+    };
+    Case const cases[] = {
+        {"a mode set-up", [] {}, 0, "K1ABC", true},
+        {"a contact logged", [&] { logged("G4ABC", "20m", "Bob"); }, 0, "G4ABC", true},
+        {"another program appends a record", [&] { append(log, "<call:6>DL1XYZ <band:3>20m <eor>\n"); }, 0, "DL1XYZ",
+         true},
+        {"a contact whose record was not written", [&] { book.addAsWorked("JA1AAA", "20m", "", "", "", "", "", ""); },
+         0, "JA1AAA", false},
+        {"a band edited in place, size and times kept", [&] { overwrite("<band:3>20m <eor>", "<band:3>40m <eor>"); }, 1,
+         "DL1XYZ", false},
+        {"another file of the same size and times put in place", [&] { replace("<call:5>K1ABC", "<call:4>W1AW "); }, 1,
+         "W1AW", true},
+        {"a record without its end, then the rest of it appended",
+         [&] {
+             append(log, "<call:6>JA1AAA <band:3>40m");
+             book.init();
+             append(log, " <name:3>Kei <eor>\n");
+         },
+         1, "JA1AAA", false},
+        {"a contact logged after that", [&] { logged("DL1XYZ", "20m", "Max"); }, 0, "DL1XYZ", true},
+        {"cut shorter", [&] { writeFile(log, ADIF::fileBytes({record("K1ABC", "20m", "Ann")}, true)); }, 1, "G4ABC",
+         false},
+        {"erased", [&] { QFile::remove(log); }, 1, "K1ABC", false},
+        {"a contact logged into a new log", [&] { logged("G4ABC", "20m", "Bob"); }, 1, "G4ABC", true},
+        {"another log chosen", [&] { current = other.path(); }, 1, "VK2BBB", true},
+        {"a mode set-up there", [] {}, 0, "G4ABC", false},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.what);
+        quint64 const before = book.logFileLoads();
+        c.change();
+        book.init();
+        EXPECT_EQ(before + c.wholeReads, book.logFileLoads());
+        EXPECT_EQ(c.worked20m, book.hasWorkedBefore(c.check, "20m"));
+        LogBook fresh{[&] { return QDir(current); }};
+        fresh.init();
+        EXPECT_EQ(answers(fresh, calls), answers(book, calls));
+        book.init(); // and the next mode set-up reads nothing
+        EXPECT_EQ(before + c.wholeReads, book.logFileLoads());
+        EXPECT_EQ(answers(fresh, calls), answers(book, calls));
+    }
 }
 
 TEST(CountriesWorked, OnlyCountriesOfTheFileCount)

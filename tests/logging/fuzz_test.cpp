@@ -102,6 +102,80 @@ TEST(LoggingFuzz, AdifReaderSurvivesAnyBytes)
     }
 }
 
+// Every contact of a table, call by call (in order) with its contacts most recent first.
+QStringList tableOf(ADIF const &adif)
+{
+    QStringList calls = adif.getUniqueCallList();
+    calls.sort();
+    QStringList out;
+    for (auto const &call : calls)
+        for (auto const &q : adif.find(call))
+            out << QStringList{q.call, q.band, q.mode, q.submode, q.grid, q.date, q.name, q.comment}.join(u'\x1f');
+    return out;
+}
+
+TEST(LoggingFuzz, AdifAppendReadAloneReadsAsTheWholeFile)
+{
+    // A log read, contacts added to the table, then more bytes appended to the file (mostly whole
+    // records, some of anything, cut anywhere): read again, the table is that of the whole file.
+    std::mt19937 rng{29106};
+    QString const alphabet = QStringLiteral("<>:eorEORhH0123456789 abcCALLNAME_\n\r\t,;") + QChar(0xE9);
+    QStringList const pieces = {"<eor>", "<EOR>",  "<eoh>", "<call:4>K9ZZ", "<name:3>Bob", "<comment:9>", ">", "<",
+                                "\n",    "<band:", ""};
+    QDateTime const on = QDateTime::fromString("2024-03-05T09:05:07Z", Qt::ISODate);
+    QTemporaryDir dir;
+    QString const path = dir.filePath("log.adi");
+    int appendsReadAlone = 0;
+    for (int round = 0; round < 3000; ++round) {
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>{0, n - 1}(rng); };
+        auto hostile = [&] {
+            QString v;
+            for (int i = pick(4); i > 0; --i)
+                v += pieces[pick(int(pieces.size()))] + randomText(rng, alphabet, 6);
+            return v;
+        };
+        QByteArray bytes = pick(4) ? QByteArray("Quorvex ADIF Export<eoh>\n") : QByteArray();
+        for (int r = pick(8); r >= 0; --r) {
+            if (pick(5) == 0) {
+                QByteArray raw = hostile().toUtf8();
+                if (pick(3) == 0)
+                    raw += char(0x80 + pick(0x80)); // not UTF-8
+                bytes += raw;
+            } else {
+                bytes += ADIF::fileBytes(
+                    {ADIF::QSOToADIF(QStringLiteral("K%1AB").arg(pick(4)), hostile(), "MFSK", "ZEL", "", "", on, on,
+                                     randomText(rng, "24m", 3), hostile(), hostile(), "14.078000", "", "", "", {})},
+                    false);
+            }
+        }
+        // Cut after a line end mostly, anywhere else sometimes.
+        qsizetype cut = std::uniform_int_distribution<qsizetype>{0, bytes.size()}(rng);
+        if (pick(4) != 0)
+            if (qsizetype const line = bytes.lastIndexOf('\n', cut - 1); line >= 0)
+                cut = line + 1;
+        SCOPED_TRACE(QString::fromLatin1(bytes.toPercentEncoding(" <>:\n")).toStdString() + " cut at " +
+                     std::to_string(cut));
+        ASSERT_TRUE(writeFile(path, bytes.first(cut)));
+        ADIF adif;
+        adif.refresh(path);
+        for (int i = pick(3); i > 0; --i)
+            adif.add(QStringLiteral("K%1AB").arg(pick(4)), "20m", "MFSK", "ZEL", "", "", "added", "");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(bytes.sliced(cut));
+        }
+        ADIF::Refresh const refreshed = adif.refresh(path);
+        appendsReadAlone += cut < bytes.size() && !refreshed.reloaded ? 1 : 0;
+        ADIF whole;
+        whole.init(path);
+        whole.load();
+        ASSERT_EQ(tableOf(whole), tableOf(adif));
+        ASSERT_EQ(whole.getCount(), adif.getCount());
+    }
+    EXPECT_GT(appendsReadAlone, 300); // the reads of appends alone were put to the test
+}
+
 TEST(LoggingFuzz, CountryFileReaderSurvivesAnyText)
 {
     std::mt19937 rng{29103};
