@@ -1,10 +1,13 @@
-// The ADIF log file, read at start for the worked-before look-ups: header, records, fields and
-// their counts, end markers. Input: the file's bytes.
+// The ADIF log file, read at start for the worked-before look-ups and again as it grows: header,
+// records, fields and their counts, end markers; what is appended read alone reads as in the
+// whole file. Input: the file's bytes.
 #include "ADIF.h"
 #include "fuzz_support.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 namespace {
 QString scratchFile()
@@ -12,18 +15,43 @@ QString scratchFile()
     static QTemporaryDir dir;
     return dir.filePath("log.adi");
 }
+
+// Every contact, call by call (in order) with its contacts most recent first.
+QStringList tableOf(ADIF const &adif)
+{
+    QStringList calls = adif.getUniqueCallList();
+    calls.sort();
+    QStringList out;
+    for (auto const &call : calls)
+        for (auto const &q : adif.find(call))
+            out << QStringList{q.call, q.band, q.mode, q.submode, q.grid, q.date, q.name, q.comment}.join(u'\x1f');
+    return out;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size)
 {
     if (size > 1 << 16)
         return 0;
+    // First the bytes up to the line end nearest the middle, read as the log book does; then the
+    // rest appended and the log read again: the table must be that of the whole file.
+    QByteArray const bytes = qvfuzz::bytes(data, size);
+    qsizetype cut = bytes.lastIndexOf('\n', bytes.size() / 2) + 1;
+    ADIF grown;
     {
         QFile file{scratchFile()};
         if (!file.open(QFile::WriteOnly | QFile::Truncate))
             return 0;
-        file.write(reinterpret_cast<char const *>(data), qint64(size));
+        file.write(bytes.first(cut));
     }
+    grown.refresh(scratchFile());
+    {
+        QFile file{scratchFile()};
+        if (!file.open(QFile::Append))
+            return 0;
+        file.write(bytes.sliced(cut));
+    }
+    grown.refresh(scratchFile());
     ADIF log;
     log.init(scratchFile());
     log.load();
@@ -33,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size
         log.match(call.toLower(), {});
     }
     log.getCount();
+    if (tableOf(grown) != tableOf(log))
+        std::abort();
     return 0;
 }
 
@@ -48,7 +78,9 @@ extern "C" void qv_fuzz_write_seeds(char const *folder)
     QList<QByteArray> const records{
         record("K1ABC", "20m", "ZEL", "", {}),
         record("DL1XYZ", "40m", "MFSK", "ZEL", {{"SRX", "008"}, {"PROP_MODE", ""}}),
-        record("JA1ZZZ/P", "20m", "ZEL", "", {{"NOTES", QString::fromUtf8("caf\xc3\xa9 \xc5\x81\xc3\xb3d\xc5\xba")}}),
+        record("JA1ZZZ/P", "20m", "ZEL", "",
+               {{"NOTES", QString::fromUtf8("caf\xc3\xa9 \xc5\x81\xc3\xb3"
+                                            "d\xc5\xba")}}),
     };
     qvfuzz::writeSeed(folder, "log1.adi", ADIF::fileBytes(records, true));
     // A log that earlier versions began in Latin-1, with records of this writer appended.
