@@ -72,9 +72,16 @@ void KIVORMessageMapper::handleFreeText(QString const &text, bool send)
     if (!handler)
         return;
     if (!ZEL::messageLengthFits(text.size())) {
-        qCWarning(kivor_mapper_zel) << "KIVORA: FreeText refused:" << ZEL::messageTooLongText(text.size());
+        // Said once per streak of refusals: a flood of long texts must not flood the log.
+        if (!tooLongWarned) {
+            tooLongWarned = true;
+            qCWarning(kivor_mapper_zel) << "KIVORA: FreeText refused:" << ZEL::messageTooLongText(text.size());
+        } else {
+            qCDebug(kivor_mapper_zel) << "KIVORA: FreeText refused:" << ZEL::messageTooLongText(text.size());
+        }
         return;
     }
+    tooLongWarned = false;
     // To send, the text only waits in the transmit queue: put into the compose box as well, it
     // would block the queue until the operator sent it by hand, and then go out twice.
     if (send && !text.isEmpty())

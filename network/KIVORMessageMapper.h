@@ -41,4 +41,5 @@ private slots:
 private:
     KIVORMessageClient *client;
     NetworkRequestHandler *handler;
+    bool tooLongWarned = false; // a free text was refused as too long since one was last accepted
 };

@@ -141,19 +141,26 @@ TEST_F(KivorMapper, FreeTextAndLocationBecomeApiRequestsOnlyWhenAccepted)
 }
 
 // A free text longer than a message can be is refused at the door, to send or to fill the box,
-// with a warning that says why; one of the longest length passes.
-TEST_F(KivorMapper, FreeTextLongerThanAMessageIsRefusedWithAWarning)
+// with a warning that says why; one of the longest length passes. A streak of refusals is warned
+// once, so a flood of them cannot flood the log; an accepted text ends the streak.
+TEST_F(KivorMapper, FreeTextLongerThanAMessageIsRefusedWithOneWarningPerStreak)
 {
     qvtest::LogCapture log;
     client->enable(true);
     QString const longest(ZEL::kMaxMessageLength, QLatin1Char('Q'));
     QString const tooLong = longest + QLatin1Char('Q');
-    for (bool send : {true, false})
-        ASSERT_TRUE(peer.send(cmd("freetext", {{"text", tooLong}, {"send", send}})));
-    ASSERT_TRUE(peer.send(cmd("freetext", {{"text", longest}, {"send", true}})));
+    struct Step
+    {
+        QString text;
+        bool send;
+    };
+    std::vector<Step> const steps{{tooLong, true},  {tooLong, false}, {tooLong, true}, {longest, true},
+                                  {tooLong, false}, {tooLong, true},  {longest, false}};
+    for (auto const &s : steps)
+        ASSERT_TRUE(peer.send(cmd("freetext", {{"text", s.text}, {"send", s.send}})));
     barrier(QStringLiteral("FN42"));
     using R = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(handler.requests, (R{{"send", longest}, {"STATION.SET_GRID", "FN42"}}));
+    EXPECT_EQ(handler.requests, (R{{"send", longest}, {"TX.SET_TEXT", longest}, {"STATION.SET_GRID", "FN42"}}));
     EXPECT_EQ(log.count(ZEL::messageTooLongText(tooLong.size()), QStringLiteral("kivor.mapper.zel"), QtWarningMsg), 2)
         << log.all().toStdString();
 }
