@@ -3,6 +3,7 @@
 #include "FrequencyLineEdit.h"
 #include "IARURegions.h"
 #include "Modes.h"
+#include "qt_helpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@ FrequencyDialog::FrequencyDialog(IARURegions *regions, Modes *modes, QWidget *pa
       frequency_line_edit_{new FrequencyLineEdit{this}}, description_line_edit_{new QLineEdit{this}}
 {
     setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + tr("Add Frequency"));
+    keepTitleWhole(this);
     region_combo_box_->setObjectName(QStringLiteral("region_combo_box"));
     mode_combo_box_->setObjectName(QStringLiteral("mode_combo_box"));
     frequency_line_edit_->setObjectName(QStringLiteral("frequency_line_edit"));

@@ -1,5 +1,7 @@
 #include "NameDialog.h"
 
+#include "qt_helpers.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,6 +17,7 @@ NameDialog::NameDialog(QString const &current_name, QStringList const &names_in_
       button_box_{new QDialogButtonBox{QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this}}
 {
     setWindowTitle(tr("New Configuration Name"));
+    keepTitleWhole(this);
     name_line_edit_->setObjectName(QStringLiteral("name_line_edit"));
     name_line_edit_->setValidator(
         new QRegularExpressionValidator{QRegularExpression{QStringLiteral("[^/\\\\]+")}, name_line_edit_});
@@ -42,6 +45,7 @@ ExistingNameDialog::ExistingNameDialog(QStringList const &names, QWidget *parent
     : QDialog{parent}, name_combo_box_{new QComboBox{this}}
 {
     setWindowTitle(tr("Configuration to Clone From"));
+    keepTitleWhole(this);
     name_combo_box_->setObjectName(QStringLiteral("name_combo_box"));
     name_combo_box_->addItems(names);
     name_combo_box_->setCurrentIndex(names.isEmpty() ? -1 : 0);

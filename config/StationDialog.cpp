@@ -2,6 +2,7 @@
 
 #include "Bands.h"
 #include "FrequencyLineEdit.h"
+#include "qt_helpers.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -20,6 +21,7 @@ StationDialog::StationDialog(Bands const *bands, QWidget *parent)
                                                                                                    new QLineEdit{this}}
 {
     setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + tr("Add Schedule"));
+    keepTitleWhole(this);
     frequency_line_edit_->setObjectName(QStringLiteral("frequency_line_edit"));
     switch_at_time_edit_->setObjectName(QStringLiteral("switch_at_time_edit"));
     switch_until_time_edit_->setObjectName(QStringLiteral("switch_until_time_edit"));

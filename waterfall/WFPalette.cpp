@@ -122,6 +122,7 @@ Designer::Designer(Palette::Colours const &colours, QWidget *parent)
     : QDialog{parent}, ui_{new Ui_wf_palette_design_dialog}, colours_{colours}, context_menu_{new QMenu{this}}
 {
     ui_->setupUi(this);
+    keepTitleWhole(this);
     auto *import_button = ui_->button_box->addButton(tr("&Import..."), QDialogButtonBox::ActionRole);
     connect(import_button, &QPushButton::clicked, this, &Designer::import_palette);
     auto *export_button = ui_->button_box->addButton(tr("&Export..."), QDialogButtonBox::ActionRole);

@@ -1,6 +1,7 @@
 #include "ZELMessageBox.h"
 
 #include "Version.h"
+#include "qt_helpers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -18,18 +19,11 @@ ZELMessageBox::ZELMessageBox(Icon icon, QString const &text, StandardButtons but
     : QMessageBox{icon, QCoreApplication::applicationName(), text, buttons, parent, flags}
 {}
 
-namespace {
-// A title bar's icon, buttons and padding beside the title.
-constexpr int kTitleBarRoom = 160;
-} // namespace
-
 void ZELMessageBox::showEvent(QShowEvent *event)
 {
     // The box sizes itself to its layout when it shows: the button row holds the room.
     if (auto *buttons = findChild<QDialogButtonBox *>()) {
-        QFont bold = font();
-        bold.setBold(true);
-        int const title = QFontMetrics{bold}.horizontalAdvance(windowTitle()) + kTitleBarRoom;
+        int const title = titleBarWidth(this);
         QMargins const margins = layout() ? layout()->contentsMargins() : QMargins{};
         buttons->setMinimumWidth(0); // back to what the buttons themselves need
         buttons->setMinimumWidth(

@@ -1,9 +1,11 @@
 #include "qt_helpers.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QSaveFile>
 #include <QStyle>
 #include <QWidget>
@@ -165,6 +167,34 @@ QString moveAside(QString const &path)
         target = base + QLatin1Char('-') + QString::number(n);
     return QFile::rename(path, target) ? target : QString{};
 }
+
+namespace {
+// A title bar's icon, buttons and padding beside the title.
+constexpr int kTitleBarRoom = 160;
+
+// Widens its window as it shows, before it is placed and mapped.
+class TitleWidth final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *window = qobject_cast<QWidget *>(watched); window && event->type() == QEvent::Show)
+            if (int const need = titleBarWidth(window); window->width() < need)
+                window->resize(need, window->height());
+        return false;
+    }
+};
+} // namespace
+
+int titleBarWidth(QWidget const *window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    return QFontMetrics{bold}.horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+}
+
+void keepTitleWhole(QWidget *window) { window->installEventFilter(new TitleWidth{window}); }
 
 QMargins frameMarginsOrGuess(QWidget const *window)
 {

@@ -43,6 +43,13 @@ QString moveAside(QString const &path);
 // The name under which a copy of a file as found is kept: "<path>.bak-<UTC yyyyMMddTHHmmssZ>".
 QString keptCopyName(QString const &path);
 
+// The width a window manager's title bar takes for a window's whole title: the title in bold
+// beside the bar's icon and buttons.
+int titleBarWidth(QWidget const *window);
+// From then on the window shows at least titleBarWidth wide, so that its title shows whole;
+// the operator may still make it narrower.
+void keepTitleWhole(QWidget *window);
+
 // The frame a window manager draws around a top-level widget; a typical one until the widget
 // has been shown and the real frame is known.
 QMargins frameMarginsOrGuess(QWidget const *window);

@@ -248,6 +248,15 @@ QStringList cutTexts(QWidget const *root)
     return cut;
 }
 
+// The width a window manager's title bar needs for the window's whole title: the title in bold
+// beside the bar's icon and buttons.
+int titleBarNeed(QWidget const *window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    return QFontMetrics{bold}.horizontalAdvance(window->windowTitle()) + 120;
+}
+
 // A first start (no stored layout), shown as the program shows it: the window fits the screen,
 // centred. The top bar shows its clock, callsign and mode from the start (the layout is made by
 // them), none of its texts cut. Where the screen has the room, the band activity, call activity
@@ -465,9 +474,9 @@ TEST(WindowScreens, SettingsDialogFitsOnEveryPage)
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
-// The main window's other dialogs fit the screen too, each with its texts whole: the About box,
-// the log dialog, the box a message is stored or answered in, the frequency and station editors,
-// the configuration name dialogs, the palette designer and a message box.
+// The main window's other dialogs fit the screen too, each with its texts and its title whole:
+// the About box, the log dialog, the box a message is stored or answered in, the frequency and
+// station editors, the configuration name dialogs, the palette designer and a message box.
 TEST(WindowScreens, OtherDialogsFit)
 {
     WindowFixture f;
@@ -526,6 +535,8 @@ TEST(WindowScreens, OtherDialogsFit)
         qvtest::saveScreenshot(dialog, QStringLiteral("%1_x%2").arg(QLatin1String(c.name), scale));
         expectFits(dialog, c.name);
         EXPECT_TRUE(cutTexts(dialog).isEmpty()) << cutTexts(dialog).join(", ").toStdString();
+        EXPECT_GE(dialog->frameGeometry().width(), titleBarNeed(dialog))
+            << "title cut: " << dialog->windowTitle().toStdString();
         if (auto const *text = dialog->findChild<QLabel *>("labelTxt"); qobject_cast<CAboutDlg *>(dialog))
             EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the about text is cut";
         dialog->hide();
