@@ -115,7 +115,10 @@ DXLabSuiteCommanderTransceiver::DXLabSuiteCommanderTransceiver(std::unique_ptr<T
                                                                QString const &server, bool use_cat_ptt,
                                                                int poll_interval, QObject *parent)
     : PollingTransceiver{poll_interval, parent}, ptt_rig{std::move(ptt)}, cat_ptt{use_cat_ptt}, server_text{server}
-{}
+{
+    if (!server_text.trimmed().isEmpty())
+        set_connection(tr("rig at %1").arg(server_text.trimmed()));
+}
 
 DXLabSuiteCommanderTransceiver::~DXLabSuiteCommanderTransceiver() = default;
 
@@ -123,6 +126,7 @@ void DXLabSuiteCommanderTransceiver::connect_to_server()
 {
     auto const server = network_server_lookup(server_text, 52002u, QHostAddress{QHostAddress::LocalHost},
                                               QAbstractSocket::IPv4Protocol);
+    set_connection(tr("rig at %1").arg(network_server_text(server)));
     if (!socket) {
         socket = new QTcpSocket{this};
     }

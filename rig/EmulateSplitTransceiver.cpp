@@ -1,5 +1,7 @@
 #include "EmulateSplitTransceiver.h"
 
+#include "TransceiverBase.h"
+
 #include <QCoreApplication>
 
 Q_LOGGING_CATEGORY(emulatesplittransceiver_zel, "emulatesplittransceiver.zel", QtWarningMsg)
@@ -37,8 +39,11 @@ void EmulateSplitTransceiver::handle_update(TransceiverState const &state, unsig
 {
     qCDebug(emulatesplittransceiver_zel) << "EmulateSplitTransceiver::handle_update: from wrapped:" << state;
     if (TransceiverState::on == state.split) {
-        Q_EMIT failure(
-            QCoreApplication::translate("Transceiver", "Emulated split mode requires rig to be in simplex mode"));
+        QString reason =
+            QCoreApplication::translate("Transceiver", "Emulated split mode requires rig to be in simplex mode");
+        if (auto const *rig = qobject_cast<TransceiverBase const *>(wrapped.get()))
+            reason = rig->with_connection(reason);
+        Q_EMIT failure(reason);
         return;
     }
     auto view = state;

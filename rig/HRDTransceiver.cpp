@@ -75,7 +75,10 @@ HRDTransceiver::HRDTransceiver(std::unique_ptr<TransceiverBase> ptt, QString con
                                RigParams::TXAudioSource source, int poll_interval, QObject *parent)
     : PollingTransceiver{poll_interval, parent}, ptt_rig{std::move(ptt)}, cat_ptt{use_cat_ptt}, audio_source{source},
       server_text{server}
-{}
+{
+    if (!server_text.trimmed().isEmpty())
+        set_connection(tr("rig at %1").arg(server_text.trimmed()));
+}
 
 HRDTransceiver::~HRDTransceiver() = default;
 
@@ -100,6 +103,7 @@ int HRDTransceiver::do_start()
 
     auto const server = network_server_lookup(server_text, 7809u, QHostAddress{QHostAddress::LocalHost},
                                               QAbstractSocket::AnyIPProtocol);
+    set_connection(tr("rig at %1").arg(network_server_text(server)));
     connect_to_server(server.first, server.second);
     if (Protocol::none == protocol) {
         // Binary framing first; a server that does not answer it is spoken to in text.

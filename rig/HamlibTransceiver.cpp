@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <clocale>
 #include <cmath>
@@ -201,6 +202,7 @@ HamlibTransceiver::HamlibTransceiver(RigParams::PTTMethod ptt_type, QString cons
         set_conf("ptt_type", RigParams::PTT_method_DTR == ptt_type ? "DTR" : "RTS");
         break;
     }
+    name_connection();
 }
 
 HamlibTransceiver::HamlibTransceiver(int model_number, RigParams::ParameterPack const &params, QObject *parent)
@@ -289,6 +291,20 @@ HamlibTransceiver::HamlibTransceiver(int model_number, RigParams::ParameterPack 
     }
 
     set_conf("no_xchg", "1");
+    name_connection();
+}
+
+void HamlibTransceiver::name_connection()
+{
+    auto const &state = rig_->state;
+    QString const rig = dummy_rig_ ? QString{} : QString::fromLocal8Bit(state.rigport.pathname).trimmed();
+    QString const ptt = QString::fromLocal8Bit(state.pttport.pathname).trimmed();
+    QStringList parts;
+    if (!rig.isEmpty())
+        parts << tr("rig at %1").arg(rig);
+    if (!ptt.isEmpty() && ptt != rig)
+        parts << tr("PTT at %1").arg(ptt);
+    set_connection(parts.isEmpty() ? tr("no rig connection") : parts.join(QStringLiteral(", ")));
 }
 
 HamlibTransceiver::~HamlibTransceiver() = default;
@@ -510,10 +526,8 @@ int HamlibTransceiver::do_start()
     CAT_TRACE(QString::fromLatin1(rig_->caps->mfg_name).trimmed()
               << QString::fromLatin1(rig_->caps->model_name).trimmed());
 
-    // The failure names where the rig was looked for (a serial or USB port, a host and port).
-    QString const where = QString::fromLocal8Bit(rig_->state.rigport.pathname).trimmed();
-    error_check(rig_open(rig_.get()),
-                where.isEmpty() ? tr("opening connection to rig") : tr("opening connection to rig at %1").arg(where));
+    // The failure names where the rig was looked for, as every failure does (name_connection ()).
+    error_check(rig_open(rig_.get()), tr("opening connection to rig"));
 
     ab_vfo_only_ = false;
     vfos_swapped_ = false;

@@ -64,6 +64,8 @@ private:
     void poll() override;
 
     void load_user_settings();
+    // Names the rig's port (a serial or USB port, a host and port) and a PTT line of its own.
+    void name_connection();
     vfo_t first_vfo() const;
     vfo_t second_vfo() const;
     Frequency read_frequency(vfo_t, QString const &doing);

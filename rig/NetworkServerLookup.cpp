@@ -70,3 +70,11 @@ std::pair<QHostAddress, quint16> network_server_lookup(QString query, quint16 de
     }
     throw std::runtime_error{"network server lookup error: no suitable host address found"};
 }
+
+QString network_server_text(std::pair<QHostAddress, quint16> const &server)
+{
+    auto const host = server.first.toString();
+    return QAbstractSocket::IPv6Protocol == server.first.protocol()
+               ? QStringLiteral("[%1]:%2").arg(host).arg(server.second)
+               : QStringLiteral("%1:%2").arg(host).arg(server.second);
+}

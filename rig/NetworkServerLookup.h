@@ -17,4 +17,7 @@ network_server_lookup(QString query, quint16 default_service_port,
                       QHostAddress default_host_address = QHostAddress{QHostAddress::LocalHost},
                       QAbstractSocket::NetworkLayerProtocol required_protocol = QAbstractSocket::AnyIPProtocol);
 
+// "host:port" of a looked-up server, an IPv6 address in brackets.
+QString network_server_text(std::pair<QHostAddress, quint16> const &server);
+
 #endif

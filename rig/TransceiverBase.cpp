@@ -181,9 +181,19 @@ void TransceiverBase::shutdown()
     requested.online = false;
 }
 
+QString TransceiverBase::with_connection(QString const &reason) const
+{
+    if (connection_.isEmpty())
+        return reason;
+    QString text = reason;
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1); // some reasons end with a line break
+    return QStringLiteral("%1 (%2)").arg(text, connection_);
+}
+
 void TransceiverBase::offline(QString const &reason)
 {
-    Q_EMIT failure(reason);
+    Q_EMIT failure(with_connection(reason));
     try {
         shutdown();
     } catch (...) {

@@ -35,6 +35,10 @@ public:
     // The state the rig is known to be in (what the update_* callbacks recorded).
     TransceiverState const &state() const { return actual; }
 
+    // The reason of a failure with what the rig is reached through named after it, as every
+    // failure the rig reports is ("... (rig at 127.0.0.1:4532)").
+    QString with_connection(QString const &reason) const;
+
     void start(unsigned sequence_number) noexcept override final;
     void set(TransceiverState const &, unsigned sequence_number) noexcept override final;
     void stop() noexcept override final;
@@ -84,7 +88,11 @@ protected:
     void startup();
     // Releases PTT and split (when online), closes the rig and goes offline.
     void shutdown();
-    // Reports a failure and shuts down, swallowing any further error.
+    // What the rig is reached through: "rig at 127.0.0.1:4532", "rig at /dev/ttyUSB0", "no rig
+    // connection"; empty (the default) names nothing.
+    void set_connection(QString const &text) { connection_ = text; }
+
+    // Reports a failure, with the connection, and shuts down, swallowing any further error.
     void offline(QString const &reason);
     // Emits update (actual, last_sequence_number) when forced, or when do_pre_update () allows it
     // and the actual state differs from the last one reported.
@@ -97,6 +105,7 @@ private:
     TransceiverState actual;
     TransceiverState last;
     unsigned last_sequence_number{0};
+    QString connection_;
 };
 
 // Comparing a zero-terminated UTF-8 text with a QString (case-sensitive) is QString's own

@@ -197,6 +197,30 @@ TEST(RigStateMachine, FailingStartReportsAndStaysOffline)
     EXPECT_FALSE(rig.updates.last().state.online);
 }
 
+// A failure is reported with what the rig is reached through, when the rig names it.
+TEST(RigStateMachine, FailureNamesTheConnection)
+{
+    struct Case
+    {
+        QString connection;
+        QString text;
+        QString reason;
+    };
+    Case const cases[]{
+        {"", "no such port", "no such port"},
+        {"rig at /dev/ttyS0", "no such port", "no such port (rig at /dev/ttyS0)"},
+        {"rig at 127.0.0.1:52002", "reply failed\n", "reply failed (rig at 127.0.0.1:52002)"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        MachineRig rig;
+        rig.set_connection(c.connection);
+        rig.fail_in("do_start", Throw::rig_error, c.text);
+        rig.start(1);
+        EXPECT_EQ(QStringList{c.reason}, rig.failures);
+    }
+}
+
 TEST(RigStateMachine, FailingCloseStillLeavesRigOffline)
 {
     StartedRig rig;

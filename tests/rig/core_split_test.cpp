@@ -106,6 +106,11 @@ TEST(EmulateSplit, RigInSplitIsAFailureEachTime)
     ASSERT_EQ(2, e.failures.size());
     EXPECT_EQ("Emulated split mode requires rig to be in simplex mode", e.failures[0]);
     EXPECT_EQ(e.failures[0], e.failures[1]);
+    // named with the rig's connection, as the rig's own failures are
+    e.rig->set_connection("rig at 127.0.0.1:4532");
+    e.wrapper->set(split_request(14075000, 0, false, State::off), 3);
+    ASSERT_EQ(3, e.failures.size());
+    EXPECT_EQ("Emulated split mode requires rig to be in simplex mode (rig at 127.0.0.1:4532)", e.failures[2]);
 }
 
 TEST(EmulateSplit, ForwardsFinishedAndRigFailures)

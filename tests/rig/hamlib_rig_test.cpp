@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <hamlib/rig.h>
 #include <memory>
@@ -221,7 +222,8 @@ TEST(HamlibDummy, PttOnlyObjectFailureIsReported)
     run.start(1);
     ASSERT_TRUE(qvtest::waitFor([&] { return !run.failures.isEmpty(); }));
     EXPECT_TRUE(run.failures[0].startsWith("Hamlib error: ")) << run.failures[0].toStdString();
-    EXPECT_TRUE(run.failures[0].endsWith(" while opening connection to rig")) << run.failures[0].toStdString();
+    EXPECT_TRUE(run.failures[0].endsWith(" while opening connection to rig (PTT at /nonexistent/ttyQV0)"))
+        << run.failures[0].toStdString();
     EXPECT_FALSE(run.actual().online);
 }
 
@@ -369,6 +371,58 @@ TEST(HamlibNetwork, UnreachableRigNamesHostAndPort)
     ASSERT_TRUE(qvtest::waitFor([&] { return !run.failures.isEmpty(); }, 60000));
     EXPECT_TRUE(run.failures[0].contains(QStringLiteral("127.0.0.1:%1").arg(port))) << run.failures[0].toStdString();
     EXPECT_FALSE(run.actual().online);
+}
+
+// Every failure names what the rig is reached through, whatever failed and when: a network rig
+// its host and port, a serial rig its port (a PTT-only object names its line, above).
+TEST(HamlibFailures, NameTheRigsConnection)
+{
+    if (qvtest::RigDaemon::program().isEmpty())
+        GTEST_SKIP() << "rigctld not installed";
+    load_backends();
+    qvtest::ConfigHome config; // polls read the daemon, not a cache
+    ASSERT_TRUE(config.write("hamlib_settings.json", R"({"config": {"cache_timeout": 0}})"));
+    qvtest::RigDaemon refusing{RIG_MODEL_DUMMY}; // its rig keys no PTT
+    qvtest::RigDaemon leaving{RIG_MODEL_DUMMY};
+    ASSERT_TRUE(refusing.listening() && leaving.listening()) << refusing.log().toStdString();
+    auto const at = [](quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); };
+    auto serial = [] {
+        Params p;
+        p.serial_port = "/nonexistent/ttyQV1";
+        p.ptt_type = RigParams::PTT_method_CAT;
+        return p;
+    };
+    struct Case
+    {
+        char const *what;
+        std::function<std::unique_ptr<TransceiverBase>()> make;
+        std::function<void(RigRunner &)> then; // after the start
+        QString where;
+    };
+    Case const cases[] = {
+        {"PTT refused",
+         [&] { return std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, network_params(refusing.port())); },
+         [](RigRunner &run) { run.set(request(14074000, 0, Transceiver::UNK, true), 2); }, at(refusing.port())},
+        {"rig gone at a poll",
+         [&] { return std::make_unique<HamlibTransceiver>(RIG_MODEL_NETRIGCTL, network_params(leaving.port())); },
+         [&](RigRunner &run) {
+             leaving.stop();
+             run.tick();
+         },
+         at(leaving.port())},
+        {"serial port missing", [&] { return std::make_unique<HamlibTransceiver>(RIG_MODEL_IC7300, serial()); },
+         [](RigRunner &) {}, "/nonexistent/ttyQV1"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.what);
+        RigRunner run{c.make()};
+        run.start(1);
+        run.wait_update(1);
+        c.then(run);
+        ASSERT_TRUE(qvtest::waitFor([&] { return !run.failures.isEmpty(); }, 60000));
+        EXPECT_TRUE(run.failures[0].startsWith("Hamlib error: ")) << run.failures[0].toStdString();
+        EXPECT_TRUE(run.failures[0].contains(c.where)) << run.failures[0].toStdString();
+    }
 }
 
 TEST_F(HamlibNoVfoDaemon, StartsAndTunesWithoutVfoQueries)

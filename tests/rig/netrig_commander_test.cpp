@@ -56,6 +56,12 @@ protected:
     }
     void TearDown() override { DXLabSuiteCommanderTransceiver::set_timing({}); }
 
+    // A failure as the rig reports it: the reason, then the host and port it talks to.
+    QString at_fake(QString const &reason) const
+    {
+        return QStringLiteral("%1 (rig at %2)").arg(reason, fake.server_text());
+    }
+
     std::unique_ptr<CommanderProbe> make(bool cat_ptt = true, std::unique_ptr<TransceiverBase> ptt = {})
     {
         auto rig = std::make_unique<CommanderProbe>(std::move(ptt), fake.server_text(), cat_ptt, 0);
@@ -454,7 +460,7 @@ TEST_F(CommanderTest, PttNotConfirmedWithinOneSecond)
     DriftingDateTime::setSystemClockForTesting({});
     EXPECT_GE(now->load() - start, 1000);
     ASSERT_EQ(1u, rec.failures.size());
-    EXPECT_EQ("DX Lab Suite Commander rig did not respond to PTT: ON", rec.failures[0]);
+    EXPECT_EQ(at_fake("DX Lab Suite Commander rig did not respond to PTT: ON"), rec.failures[0]);
     // The update sent while the error unwinds carries PTT off and the previous number.
     bool found = false;
     for (auto const &[s, n] : rec.updates)
@@ -475,7 +481,7 @@ TEST_F(CommanderTest, PttWaitRunsOnTheProgramClock)
     DriftingDateTime::setSystemClockForTesting([now] { return now->fetch_add(2000); });
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
     DriftingDateTime::setSystemClockForTesting({});
-    EXPECT_EQ("DX Lab Suite Commander rig did not respond to PTT: ON", rec.last_failure());
+    EXPECT_EQ(at_fake("DX Lab Suite Commander rig did not respond to PTT: ON"), rec.last_failure());
     EXPECT_EQ(0, fake.status_requests());
 }
 
@@ -490,7 +496,7 @@ TEST_F(CommanderTest, BadTxStatusRaises)
         };
     });
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
-    EXPECT_EQ("DX Lab Suite Commander sent an unrecognised TX state: on", rec.last_failure());
+    EXPECT_EQ(at_fake("DX Lab Suite Commander sent an unrecognised TX state: on"), rec.last_failure());
 }
 
 TEST_F(CommanderTest, PttThroughPttRig)
@@ -515,7 +521,7 @@ TEST_F(CommanderTest, PttRigFailuresAreSeen)
         ptt->fail_start = true;
         auto rig = make(false, std::move(ptt));
         rig->start(1);
-        EXPECT_EQ("PTT port cannot be opened", rec.last_failure());
+        EXPECT_EQ(at_fake("PTT port cannot be opened"), rec.last_failure());
         EXPECT_FALSE(rig->state().online);
     }
     rec = {};
@@ -524,7 +530,7 @@ TEST_F(CommanderTest, PttRigFailuresAreSeen)
     auto rig = started(false, std::move(ptt));
     ptt_rig->fail_ptt = true;
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 2);
-    EXPECT_EQ("PTT line did not switch", rec.last_failure());
+    EXPECT_EQ(at_fake("PTT line did not switch"), rec.last_failure());
     EXPECT_FALSE(rig->state().ptt);
     EXPECT_FALSE(rig->state().online);
 }
@@ -621,7 +627,7 @@ TEST_F(CommanderTest, StartFailures)
         });
         auto rig = make();
         rig->start(1);
-        EXPECT_EQ(c.error, rec.last_failure().toStdString());
+        EXPECT_EQ(at_fake(QString::fromStdString(c.error)).toStdString(), rec.last_failure().toStdString());
         EXPECT_FALSE(rig->state().online);
     }
 }
@@ -637,11 +643,13 @@ TEST_F(CommanderTest, NoServer)
     rig->start(1);
     EXPECT_TRUE(rec.last_failure().startsWith("Failed to connect to DX Lab Suite Commander\n"))
         << rec.last_failure().toStdString();
+    EXPECT_TRUE(rec.last_failure().endsWith(QStringLiteral(" (rig at 127.0.0.1:%1)").arg(port)))
+        << rec.last_failure().toStdString();
     rec = {};
     auto v6 = std::make_unique<CommanderProbe>(nullptr, QStringLiteral("[::1]:52002"), true, 0);
     rec.attach(v6.get());
     v6->start(1);
-    EXPECT_EQ("network server lookup error: no suitable host address found", rec.last_failure());
+    EXPECT_EQ("network server lookup error: no suitable host address found (rig at [::1]:52002)", rec.last_failure());
 }
 
 TEST_F(CommanderTest, PollTimerReportsChanges)

@@ -42,6 +42,12 @@ protected:
     }
     void TearDown() override { HRDTransceiver::set_timing({}); }
 
+    // A failure as the rig reports it: the reason, then the host and port it talks to.
+    QString at_fake(QString const &reason) const
+    {
+        return QStringLiteral("%1 (rig at %2)").arg(reason, fake.server_text());
+    }
+
     std::unique_ptr<HrdProbe> make(bool cat_ptt = true,
                                    RigParams::TXAudioSource source = RigParams::TX_audio_source_front,
                                    std::unique_ptr<TransceiverBase> ptt = {})
@@ -299,7 +305,7 @@ TEST_F(HrdTest, RadioCheckPrefixesTheCurrentRadio)
     panel([](auto &p) { p.current_radio = "Other rig"; });
     fake.clear_log();
     rig->set(rig_request(7075000), 3);
-    EXPECT_EQ("Ham Radio Deluxe: rig has disappeared or changed", rec.last_failure());
+    EXPECT_EQ(at_fake("Ham Radio Deluxe: rig has disappeared or changed"), rec.last_failure());
     EXPECT_EQ(QStringList{"[2] get radio"}, fake.settled_log().mid(0, 1));
     for (auto const &c : fake.settled_log())
         EXPECT_FALSE(c.contains("7075000")) << c.toStdString();
@@ -316,7 +322,7 @@ TEST_F(HrdTest, SimpleCommandNeedsExactOk)
         };
     });
     rig->set(rig_request(7074000), 2);
-    EXPECT_EQ("Ham Radio Deluxe didn't respond to command \"set frequency-hz 7074000\" as expected",
+    EXPECT_EQ(at_fake("Ham Radio Deluxe didn't respond to command \"set frequency-hz 7074000\" as expected"),
               rec.last_failure());
     EXPECT_FALSE(rig->state().online);
 }
@@ -339,7 +345,7 @@ TEST_F(HrdTest, NoRigFound)
         rec = {};
         auto rig = make();
         rig->start(1);
-        EXPECT_EQ("Ham Radio Deluxe: no rig found", rec.last_failure()) << c.command.toStdString();
+        EXPECT_EQ(at_fake("Ham Radio Deluxe: no rig found"), rec.last_failure()) << c.command.toStdString();
     }
 }
 
@@ -753,7 +759,7 @@ TEST_F(HrdTest, KeyingWithoutPttButtonFailsReleaseStaysSilent)
     EXPECT_TRUE(rec.failures.empty());
     rig->start(2);
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 3);
-    EXPECT_EQ("Ham Radio Deluxe: button not available", rec.last_failure());
+    EXPECT_EQ(at_fake("Ham Radio Deluxe: button not available"), rec.last_failure());
     EXPECT_FALSE(rig->state().ptt);
 }
 
@@ -768,7 +774,7 @@ TEST_F(HrdTest, PttThroughPttRig)
     EXPECT_TRUE(commands().filter("TX").isEmpty());
     ptt_rig->fail_ptt = true;
     rig->set(rig_request(14074000, 0, Transceiver::UNK, true), 4);
-    EXPECT_EQ("PTT line did not switch", rec.last_failure());
+    EXPECT_EQ(at_fake("PTT line did not switch"), rec.last_failure());
     EXPECT_FALSE(rig->state().online);
 
     rec = {};
@@ -776,7 +782,7 @@ TEST_F(HrdTest, PttThroughPttRig)
     failing->fail_start = true;
     auto other = make(false, RigParams::TX_audio_source_front, std::move(failing));
     other->start(1);
-    EXPECT_EQ("PTT port cannot be opened", rec.last_failure());
+    EXPECT_EQ(at_fake("PTT port cannot be opened"), rec.last_failure());
 }
 
 TEST_F(HrdTest, SingleVfoPollWhileTransmitting)
@@ -855,7 +861,7 @@ TEST_F(HrdTest, PollTimerTakesRigOfflineOnError)
     ASSERT_TRUE(rec.failures.empty());
     panel([](auto &p) { p.current_radio = "Gone"; });
     EXPECT_TRUE(qvtest::waitFor([&] { return !rec.failures.empty(); }));
-    EXPECT_EQ("Ham Radio Deluxe: rig has disappeared or changed", rec.last_failure());
+    EXPECT_EQ(at_fake("Ham Radio Deluxe: rig has disappeared or changed"), rec.last_failure());
     EXPECT_FALSE(rig->state().online);
 }
 

@@ -42,6 +42,7 @@ class RecordingRig : public Base
 public:
     using Frequency = Radio::Frequency;
     using MODE = Transceiver::MODE;
+    using Base::set_connection;
 
     template <typename... Args>
     explicit RecordingRig(Args &&...args) : Base{std::forward<Args>(args)...}
