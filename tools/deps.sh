@@ -8,7 +8,7 @@ QV_PACKAGES=(
   libhamlib-dev libhamlib-utils
   libfftw3-dev libeigen3-dev libboost-dev libsqlite3-dev sqlite3 libgtest-dev
   python3
-  xvfb xauth xdotool pulseaudio pulseaudio-utils
+  xvfb xauth xdotool x11-utils openbox pulseaudio pulseaudio-utils
   hamradio-files geographiclib-tools nodejs
   python3-pyqt6 tshark
   fonts-dejavu-core

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 NoticeQueue::NoticeQueue(QWidget *anchor) : QObject{anchor}, anchor_{anchor}
 {
@@ -47,6 +48,8 @@ void NoticeQueue::showNext()
     Notice notice = std::move(queue_.front());
     queue_.pop_front();
     QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->windowHandle() && !modal->windowHandle()->isExposed())
+        modal = nullptr; // the box goes over it once it is on the screen (rehome)
     QWidget *parent = modal ? modal : anchor_.data();
     auto *box = new ZELMessageBox{notice.icon, notice.text, QMessageBox::Ok, parent,
                                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint};
@@ -97,6 +100,17 @@ void NoticeQueue::rehome(QWidget const *leaving)
     QWidget *modal = QApplication::activeModalWidget();
     if (modal == box || modal == leaving || (modal && !modal->isVisible()))
         modal = nullptr;
+    // Over the dialog only once the dialog is on the screen: a window manager may stack the dialog
+    // above a box that it put on the screen first, and hide the box behind it.
+    if (QWindow *dialog = modal ? modal->windowHandle() : nullptr; dialog && !dialog->isExposed()) {
+        if (awaited_ != dialog) {
+            if (awaited_)
+                awaited_->removeEventFilter(this);
+            awaited_ = dialog;
+            dialog->installEventFilter(this);
+        }
+        return;
+    }
     QWidget *parent = modal ? modal : anchor_.data();
     if (!parent || box->parentWidget() == parent)
         return;
@@ -119,5 +133,10 @@ bool NoticeQueue::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] { rehome(); }); // a modal dialog came up over it
     else if (watched == owner_ && event->type() == QEvent::Hide)
         rehome(owner_); // the dialog it belonged to is done, and may go at once
+    else if (watched == awaited_ && event->type() == QEvent::Expose && awaited_->isExposed()) {
+        awaited_->removeEventFilter(this);
+        awaited_.clear();
+        QTimer::singleShot(0, this, [this] { rehome(); }); // the dialog the box waited for is up
+    }
     return QObject::eventFilter(watched, event);
 }

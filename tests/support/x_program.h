@@ -3,7 +3,8 @@
 // display. `xDisplay()` is a private Xvfb started by `XProgramMain` (use it as the test's main):
 // keys go to the focused window, so tests that ran side by side on one display would take each
 // other's focus. Without Xvfb the test services' display (QV_XVFB_DISPLAY) is used; empty when
-// there is neither.
+// there is neither. `XWindowManagerMain` puts a test's own windows under a real window manager
+// instead (openbox on a private Xvfb), for what only one decides, such as which window is on top.
 #pragma once
 #include "artifacts.h"
 #include "qt_wait.h"
@@ -179,6 +180,82 @@ inline int XProgramMain(int argc, char **argv)
         xvfb->kill();
         xvfb->waitForFinished();
     }
+    return result;
+}
+
+// The windows the window manager keeps, bottom to top (its _NET_CLIENT_LIST_STACKING); empty
+// without one.
+inline QList<WId> stackedWindows()
+{
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xDisplay());
+    p.setProcessEnvironment(env);
+    p.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    p.waitForFinished(30000);
+    QString const out = QString::fromLatin1(p.readAllStandardOutput());
+    QList<WId> windows;
+    for (QString const &id : out.section('#', 1).split(',', Qt::SkipEmptyParts))
+        windows << id.trimmed().toULongLong(nullptr, 16);
+    return windows;
+}
+
+inline bool &windowManagerRuns()
+{
+    static bool runs = false;
+    return runs;
+}
+
+// The test's main for windows under a real window manager: openbox on a private 1920 x 1080
+// Xvfb, the tests' windows on it through the X platform. Without Xvfb, openbox or xprop
+// windowManagerRuns() stays false (tests skip) and the windows are offscreen.
+inline int XWindowManagerMain(int argc, char **argv)
+{
+    std::unique_ptr<QProcess> xvfb, manager;
+    bool const tools = !QStandardPaths::findExecutable("Xvfb").isEmpty() &&
+                       !QStandardPaths::findExecutable("openbox").isEmpty() &&
+                       !QStandardPaths::findExecutable("xprop").isEmpty();
+    if (tools) {
+        xvfb = std::make_unique<QProcess>();
+        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
+            xDisplay() = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
+    }
+    if (!xDisplay().isEmpty()) {
+        manager = std::make_unique<QProcess>();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xDisplay());
+        manager->setProcessEnvironment(env);
+        manager->start("openbox", {"--sm-disable"});
+        // Running once it names itself on the root window.
+        auto const named = [] {
+            QProcess p;
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert("DISPLAY", xDisplay());
+            p.setProcessEnvironment(env);
+            p.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            p.waitForFinished(30000);
+            return p.readAllStandardOutput().contains("window id");
+        };
+        windowManagerRuns() = manager->waitForStarted() && waitFor(named, 60000);
+    }
+    if (windowManagerRuns()) {
+        qputenv("DISPLAY", xDisplay().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int result = 0;
+    {
+        QApplication app{argc, argv};
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    for (auto *p : {manager.get(), xvfb.get()})
+        if (p) {
+            p->kill();
+            p->waitForFinished();
+        }
     return result;
 }
 

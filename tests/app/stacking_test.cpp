@@ -1,0 +1,90 @@
+// The real main window under a real window manager (openbox on a private Xvfb,
+// tests/support/x_program.h): what the window manager decides, such as which window is on top.
+#include "NoticeQueue.h"
+#include "support/window_fixture.h"
+#include "x_program.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qvtest::WindowFixture;
+
+// Posts a notice once, as the settings dialog's window goes on the screen (it is modal by then,
+// and the window manager has not shown it yet).
+struct AsTheSettingsShow : QObject
+{
+    std::function<void()> post;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (post && w && w->isWindow() && w->windowTitle() == "Settings" && event->type() == QEvent::Show)
+            connect(w->windowHandle(), &QWindow::visibleChanged, this, [this](bool on) {
+                if (on && post)
+                    std::exchange(post, {})();
+            });
+        return false;
+    }
+};
+
+// A first start without a callsign: the settings dialog opens once the operator has read the
+// callsign box, and a notice (a sound device missing) that comes before the dialog shows, or as
+// it shows, is above the dialog, not hidden behind it.
+TEST(WindowManager, NoticeStaysAboveTheSettingsThatOpenAfterTheCallsignBox)
+{
+    if (!qvtest::windowManagerRuns())
+        GTEST_SKIP() << "no Xvfb, openbox or xprop here";
+    for (bool const asTheDialogShows : {false, true}) {
+        SCOPED_TRACE(asTheDialogShows ? "notice as the dialog shows" : "notice before the dialog");
+        WindowFixture f;
+        f.setKey("Configuration/MyCall", QVariant{});
+        auto &w = f.start();
+        auto const shown = [&] { return w.m_notices && w.m_notices->current() && w.m_notices->current()->isVisible(); };
+        QString stacking;
+        bool above = false;
+        f.guard().answerWith([&](QWidget *settings) {
+            ASSERT_TRUE(qvtest::waitFor(shown));
+            QMessageBox *box = w.m_notices->current();
+            EXPECT_EQ(box->text(), "Error in Sound Input");
+            above = qvtest::waitFor([&] {
+                auto const order = qvtest::stackedWindows();
+                stacking = QStringLiteral("box %1 above settings %2 in").arg(box->winId()).arg(settings->winId());
+                for (WId id : order)
+                    stacking += QStringLiteral(" %1").arg(id);
+                return order.contains(settings->winId()) &&
+                       order.indexOf(box->winId()) > order.indexOf(settings->winId());
+            });
+            qvtest::waitFor([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }); // painted
+            qvtest::screenshot(QStringLiteral("notice_over_settings_%1").arg(asTheDialogShows ? "as" : "before"));
+            box->button(QMessageBox::Ok)->click();
+            qvtest::ModalGuard::reject(settings);
+        });
+        w.show();
+        // The sound devices' own boxes may come before the callsign box: they are read first.
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            if (shown() && !w.m_notices->current()->text().contains("callsign"))
+                w.m_notices->current()->button(QMessageBox::Ok)->click();
+            return shown() && w.m_notices->current()->text().contains("callsign");
+        }));
+        AsTheSettingsShow hook;
+        auto const post = [&] { w.showSoundInError(QStringLiteral("No audio input device configured.")); };
+        if (asTheDialogShows) {
+            hook.post = post;
+            qApp->installEventFilter(&hook);
+        } else {
+            post();
+        }
+        w.m_notices->current()->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(qvtest::waitFor([&] { return f.guard().count() == 1 && !shown(); }));
+        qApp->removeEventFilter(&hook);
+        EXPECT_TRUE(above) << stacking.toStdString();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) { return qvtest::XWindowManagerMain(argc, argv); }
