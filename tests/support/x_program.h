@@ -16,8 +16,14 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace qvtest {
 
@@ -256,7 +262,13 @@ inline int XWindowManagerMain(int argc, char **argv)
             p->kill();
             p->waitForFinished();
         }
-    return result;
+    // Ends without static destructors, as tests/support/qt_test_main.cpp does: the window's sound
+    // engine may abort while it goes down at exit.
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(result);
 }
 
 } // namespace qvtest
