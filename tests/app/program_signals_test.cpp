@@ -153,8 +153,7 @@ TEST(ProgramSignals, EachEndsAKeyedStationAsFileExitDoes)
         ASSERT_TRUE(qvtest::waitFor([&] { return ptt.words().value(0) == "on"; }, 30000))
             << ptt.words().join(' ').toStdString();
         if (!c.keys.isEmpty()) {
-            qvtest::keys(main, c.keys);
-            ASSERT_FALSE(qvtest::waitForWindow(program.processId(), c.shownPattern).isEmpty());
+            ASSERT_FALSE(qvtest::openThroughKeys(program.processId(), main, c.keys, c.shownPattern).isEmpty());
         }
         // The offset moves just before the signal: only the last save can keep it.
         int const offset = 1234 + c.signal;

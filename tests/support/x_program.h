@@ -135,6 +135,33 @@ inline bool exitThroughFileMenu(QProcess &program, QString const &window, QStrin
     return ended();
 }
 
+// Opens a window of the program through the keyboard (a menu and its entry, or a shortcut) and
+// returns its id once its title matches. The program takes keys at its own pace: a key sent
+// before the menu shows goes elsewhere, so while nothing opened the keys are sent again, after
+// Escape closes whatever did open.
+inline QString openThroughKeys(qint64 pid, QString const &window, QStringList const &sequence,
+                               QString const &titlePattern, int timeoutMs = 120000)
+{
+    QDeadlineTimer const deadline(timeoutMs);
+    QString id;
+    auto const opened = [&] {
+        auto const ids = windowsOf(pid, titlePattern);
+        id = ids.isEmpty() ? QString{} : ids.last();
+        return !id.isEmpty();
+    };
+    while (!opened() && !deadline.hasExpired()) {
+        keys(window, sequence.mid(0, 1));
+        for (auto const &key : sequence.mid(1)) {
+            runFor(300);
+            xdotool({"key", key});
+        }
+        if (waitFor(opened, 15000))
+            break;
+        xdotool({"key", "Escape"});
+    }
+    return id;
+}
+
 // The environment of one instance of the program: private home, settings, data and temporary
 // folders below `root` (home, config, data, tmp), the platform, the display, and the spot
 // servers aimed at a closed loopback port.
