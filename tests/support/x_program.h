@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -185,19 +186,23 @@ inline bool sanitizerSpoke(QString const &err)
     return err.contains("AddressSanitizer") || err.contains("LeakSanitizer") || err.contains("runtime error:");
 }
 
-// The test's main: the display (the services' Xvfb, else a private one), the application, the tests.
-inline int XProgramMain(int argc, char **argv)
+// A private Xvfb of that screen size, its display number set as xDisplay(); null without Xvfb.
+inline std::unique_ptr<QProcess> startXvfb(QString const &screen)
 {
-    std::unique_ptr<QProcess> xvfb;
-    if (!QStandardPaths::findExecutable("Xvfb").isEmpty()) {
-        xvfb = std::make_unique<QProcess>();
-        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
-            xDisplay() = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
-    }
-    if (xDisplay().isEmpty())
-        xDisplay() = qEnvironmentVariable("QV_XVFB_DISPLAY");
-    if (!xDisplay().isEmpty()) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        return nullptr;
+    auto xvfb = std::make_unique<QProcess>();
+    xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
+        xDisplay() = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
+    return xvfb;
+}
+
+// The tests' windows through the X platform on xDisplay(), or offscreen; the application; the
+// tests; then the helper processes ended. Returns the tests' result.
+inline int runTestsOnDisplay(int argc, char **argv, bool onX, std::initializer_list<QProcess *> helpers)
+{
+    if (onX) {
         qputenv("DISPLAY", xDisplay().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
     } else {
@@ -209,24 +214,40 @@ inline int XProgramMain(int argc, char **argv)
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    if (xvfb) {
-        xvfb->kill();
-        xvfb->waitForFinished();
-    }
+    for (auto *p : helpers)
+        if (p) {
+            p->kill();
+            p->waitForFinished();
+        }
     return result;
+}
+
+// The test's main: the display (the services' Xvfb, else a private one), the application, the tests.
+inline int XProgramMain(int argc, char **argv)
+{
+    auto const xvfb = startXvfb("1280x1024x24");
+    if (xDisplay().isEmpty())
+        xDisplay() = qEnvironmentVariable("QV_XVFB_DISPLAY");
+    return runTestsOnDisplay(argc, argv, !xDisplay().isEmpty(), {xvfb.get()});
+}
+
+// What xprop prints of the root window's property on xDisplay().
+inline QByteArray rootProperty(QString const &name)
+{
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xDisplay());
+    p.setProcessEnvironment(env);
+    p.start("xprop", {"-root", name});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
 }
 
 // The windows the window manager keeps, bottom to top (its _NET_CLIENT_LIST_STACKING); empty
 // without one.
 inline QList<WId> stackedWindows()
 {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xDisplay());
-    p.setProcessEnvironment(env);
-    p.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-    p.waitForFinished(30000);
-    QString const out = QString::fromLatin1(p.readAllStandardOutput());
+    QString const out = QString::fromLatin1(rootProperty("_NET_CLIENT_LIST_STACKING"));
     QList<WId> windows;
     for (QString const &id : out.section('#', 1).split(',', Qt::SkipEmptyParts))
         windows << id.trimmed().toULongLong(nullptr, 16);
@@ -245,15 +266,8 @@ inline bool &windowManagerRuns()
 inline int XWindowManagerMain(int argc, char **argv)
 {
     std::unique_ptr<QProcess> xvfb, manager;
-    bool const tools = !QStandardPaths::findExecutable("Xvfb").isEmpty() &&
-                       !QStandardPaths::findExecutable("openbox").isEmpty() &&
-                       !QStandardPaths::findExecutable("xprop").isEmpty();
-    if (tools) {
-        xvfb = std::make_unique<QProcess>();
-        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-        if (xvfb->waitForStarted() && xvfb->waitForReadyRead(30000))
-            xDisplay() = ":" + QString::fromLatin1(xvfb->readLine()).trimmed();
-    }
+    if (!QStandardPaths::findExecutable("openbox").isEmpty() && !QStandardPaths::findExecutable("xprop").isEmpty())
+        xvfb = startXvfb("1920x1080x24");
     if (!xDisplay().isEmpty()) {
         manager = std::make_unique<QProcess>();
         auto env = QProcessEnvironment::systemEnvironment();
@@ -261,34 +275,11 @@ inline int XWindowManagerMain(int argc, char **argv)
         manager->setProcessEnvironment(env);
         manager->start("openbox", {"--sm-disable"});
         // Running once it names itself on the root window.
-        auto const named = [] {
-            QProcess p;
-            auto env = QProcessEnvironment::systemEnvironment();
-            env.insert("DISPLAY", xDisplay());
-            p.setProcessEnvironment(env);
-            p.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            p.waitForFinished(30000);
-            return p.readAllStandardOutput().contains("window id");
-        };
-        windowManagerRuns() = manager->waitForStarted() && waitFor(named, 60000);
+        windowManagerRuns() =
+            manager->waitForStarted() &&
+            waitFor([] { return rootProperty("_NET_SUPPORTING_WM_CHECK").contains("window id"); }, 60000);
     }
-    if (windowManagerRuns()) {
-        qputenv("DISPLAY", xDisplay().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int result = 0;
-    {
-        QApplication app{argc, argv};
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    for (auto *p : {manager.get(), xvfb.get()})
-        if (p) {
-            p->kill();
-            p->waitForFinished();
-        }
+    int const result = runTestsOnDisplay(argc, argv, windowManagerRuns(), {manager.get(), xvfb.get()});
     // Ends without static destructors, as tests/support/qt_test_main.cpp does: the window's sound
     // engine may abort while it goes down at exit.
     std::fflush(nullptr);
