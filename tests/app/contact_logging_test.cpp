@@ -121,6 +121,20 @@ void logContact(UI_Constructor &w, QString const &call)
 QString adifPath(qvtest::WindowFixture &f) { return QDir{f.dataDir()}.absoluteFilePath("quorvex_log.adi"); }
 QString textLogPath(qvtest::WindowFixture &f) { return QDir{f.dataDir()}.absoluteFilePath("quorvex.log"); }
 
+// N1MM, N3FJP and the KIVORA listener on loopback at these ports, each told of every contact.
+void aimOutletsAt(qvtest::WindowFixture &f, quint16 n1mm, quint16 n3fjp, quint16 kivora)
+{
+    f.setKey("Configuration/BroadcastToN1MM", true);
+    f.setKey("Configuration/N1MMServer", "127.0.0.1");
+    f.setKey("Configuration/N1MMServerPort", n1mm);
+    f.setKey("Configuration/BroadcastToN3FJP", true);
+    f.setKey("Configuration/N3FJPServer", "127.0.0.1");
+    f.setKey("Configuration/N3FJPServerPort", n3fjp);
+    f.setKey("Configuration/KIVORProtocolEnabled", true);
+    f.setKey("Configuration/KIVORServer", "127.0.0.1");
+    f.setKey("Configuration/KIVORServerPort", kivora);
+}
+
 } // namespace
 
 // The whole road: a log from an earlier session is known at start; F5 opens the dialog with the
@@ -138,15 +152,7 @@ TEST(ContactLogging, F5AndAddToLogReachEveryOutlet)
     qvtest::ApiWindow a{{.tcp = true, .acceptTcp = true}};
     passOverSoundErrors(a.f);
     writeFile(adifPath(a.f), earlierLog());
-    a.f.setKey("Configuration/BroadcastToN1MM", true);
-    a.f.setKey("Configuration/N1MMServer", "127.0.0.1");
-    a.f.setKey("Configuration/N1MMServerPort", n1mm.port());
-    a.f.setKey("Configuration/BroadcastToN3FJP", true);
-    a.f.setKey("Configuration/N3FJPServer", "127.0.0.1");
-    a.f.setKey("Configuration/N3FJPServerPort", n3fjp.port());
-    a.f.setKey("Configuration/KIVORProtocolEnabled", true);
-    a.f.setKey("Configuration/KIVORServer", "127.0.0.1");
-    a.f.setKey("Configuration/KIVORServerPort", kivora.port());
+    aimOutletsAt(a.f, n1mm.port(), n3fjp.port(), kivora.port());
     auto &w = a.start();
     ASSERT_NE(w.m_kivorMapper, nullptr);
     EXPECT_TRUE(w.m_logBook->hasWorkedBefore("K3OLD", "")) << "the log book is read at start";
@@ -246,15 +252,7 @@ TEST(ContactLogging, NoContactWithoutACallsign)
 
     qvtest::ApiWindow a{{.tcp = true, .acceptTcp = true}};
     passOverSoundErrors(a.f);
-    a.f.setKey("Configuration/BroadcastToN1MM", true);
-    a.f.setKey("Configuration/N1MMServer", "127.0.0.1");
-    a.f.setKey("Configuration/N1MMServerPort", n1mm.port());
-    a.f.setKey("Configuration/BroadcastToN3FJP", true);
-    a.f.setKey("Configuration/N3FJPServer", "127.0.0.1");
-    a.f.setKey("Configuration/N3FJPServerPort", n3fjp.port());
-    a.f.setKey("Configuration/KIVORProtocolEnabled", true);
-    a.f.setKey("Configuration/KIVORServer", "127.0.0.1");
-    a.f.setKey("Configuration/KIVORServerPort", kivora.port());
+    aimOutletsAt(a.f, n1mm.port(), n3fjp.port(), kivora.port());
     auto &w = a.start();
     w.m_rigState.rx_frequency = kDial;
     ASSERT_TRUE(w.callsignSelected().isEmpty());
