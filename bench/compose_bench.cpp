@@ -1,7 +1,11 @@
 // Prints the cost of one keystroke in the compose box (edit handling, full reformatting with
 // pills and letter spacing, and repainting), for 500 characters in five lines and for 2,000
-// characters, and of parsing one 80-character line into directed-message tokens.
+// characters, and of parsing one 80-character line into directed-message tokens; and, for a draft
+// of 500, 8,000 and 65,536 characters as the activity state brings it back at start, the cost of
+// putting it into the box, of its first layout and paint, of the word check and of a keystroke
+// with the word check that follows it.
 #include "DirectedMessageParser.h"
+#include "LEXPAK_checker.h"
 #include "TransmitTextEdit.h"
 
 #include <QApplication>
@@ -76,6 +80,78 @@ void measureKeystrokes(const char *label, int lines, int width, double targetMs)
                 ms[ms.size() * 95 / 100], ms.back(), targetMs);
 }
 
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A draft as typed: words, some not in the dictionary, a callsign and a group, in lines of about
+// 70 characters or, with no line breaks, in one paragraph.
+QString draftText(qsizetype length, bool lines)
+{
+    const QString words = QStringLiteral("K2XYZ HELLO THERE QRZOOBLAX AND THANKS FOR THE REPORT @ALLCALL 73 ");
+    QString out;
+    qsizetype lineStart = 0;
+    while (out.size() < length) {
+        out += words;
+        if (lines && out.size() - lineStart >= 70) {
+            out.back() = QLatin1Char('\n');
+            lineStart = out.size();
+        }
+    }
+    out.truncate(length);
+    return out;
+}
+
+// The word check as the main window runs it once the frame preview is built.
+void checkWords(TransmitTextEdit &edit) { LEXPAKChecker::checkRange(&edit, 0, -1); }
+
+// The start with a restored draft, as the main window does it: the text goes into the box, the
+// window shows it, and the word check runs once the frame preview is built; then keystrokes,
+// each followed by the word check of the whole box.
+void measureDraft(qsizetype length, bool lines)
+{
+    TransmitTextEdit edit;
+    edit.resize(900, 300);
+    edit.setFont(QFont(QStringLiteral("DejaVu Sans"), 11), QColor(Qt::black), QColor(Qt::white));
+    edit.show();
+    QApplication::processEvents();
+
+    const QString text = draftText(length, lines);
+    auto start = Clock::now();
+    edit.setPlainText(text);
+    const double restoreMs = msSince(start);
+    start = Clock::now();
+    QApplication::processEvents();
+    edit.viewport()->repaint();
+    const double paintMs = msSince(start);
+    start = Clock::now();
+    checkWords(edit);
+    const double checkMs = msSince(start);
+
+    // Backspace near the start, in the middle and at the end: a draft over the limit takes no new
+    // characters.
+    std::vector<double> ms;
+    const int rounds = length > 10000 ? 9 : 30;
+    for (int i = 0; i < rounds; ++i) {
+        const int size = int(edit.toPlainText().size());
+        QTextCursor c = edit.textCursor();
+        c.setPosition(i % 3 == 0 ? std::min(size, 100) : i % 3 == 1 ? size / 2 : size);
+        edit.setTextCursor(c);
+        start = Clock::now();
+        keystroke(edit, Qt::Key_Backspace, QString());
+        checkWords(edit);
+        edit.viewport()->repaint();
+        ms.push_back(msSince(start));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("draft %6lld chars %-13s  into the box %9.1f ms  layout and paint %9.1f ms  word check %9.1f ms  "
+                "keystroke median %9.1f ms  max %9.1f ms\n",
+                static_cast<long long>(length), lines ? "in lines" : "one paragraph", restoreMs, paintMs, checkMs,
+                ms[ms.size() / 2], ms.back());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,5 +176,9 @@ int main(int argc, char **argv)
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
     std::printf("%-44s %5lld chars  %6.2f us/line  (target 20 us; %ld tokens)\n", "parseTokensForLine",
                 static_cast<long long>(padded.size()), us, tokens);
+
+    for (const bool lines : {true, false})
+        for (const qsizetype length : {qsizetype(500), qsizetype(8000), qsizetype(65536)})
+            measureDraft(length, lines);
     return 0;
 }
