@@ -13,6 +13,9 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <vector>
+
 Q_LOGGING_CATEGORY(lexpak_checker_zel, "lexpak_checker.zel", QtWarningMsg)
 
 namespace {
@@ -31,23 +34,49 @@ QTextCharFormat misspellingFormat()
     return format;
 }
 
-// True when the character before the cursor carries the property with the value 1, in its
-// own format or in an additional format range of its block's layout.
-bool cursorHasProperty(QTextCursor const &cursor, int property)
+// The positions of a block whose character carries the property with the value 1, in its own
+// format or in an additional format range of the block's layout; made once per block.
+class PropertyMarks
 {
-    if (property < QTextFormat::UserProperty)
-        return false;
-    if (cursor.charFormat().property(property).toInt() == 1)
-        return true;
-    QTextLayout const *layout = cursor.block().layout();
-    if (!layout)
-        return false;
-    int const p = cursor.positionInBlock();
-    for (QTextLayout::FormatRange const &range : layout->formats())
-        if (range.start < p && p <= range.start + range.length && range.format.property(property).toInt() == 1)
+public:
+    explicit PropertyMarks(int property) : property_(property) {}
+
+    // True when the character before the cursor is marked.
+    bool before(QTextCursor const &cursor)
+    {
+        if (property_ < QTextFormat::UserProperty)
+            return false;
+        if (cursor.charFormat().property(property_).toInt() == 1)
             return true;
-    return false;
-}
+        QTextBlock const block = cursor.block();
+        if (block != block_)
+            load(block);
+        int const p = cursor.positionInBlock();
+        return p > 0 && p <= int(marked_.size()) && marked_[std::size_t(p - 1)];
+    }
+
+private:
+    void load(QTextBlock const &block)
+    {
+        block_ = block;
+        marked_.assign(std::size_t(std::max(0, block.length())), false);
+        QTextLayout const *layout = block.layout();
+        if (!layout)
+            return;
+        for (QTextLayout::FormatRange const &range : layout->formats()) {
+            if (range.format.property(property_).toInt() != 1)
+                continue;
+            int const from = std::max(0, range.start);
+            int const to = std::min(int(marked_.size()), range.start + range.length);
+            for (int i = from; i < to; ++i)
+                marked_[std::size_t(i)] = true;
+        }
+    }
+
+    int property_;
+    QTextBlock block_;
+    std::vector<bool> marked_;
+};
 
 bool isNumeric(QString const &text)
 {
@@ -138,11 +167,18 @@ void LEXPAKChecker::checkRange(QTextEdit *edit, int start, int end)
     if (end == -1 || end > documentEnd)
         end = documentEnd;
 
-    bool const wasBlocked = document->blockSignals(true);
-    cursor.beginEditBlock();
+    // First the words are found and judged, with the document as it is: a change of format makes
+    // the block's text be analysed again at the next word move, which over one long paragraph
+    // would cost its whole length for every word.
+    struct Word
+    {
+        int from;
+        int to;
+        bool misspelled;
+    };
+    std::vector<Word> words;
+    PropertyMarks exempt(kMarkerProperty);
     cursor.setPosition(qBound(0, start, documentEnd));
-    QTextCharFormat const misspelled = misspellingFormat();
-    QTextCharFormat const plain;
     while (cursor.position() < end) {
         cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
         if (cursor.selectedText() == QLatin1String("@")) {
@@ -150,7 +186,24 @@ void LEXPAKChecker::checkRange(QTextEdit *edit, int start, int end)
             cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
             cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
         }
-        if (!cursorHasProperty(cursor, kMarkerProperty) && isMisspelled(cursor.selectedText().toUpper())) {
+        // Without a selection there is nothing to format.
+        bool const hadSelection = cursor.hasSelection();
+        if (hadSelection)
+            words.push_back({cursor.anchor(), cursor.position(),
+                             !exempt.before(cursor) && isMisspelled(cursor.selectedText().toUpper())});
+        // With a selection this only drops it; the next pass starts from the word's end.
+        if (!cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor) && !hadSelection)
+            break;
+    }
+
+    bool const wasBlocked = document->blockSignals(true);
+    cursor.beginEditBlock();
+    QTextCharFormat const misspelled = misspellingFormat();
+    QTextCharFormat const plain;
+    for (Word const &word : words) {
+        cursor.setPosition(word.from);
+        cursor.setPosition(word.to, QTextCursor::KeepAnchor);
+        if (word.misspelled) {
             cursor.mergeCharFormat(misspelled);
         } else {
             QTextCharFormat format = cursor.charFormat();
@@ -159,10 +212,6 @@ void LEXPAKChecker::checkRange(QTextEdit *edit, int start, int end)
             format.setUnderlineStyle(plain.underlineStyle());
             cursor.setCharFormat(format);
         }
-        // With a selection this only drops it; the next pass starts from the word's end.
-        bool const hadSelection = cursor.hasSelection();
-        if (!cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor) && !hadSelection)
-            break;
     }
     cursor.endEditBlock();
     document->blockSignals(wasBlocked);
