@@ -3,6 +3,7 @@
 #include "BuildMessageFramesThread.h"
 #include "Configuration.h"
 #include "LEXPAK_checker.h"
+#include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "qt_helpers.h"
 #include "ui_mainwindow.h"
@@ -101,8 +102,10 @@ void UI_Constructor::updateTextStatsDisplay(QString text, int frames)
 
 void UI_Constructor::updateTextWordCheckerDisplay()
 {
+    // The words of what the box formats: all of them, or of a text longer than can be sent, those
+    // of the part that can be sent.
     if (m_config->spellcheck())
-        LEXPAKChecker::checkRange(ui->extFreeTextMsgEdit, 0, -1);
+        LEXPAKChecker::checkRange(ui->extFreeTextMsgEdit, 0, composeFormattedEnd(ui->extFreeTextMsgEdit->document()));
 }
 
 void UI_Constructor::displayTransmit()

@@ -104,11 +104,11 @@ QString draftText(qsizetype length, bool lines)
 }
 
 // The word check as the main window runs it once the frame preview is built.
-void checkWords(TransmitTextEdit &edit) { LEXPAKChecker::checkRange(&edit, 0, -1); }
+void checkWords(TransmitTextEdit &edit) { LEXPAKChecker::checkRange(&edit, 0, composeFormattedEnd(edit.document())); }
 
 // The start with a restored draft, as the main window does it: the text goes into the box, the
 // window shows it, and the word check runs once the frame preview is built; then keystrokes,
-// each followed by the word check of the whole box.
+// each followed by the word check.
 void measureDraft(qsizetype length, bool lines)
 {
     TransmitTextEdit edit;

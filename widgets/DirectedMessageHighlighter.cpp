@@ -1,6 +1,7 @@
 // Directed-message parser, command table, tool-tip texts and the pill highlighter.
 #include "DirectedMessageHighlighter.h"
 
+#include "TransmitTextEdit.h"
 #include "Varicode.h"
 
 #include <QRegularExpression>
@@ -509,8 +510,11 @@ void DirectedMessageHighlighter::highlightBlock(QString const &text)
     using DirectedMessageParser::Token;
     if (!enabled_)
         return;
-    const QList<Token> tokens = DirectedMessageParser::parseTokensForLine(text, selected_);
-    const QString U = composeUpper(text);
+    // Of a text longer than can be sent, only the part that can be sent gets pills.
+    const int room = composeFormattedEnd(document()) - currentBlock().position();
+    const QString line = room < text.size() ? text.left(std::max(room, 0)) : text;
+    const QList<Token> tokens = DirectedMessageParser::parseTokensForLine(line, selected_);
+    const QString U = composeUpper(line);
     for (int i = 0; i < tokens.size(); ++i) {
         Token const &t = tokens[i];
         QColor pill, fg;

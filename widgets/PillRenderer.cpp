@@ -140,7 +140,14 @@ void PillRenderer::refreshPillState()
     QTextDocument *doc = editor_->document();
     doc->setDocumentMargin(enabled_ ? kMargin : savedMargin_);
     applyLineHeight(enabled_);
-    highlighter_->rehighlight();
+    // Pills are found in the part of the text that can be sent (the highlighter leaves the rest).
+    const int end = composeFormattedEnd(doc);
+    if (end == doc->characterCount() - 1) {
+        highlighter_->rehighlight();
+    } else {
+        for (QTextBlock b = doc->begin(); b.isValid() && b.position() <= end; b = b.next())
+            highlighter_->rehighlightBlock(b);
+    }
     clearPillLetterSpacing();
     if (enabled_)
         applyPillLetterSpacing();
@@ -151,7 +158,8 @@ void PillRenderer::applyLineHeight(bool enabled)
 {
     const qreal height = enabled ? kLineHeightPercent : qreal(int(savedBlockFormat_.lineHeight()));
     const int type = enabled ? int(QTextBlockFormat::ProportionalHeight) : savedBlockFormat_.lineHeightType();
-    for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next()) {
+    const int end = composeFormattedEnd(editor_->document());
+    for (QTextBlock b = editor_->document()->begin(); b.isValid() && b.position() <= end; b = b.next()) {
         const QTextBlockFormat current = b.blockFormat();
         if (current.lineHeight() == height && current.lineHeightType() == type)
             continue;
@@ -166,7 +174,8 @@ void PillRenderer::clearPillLetterSpacing()
     QTextDocument *doc = editor_->document();
     const QFont def = doc->defaultFont();
     QList<std::pair<int, int>> spans;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    const int end = composeFormattedEnd(doc);
+    for (QTextBlock b = doc->begin(); b.isValid() && b.position() <= end; b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (isPillSpacing(it.fragment().charFormat()))
                 spans.append({it.fragment().position(), it.fragment().length()});
@@ -192,7 +201,8 @@ void PillRenderer::applyPillLetterSpacing()
     };
     QList<SpaceInfo> spaces;
     QTextDocument *doc = editor_->document();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    const int last = composeFormattedEnd(doc);
+    for (QTextBlock b = doc->begin(); b.isValid() && b.position() <= last; b = b.next()) {
         QTextLayout const *layout = b.layout();
         if (!layout)
             continue;
@@ -244,7 +254,8 @@ void PillRenderer::paintPills(QPaintEvent *)
     const qreal cap = QFontMetricsF(doc->defaultFont()).capHeight();
     const QRectF visible = QRectF(editor_->viewport()->rect()).translated(-scroll);
 
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    const int end = composeFormattedEnd(doc);
+    for (QTextBlock b = doc->begin(); b.isValid() && b.position() <= end; b = b.next()) {
         QTextLayout const *layout = b.layout();
         if (!layout)
             continue;

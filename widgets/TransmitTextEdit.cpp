@@ -15,14 +15,18 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(transmittextedit_zel, "transmittextedit.zel", QtWarningMsg)
 
@@ -220,6 +224,21 @@ QTextCursor::MoveOperation movementKeyEventToMoveOperation(QKeyEvent *e)
             return row.op;
     return QTextCursor::NoMove;
 }
+
+// The format every character of the compose box and the receive views gets from its font and
+// colour.
+QTextCharFormat baseCharFormat(QFont const &font, QColor const &textColour)
+{
+    QTextCharFormat f;
+    f.setFont(font, QTextCharFormat::FontPropertiesAll);
+    f.setFontCapitalization(QFont::AllUppercase);
+    if (textColour.isValid())
+        f.setForeground(textColour);
+    return f;
+}
+
+// Behind the characters past what can be sent.
+QColor const kTooLongBackground(255, 0, 0, 56);
 
 bool isDeleteKeyEvent(QKeyEvent *e)
 {
@@ -426,6 +445,7 @@ void TransmitTextEdit::on_textContentsChanged(int position, int charsRemoved, in
     // text unchanged): that character must still leave the display.
     if (!mirror_->isSuppressing() && norm == lastNormalized_ && norm == upper)
         return;
+    int changedFrom = position;
     if (norm == upper) {
         if (!mirror_->isSuppressing()) {
             const int p = std::clamp(position, 0, int(mirror_->plainText().size()));
@@ -435,18 +455,23 @@ void TransmitTextEdit::on_textContentsChanged(int position, int charsRemoved, in
         ScopedDocumentMutation guard(this, document());
         replaceVisiblePlainText(norm, true);
         mirror_->syncDocument(norm);
+        changedFrom = 0;
     }
     if (mirror_->plainText() != norm)
         mirror_->syncDocument(norm);
-    finishEdit(norm);
+    finishEdit(norm, changedFrom);
 }
 
-void TransmitTextEdit::finishEdit(QString const &norm)
+void TransmitTextEdit::finishEdit(QString const &norm, int changedFrom)
 {
     mirror_->updateSentCache();
     textDirty_ = true;
     lastNormalized_ = norm;
-    highlight();
+    // An edit wholly past what the box formats (in a text longer than can be sent) leaves the
+    // formatted part as it was. Formatting it again would also have the document laid out anew
+    // from its start to the edit.
+    if (changedFrom <= composeFormattedEnd(document()))
+        highlight();
     // An edit moves the cursor while the editor's signals are blocked: the protected flag follows
     // the cursor here, or a key typed at the boundary would leave it set for the next key.
     on_selectionChanged();
@@ -459,17 +484,30 @@ void TransmitTextEdit::highlight()
     highlighting_ = true;
     {
         ScopedDocumentMutation guard(this, document());
+        // One edit block: the changed blocks are laid out once, not after every format change.
+        QTextCursor group(document());
+        group.beginEditBlock();
         highlightBase();
         highlightCharsSent();
         pillRenderer_->applyPillHighlighting();
+        group.endEditBlock();
     }
     highlighting_ = false;
 }
 
 void TransmitTextEdit::highlightBase()
 {
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
-        highlightBlock(b, font_, textColour_, background_);
+    const int end = composeFormattedEnd(document());
+    for (QTextBlock b = document()->begin(); b.isValid() && b.position() <= end; b = b.next()) {
+        if (b.position() + b.length() - 1 <= end) {
+            highlightBlock(b, font_, textColour_, background_);
+            continue;
+        }
+        // The block in which the part that can be sent ends: up to there.
+        QTextCursor c(b);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        c.setCharFormat(baseCharFormat(font_, textColour_));
+    }
 }
 
 void TransmitTextEdit::highlightCharsSent()
@@ -640,7 +678,42 @@ void TransmitTextEdit::insertFromMimeData(QMimeData const *source)
 void TransmitTextEdit::paintEvent(QPaintEvent *e)
 {
     pillRenderer_->paintPills(e);
+    paintTooLong(e);
     QTextEdit::paintEvent(e);
+}
+
+void TransmitTextEdit::paintTooLong(QPaintEvent *e)
+{
+    QTextDocument *doc = document();
+    const int end = composeFormattedEnd(doc);
+    if (end >= doc->characterCount() - 1)
+        return;
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const QPointF scroll(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QRectF exposed = QRectF(e->rect()).translated(-scroll);
+    QPainter painter(viewport());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kTooLongBackground);
+    // Only the lines shown are painted: from the first one in view, or the one the excess begins
+    // in when that comes later.
+    const int top = cursorForPosition(e->rect().topLeft()).position();
+    for (QTextBlock b = doc->findBlock(std::max(end, top)); b.isValid(); b = b.next()) {
+        const QRectF bounds = layout->blockBoundingRect(b);
+        if (bounds.top() > exposed.bottom())
+            break;
+        QTextLayout const *lines = b.layout();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int lineEnd = line.textStart() + line.textLength();
+            const int from = std::max(line.textStart(), end - b.position());
+            if (from >= lineEnd)
+                continue;
+            const qreal x1 = line.cursorToX(from);
+            const qreal x2 = line.cursorToX(lineEnd);
+            painter.drawRect(QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height())
+                                 .translated(bounds.topLeft() + scroll));
+        }
+    }
 }
 
 bool TransmitTextEdit::dropLandsInSentText(QPointF const &viewportPos) const
@@ -725,13 +798,14 @@ void setTextEditStyle(QTextEdit *edit, QColor const &textColour, QColor const &b
 void highlightBlock(QTextBlock block, QFont const &font, QColor const &textColour, QColor const &background)
 {
     Q_UNUSED(background);
-    QTextCharFormat f;
-    f.setFont(font, QTextCharFormat::FontPropertiesAll);
-    f.setFontCapitalization(QFont::AllUppercase);
-    if (textColour.isValid())
-        f.setForeground(textColour);
     QTextCursor c(block);
     c.movePosition(QTextCursor::StartOfBlock);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    c.setCharFormat(f);
+    c.setCharFormat(baseCharFormat(font, textColour));
+}
+
+int composeFormattedEnd(QTextDocument const *document)
+{
+    const int length = document->characterCount() - 1;
+    return ZEL::messageLengthFits(length) ? length : int(ZEL::kMaxMessageLength);
 }

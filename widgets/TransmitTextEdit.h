@@ -15,6 +15,7 @@ Q_DECLARE_LOGGING_CATEGORY(transmittextedit_zel)
 
 class PillRenderer;
 class QTextBlock;
+class QTextDocument;
 
 class TransmitTextEdit : public QTextEdit
 {
@@ -84,11 +85,12 @@ private:
     void replaceVisiblePlainText(QString const &text, bool keepCursor);
     void highlightBase();
     void highlightCharsSent();
-    void finishEdit(QString const &norm);
+    void finishEdit(QString const &norm, int changedFrom = 0);
     bool dropLandsInSentText(QPointF const &viewportPos) const;
     // Whether inserting the text over the selection keeps the message within the length that can
     // be sent; if not, says why (textRefused).
     bool admitsInsertion(QString const &inserted);
+    void paintTooLong(QPaintEvent *e);
 
     QString lastNormalized_;
     int charsSent_ = 0;
@@ -102,6 +104,12 @@ private:
     bool highlighting_ = false;
     std::unique_ptr<source_mirror> mirror_;
 };
+
+// The end of what the compose box formats in its document (font, sent marking, pills): the whole
+// text or, of a text longer than can be sent (a draft restored as it was saved), the part that can
+// be sent, so that no edit costs more than a message's worth of formatting. What lies past it is
+// painted as too long.
+int composeFormattedEnd(QTextDocument const *document);
 
 // Functions for the main window's text views.
 void setTextEditFont(QTextEdit *edit, QFont font);

@@ -3,6 +3,7 @@
 #include "DirectedMessageParser.h"
 #include "MessageLength.h"
 #include "TransmitTextEdit.h"
+#include "artifacts.h"
 #include "input.h"
 
 #include <QApplication>
@@ -357,6 +358,46 @@ TEST_F(ComposeEditor, MessageLengthIsLimitedForTypingPastingAndDropping)
     qvtest::dragTextTo(edit->viewport(), pointAt(0), QStringLiteral("x"));
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("X") + QString(max - 1, 'A'));
     EXPECT_EQ(refused.count(), 3);
+}
+
+// A text longer than can be sent, as a draft saved before the limit comes back, is kept whole;
+// what lies past the limit is painted as too long, what can be sent is not. Cut back to the
+// limit, nothing is painted so.
+TEST_F(ComposeEditor, ATextPastTheLimitIsKeptWholeAndItsExcessShownAsTooLong)
+{
+    qsizetype const max = ZEL::kMaxMessageLength;
+    QString text;
+    while (text.size() < max + 100)
+        text += QStringLiteral("HELLO THERE AND ");
+    edit->setPlainText(text);
+    EXPECT_EQ(edit->toPlainText().toStdString(), text.toStdString());
+
+    // The background in the middle of a space, scrolled into view.
+    auto backgroundAt = [&](int position) {
+        QTextCursor c(edit->document());
+        c.setPosition(position);
+        edit->setTextCursor(c);
+        edit->ensureCursorVisible();
+        QTextCursor next = c;
+        next.setPosition(position + 1);
+        const QRect from = edit->cursorRect(c);
+        const QRect to = edit->cursorRect(next);
+        const QImage image = edit->viewport()->grab().toImage();
+        const QPointF point((from.left() + to.left()) / 2.0, from.center().y());
+        return image.pixelColor((point * image.devicePixelRatio()).toPoint()).name().toStdString();
+    };
+    const std::string base = edit->palette().color(QPalette::Base).name().toStdString();
+    const int sendable = int(text.lastIndexOf(QLatin1Char(' '), max - 5));
+    const int past = int(text.indexOf(QLatin1Char(' '), max + 5));
+    EXPECT_EQ(backgroundAt(sendable), base);
+    EXPECT_NE(backgroundAt(past), base);
+    backgroundAt(int(max));
+    qvtest::saveScreenshot(edit.get(), QStringLiteral("compose_too_long") + qvtest::scaleSuffix());
+
+    setCursor(int(max), int(text.size()));
+    QTest::keyClick(edit.get(), Qt::Key_Backspace);
+    EXPECT_EQ(edit->toPlainText().toStdString(), text.left(max).toStdString());
+    EXPECT_EQ(backgroundAt(int(text.lastIndexOf(QLatin1Char(' '), max - 1))), base);
 }
 
 TEST_F(ComposeEditor, ViewHelpersStyleAndFont)
