@@ -502,6 +502,7 @@ public:
     activity_state::Job screenStateJob();
     QString receiveTextHtml(); // textEditRX as HTML, made again only after a change
     void loadScreenState();
+    void restoreOutgoingText(); // the compose text of the file, into an empty compose box
 
     // ---- Status bar, top bar and styles (mainwindowStyles.cpp) ----
     void createStatusBar();
@@ -731,6 +732,7 @@ public:
     void refreshTextDisplay();
     void updateTextStatsDisplay(QString text, int frames);
     void updateTextWordCheckerDisplay();
+    void putBackComposeText(QString const &text);
     void displayTransmit();
     void waitForFramePreviews(); // at destruction
 
@@ -742,6 +744,7 @@ public:
     bool ensureCanTransmit();
     bool ensureNotIdle();
     bool ensureKeyNotStuck(QString const &text);
+    bool ensureMessageFits(QString const &text);
     bool ensureCreateMessageReady(QString const &text);
     QString createMessage(QString const &text, bool *pDisableTypeahead);
     QString appendMessage(QString const &text, bool isData, bool *pDisableTypeahead);
@@ -752,7 +755,9 @@ public:
     bool isMessageQueuedForTransmit() const;
     bool isInDecodeDelayThreshold(int ms) const;
     void prependMessageText(QString const &text);
-    void addMessageText(QString text, bool clear = false, bool selectFirstPlaceholder = false);
+    // False when nothing went in: a message is queued, or the text would make the message longer
+    // than can be sent (the status bar says so).
+    bool addMessageText(QString text, bool clear = false, bool selectFirstPlaceholder = false);
     void resetMessage();
     void resetMessageUI();
     void toggleTx(bool start);

@@ -116,8 +116,7 @@ void UI_Constructor::buildQueryMenu(QMenu *menu, QString callsign)
             }
             QString const text = entry.fill == Fill::Plain ? QString::fromLatin1(entry.text).arg(call)
                                                            : QString::fromLatin1(entry.text).arg(call, second);
-            addMessageText(text, true, entry.selectPlaceholder);
-            if (entry.transmits && m_config->transmit_directed())
+            if (addMessageText(text, true, entry.selectPlaceholder) && entry.transmits && m_config->transmit_directed())
                 toggleTx(true);
         });
         if (separatorAfter(i))

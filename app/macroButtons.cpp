@@ -29,10 +29,10 @@ void UI_Constructor::on_replyMacroButton_clicked()
     QString const call = callsignSelected(false);
     if (call.isEmpty())
         return;
-    addMessageText(
-        QStringLiteral("%1 %2").arg(call, replaceMacros(m_config->reply_message(), buildMacroValues(), true)), false,
-        false);
-    if (m_config->transmit_directed())
+    if (addMessageText(
+            QStringLiteral("%1 %2").arg(call, replaceMacros(m_config->reply_message(), buildMacroValues(), true)),
+            false, false) &&
+        m_config->transmit_directed())
         toggleTx(true);
 }
 
@@ -45,8 +45,8 @@ void UI_Constructor::on_snrMacroButton_clicked()
     if (heard == m_callActivity.constEnd() ||
         !qv::tx::recordFresh(m_config->callsign_aging(), heard->utcTimestamp, DriftingDateTime::currentDateTimeUtc()))
         return;
-    addMessageText(QStringLiteral("%1 SNR %2").arg(call, Varicode::formatSNR(heard->snr)), false, false);
-    if (m_config->transmit_directed())
+    if (addMessageText(QStringLiteral("%1 SNR %2").arg(call, Varicode::formatSNR(heard->snr)), false, false) &&
+        m_config->transmit_directed())
         toggleTx(true);
 }
 
@@ -55,8 +55,8 @@ void UI_Constructor::on_infoMacroButton_clicked()
     QString const info = m_config->my_info();
     if (info.isEmpty())
         return;
-    addMessageText(QStringLiteral("INFO %1").arg(replaceMacros(info, buildMacroValues(), true)), false, false);
-    if (m_config->transmit_directed())
+    if (addMessageText(QStringLiteral("INFO %1").arg(replaceMacros(info, buildMacroValues(), true)), false, false) &&
+        m_config->transmit_directed())
         toggleTx(true);
 }
 
@@ -65,7 +65,8 @@ void UI_Constructor::on_statusMacroButton_clicked()
     QString const status = m_config->my_status();
     if (status.isEmpty())
         return;
-    addMessageText(QStringLiteral("STATUS %1").arg(replaceMacros(status, buildMacroValues(), true)), false, false);
-    if (m_config->transmit_directed())
+    if (addMessageText(QStringLiteral("STATUS %1").arg(replaceMacros(status, buildMacroValues(), true)), false,
+                       false) &&
+        m_config->transmit_directed())
         toggleTx(true);
 }

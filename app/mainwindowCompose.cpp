@@ -3,6 +3,7 @@
 #include "BuildMessageFramesThread.h"
 #include "Configuration.h"
 #include "LEXPAK_checker.h"
+#include "MessageLength.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "qt_helpers.h"
@@ -106,6 +107,18 @@ void UI_Constructor::updateTextWordCheckerDisplay()
     // of the part that can be sent.
     if (m_config->spellcheck())
         LEXPAKChecker::checkRange(ui->extFreeTextMsgEdit, 0, composeFormattedEnd(ui->extFreeTextMsgEdit->document()));
+}
+
+void UI_Constructor::putBackComposeText(QString const &text)
+{
+    // A draft put back comes back whole, also one longer than can be sent (saved before the limit,
+    // or edited by hand): the box shows what lies past the limit as too long, the status bar says
+    // why and Send refuses it, so the operator can cut it down.
+    auto *compose = ui->extFreeTextMsgEdit;
+    compose->setPlainText(text);
+    qsizetype const length = compose->toPlainText().size();
+    if (!ZEL::messageLengthFits(length))
+        showStatusMessage(ZEL::messageTooLongText(length));
 }
 
 void UI_Constructor::displayTransmit()

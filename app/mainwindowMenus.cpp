@@ -5,7 +5,9 @@
 #include "DriftingDateTime.h"
 #include "LEXPAK_checker.h"
 #include "LogQSO.h"
+#include "MessageLength.h"
 #include "MessagePanel.h"
+#include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "Varicode.h"
 #include "WideGraph.h"
@@ -401,6 +403,9 @@ void UI_Constructor::buildSuggestionsMenu(QMenu *menu, QTextEdit *edit, QPoint c
         connect(menu->addAction(suggestion), &QAction::triggered, edit, [edit, position, suggestion] {
             QTextCursor at = edit->cursorForPosition(position);
             at.select(QTextCursor::WordUnderCursor);
+            if (auto *compose = qobject_cast<TransmitTextEdit *>(edit);
+                compose && !compose->admitsInsertion(at, suggestion))
+                return;
             at.insertText(suggestion);
         });
     if (suggestions.isEmpty())
@@ -413,8 +418,8 @@ void UI_Constructor::buildSavedMessagesMenu(QMenu *menu)
     auto const values = buildMacroValues();
     for (QString const &message : m_config->macros()->stringList())
         connect(menu->addAction(replaceMacros(message, values, false)), &QAction::triggered, this, [this, message] {
-            addMessageText(replaceMacros(message, buildMacroValues(), true), false, false);
-            if (m_config->transmit_directed())
+            if (addMessageText(replaceMacros(message, buildMacroValues(), true), false, false) &&
+                m_config->transmit_directed())
                 toggleTx(true);
         });
     menu->addSeparator();
@@ -454,7 +459,9 @@ QAction *UI_Constructor::buildRelayAction(QString callsign)
             return;
         QTextCursor c{ui->extFreeTextMsgEdit->document()};
         c.movePosition(QTextCursor::Start);
-        c.insertText(QStringLiteral("%1>").arg(callsign));
+        QString const relay = QStringLiteral("%1>").arg(callsign);
+        if (ui->extFreeTextMsgEdit->admitsInsertion(c, relay))
+            c.insertText(relay);
     });
     return action;
 }
@@ -463,5 +470,13 @@ void UI_Constructor::restoreMessage()
 {
     if (m_previousMessage.isEmpty())
         return;
-    addMessageText(Varicode::rstrip(m_previousMessage), true, false);
+    QString const text = Varicode::rstrip(m_previousMessage);
+    if (ZEL::messageLengthFits(text.size()) || isMessageQueuedForTransmit()) {
+        addMessageText(text, true, false);
+        return;
+    }
+    // A halted draft longer than can be sent comes back whole, as a draft restored at start does.
+    putBackComposeText(text);
+    ui->extFreeTextMsgEdit->moveCursor(QTextCursor::End);
+    ui->extFreeTextMsgEdit->setFocus();
 }

@@ -326,8 +326,7 @@ void UI_Constructor::updateCurrentBand()
     band_changed();
     restoreActivity(m_currentBand);
     if (!m_restoredOutgoingText.isEmpty()) {
-        if (ui->extFreeTextMsgEdit->toPlainText().isEmpty())
-            ui->extFreeTextMsgEdit->setPlainText(m_restoredOutgoingText);
+        restoreOutgoingText();
         m_restoredOutgoingText.clear();
     }
     requestScreenStateSave();

@@ -95,8 +95,7 @@ void UI_Constructor::sendCQ(bool repeat)
     QString text = qv::tx::cqText(m_config->cq_message(), m_config->my_grid());
     clearCallsignSelected();
     text = replaceMacros(text, buildMacroValues(), true);
-    addMessageText(text, false, false);
-    if (repeat || m_config->transmit_directed())
+    if (addMessageText(text, false, false) && (repeat || m_config->transmit_directed()))
         toggleTx(true);
 }
 

@@ -126,7 +126,12 @@ void UI_Constructor::loadScreenState()
     });
 
     m_restoredOutgoingText = restored.outgoingText;
-    if (!m_restoredOutgoingText.isEmpty() && ui->extFreeTextMsgEdit->toPlainText().isEmpty())
-        ui->extFreeTextMsgEdit->setPlainText(m_restoredOutgoingText);
+    restoreOutgoingText();
     m_screenStateRestored = true;
+}
+
+void UI_Constructor::restoreOutgoingText()
+{
+    if (!m_restoredOutgoingText.isEmpty() && ui->extFreeTextMsgEdit->toPlainText().isEmpty())
+        putBackComposeText(m_restoredOutgoingText);
 }

@@ -4,6 +4,7 @@
 // guard band.
 #include "DecodedText.h"
 #include "DriftingDateTime.h"
+#include "MessageLength.h"
 #include "Modulator.h"
 #include "NoticeQueue.h"
 #include "SignalMeter.h"
@@ -21,6 +22,7 @@
 #include "ui_mainwindow.h"
 
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTextCursor>
 
 #include <cstring>
@@ -68,9 +70,21 @@ bool UI_Constructor::ensureNotIdle()
 
 bool UI_Constructor::ensureKeyNotStuck(QString const &text) { return !qv::tx::isKeyStuck(text); }
 
+bool UI_Constructor::ensureMessageFits(QString const &text)
+{
+    if (ZEL::messageLengthFits(text.size()))
+        return true;
+    // Refused as a paste past the limit is, with the reason in the status bar; the text stays for
+    // the operator to cut down, so the send button is released without the stop that empties it.
+    showStatusMessage(ZEL::messageTooLongText(text.size()));
+    QSignalBlocker const quiet(ui->startTxButton);
+    ui->startTxButton->setChecked(false);
+    return false;
+}
+
 bool UI_Constructor::ensureCreateMessageReady(QString const &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !ensureMessageFits(text))
         return false;
     if (!ensureCanTransmit() || !ensureCallsignSet(true)) {
         on_stopTxButton_clicked();
@@ -203,11 +217,22 @@ bool UI_Constructor::prepareNextMessageFrame()
 
 // ---- Compose box --------------------------------------------------------------------------------
 
-void UI_Constructor::addMessageText(QString text, bool clear, bool selectFirstPlaceholder)
+bool UI_Constructor::addMessageText(QString text, bool clear, bool selectFirstPlaceholder)
 {
     if (isMessageQueuedForTransmit())
-        return;
+        return false;
     auto *compose = ui->extFreeTextMsgEdit;
+    {
+        // Refused whole when the message would grow past what can be sent, as a paste is.
+        QTextCursor over = compose->textCursor();
+        if (clear)
+            over.select(QTextCursor::Document);
+        int const at = over.selectionStart();
+        QString const plain = compose->toPlainText();
+        bool const spaced = !clear && at > 0 && at <= plain.size() && !plain.at(at - 1).isSpace();
+        if (!compose->admitsInsertion(over, spaced ? QLatin1Char(' ') + text : text))
+            return false;
+    }
     if (clear)
         compose->clear();
     QTextCursor c = compose->textCursor();
@@ -229,6 +254,7 @@ void UI_Constructor::addMessageText(QString text, bool clear, bool selectFirstPl
         }
     }
     compose->setFocus();
+    return true;
 }
 
 void UI_Constructor::prependMessageText(QString const &text)
@@ -237,7 +263,8 @@ void UI_Constructor::prependMessageText(QString const &text)
         return;
     QTextCursor c(ui->extFreeTextMsgEdit->document());
     c.movePosition(QTextCursor::Start);
-    c.insertText(text);
+    if (ui->extFreeTextMsgEdit->admitsInsertion(c, text))
+        c.insertText(text);
 }
 
 void UI_Constructor::resetMessage()

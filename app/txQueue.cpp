@@ -61,9 +61,9 @@ void UI_Constructor::processTxQueue()
         return;
     PrioritizedMessage const m = m_txQueue.dequeue();
     m_txQueueFullWarned = false;
-    addMessageText(m.messageText, true, false);
-    if (m.alwaysSends ||
-        qv::tx::sendsAtOnce(m.priority, m.messageText, ui->actionModeAutoreply->isChecked(), m.markersMaySend)) {
+    bool const added = addMessageText(m.messageText, true, false);
+    if (added && (m.alwaysSends || qv::tx::sendsAtOnce(m.priority, m.messageText, ui->actionModeAutoreply->isChecked(),
+                                                       m.markersMaySend))) {
         if (m_pendingOffsetRestore == 0)
             m_pendingOffsetRestore = m_freq;
         changeFreq(offset);

@@ -12,6 +12,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -635,6 +636,10 @@ void TransmitTextEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->matches(QKeySequence::InsertLineSeparator)) {
+        if (!admitsInsertion(textCursor(), QStringLiteral("\n"))) {
+            e->accept();
+            return;
+        }
         // A soft line break would keep two lines in one block, and the pills are found per
         // block; the text is the same, so the break becomes a new paragraph.
         QKeyEvent paragraph(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -642,22 +647,23 @@ void TransmitTextEdit::keyPressEvent(QKeyEvent *e)
         e->setAccepted(paragraph.isAccepted());
         return;
     }
-    // A key that the base class inserts as text: a printable character or a tab.
-    QString const typed = e->text();
-    bool const inserts = !typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\t')) &&
-                         !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-    if (inserts && !admitsInsertion(typed)) {
+    // A key that the base class inserts as text: a printable character, a tab or a line break.
+    QString const typed = e->matches(QKeySequence::InsertParagraphSeparator) ? QStringLiteral("\n") : e->text();
+    bool const inserts =
+        !typed.isEmpty() &&
+        (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\t') || typed.at(0) == QLatin1Char('\n')) &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (inserts && !admitsInsertion(textCursor(), typed)) {
         e->accept();
         return;
     }
     QTextEdit::keyPressEvent(e);
 }
 
-bool TransmitTextEdit::admitsInsertion(QString const &inserted)
+bool TransmitTextEdit::admitsInsertion(QTextCursor const &at, QString const &inserted)
 {
-    QTextCursor const c = textCursor();
     qsizetype const length =
-        toPlainText().size() - (c.selectionEnd() - c.selectionStart()) + normalizeText(inserted).size();
+        toPlainText().size() - (at.selectionEnd() - at.selectionStart()) + normalizeText(inserted).size();
     if (length <= toPlainText().size() || ZEL::messageLengthFits(length))
         return true;
     QString const reason = ZEL::messageTooLongText(length);
@@ -670,9 +676,22 @@ void TransmitTextEdit::insertFromMimeData(QMimeData const *source)
 {
     // Pasted or dropped text goes in whole or not at all: a message cut at the limit could say
     // something else.
-    if (source && source->hasText() && !admitsInsertion(source->text()))
+    if (source && source->hasText() && !admitsInsertion(textCursor(), source->text()))
         return;
     QTextEdit::insertFromMimeData(source);
+}
+
+void TransmitTextEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    // The text an input method commits goes in whole or not at all, as a paste does; what it is
+    // still composing stays on show.
+    if (e->commitString().isEmpty() || admitsInsertion(textCursor(), e->commitString())) {
+        QTextEdit::inputMethodEvent(e);
+        return;
+    }
+    QInputMethodEvent composing(e->preeditString(), e->attributes());
+    QTextEdit::inputMethodEvent(&composing);
+    e->accept();
 }
 
 void TransmitTextEdit::paintEvent(QPaintEvent *e)

@@ -66,6 +66,11 @@ public:
     // Text normalisation applied to everything that enters the editor.
     static QString normalizeText(QString const &text);
 
+    // Whether inserting the text at the cursor (over its selection) keeps the message within the
+    // length that can be sent; if not, says why (textRefused). An insertion that does not make the
+    // text longer is always admitted.
+    bool admitsInsertion(QTextCursor const &at, QString const &inserted);
+
 signals:
     // A key, paste or drop was refused: it would make the message longer than can be sent.
     void textRefused(QString const &reason);
@@ -79,6 +84,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
     void insertFromMimeData(QMimeData const *source) override; // paste and drop
+    void inputMethodEvent(QInputMethodEvent *e) override;
 
 private:
     friend class source_mirror;
@@ -87,9 +93,6 @@ private:
     void highlightCharsSent();
     void finishEdit(QString const &norm, int changedFrom = 0);
     bool dropLandsInSentText(QPointF const &viewportPos) const;
-    // Whether inserting the text over the selection keeps the message within the length that can
-    // be sent; if not, says why (textRefused).
-    bool admitsInsertion(QString const &inserted);
     void paintTooLong(QPaintEvent *e);
 
     QString lastNormalized_;

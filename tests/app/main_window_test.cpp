@@ -7,6 +7,7 @@
 #include "Detector.h"
 #include "DriftingDateTime.h"
 #include "LogQSO.h"
+#include "MessageLength.h"
 #include "MessageServer.h"
 #include "Modulator.h"
 #include "NoticeQueue.h"
@@ -741,6 +742,68 @@ TEST(MainWindow, DamagedActivityStateIsReplacedAndResetRestoresNothing)
         for (auto const &line : log.lines())
             named |= line.text.contains("could not read") && line.text.contains(kept.first());
         EXPECT_TRUE(named);
+    }
+}
+
+// A draft longer than a message (saved before the limit, or edited by hand) comes back whole, as
+// the window is built or, when the transmitter is off at start and its halt empties the box, at
+// the band's first report. Enter and Send refuse it with the reason in the status bar and keep
+// it, a halt gives it back whole as the previous message; cut back to what can be sent, it goes
+// out.
+TEST(MainWindow, ARestoredDraftPastTheMessageLengthIsKeptWholeAndRefusedBySend)
+{
+    QString draft;
+    while (draft.size() < ZEL::kMaxMessageLength + 100)
+        draft += QStringLiteral(" HELLO THERE AND THANKS");
+    draft = draft.trimmed();
+    QString const reason = ZEL::messageTooLongText(draft.size());
+    for (bool const offAtStart : {false, true}) {
+        WindowFixture f;
+        f.setKey("Configuration/TransmitOFF", offAtStart);
+        QDir{}.mkpath(f.dataDir());
+        {
+            QFile file{QDir{f.dataDir()}.absoluteFilePath("activity-state.json")};
+            ASSERT_TRUE(file.open(QFile::WriteOnly));
+            file.write(QJsonDocument{
+                QJsonObject{{"configurations", QJsonObject{{"Default", QJsonObject{{"outgoingText", draft}}}}}}}
+                           .toJson(QJsonDocument::Compact));
+        }
+        auto &w = f.start();
+        auto *compose = w.ui->extFreeTextMsgEdit;
+        ASSERT_TRUE(qvtest::waitFor([&] { return compose->toPlainText() == draft; })) << offAtStart;
+        w.ui->monitorTxButton->setChecked(true);
+
+        compose->setFocus();
+        QTest::keyClick(compose, Qt::Key_Return);
+        EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), reason.toStdString()) << offAtStart;
+        EXPECT_FALSE(w.m_autoTx) << offAtStart;
+        EXPECT_EQ(w.m_txFrameCount, 0) << offAtStart;
+        if (w.m_autoTx)
+            continue;
+        ASSERT_TRUE(qvtest::waitFor([&] { return w.ui->startTxButton->isEnabled(); }));
+        for (int press = 0; press < 2; ++press) {
+            w.statusBar()->clearMessage();
+            w.ui->startTxButton->click();
+            EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), reason.toStdString()) << offAtStart;
+            EXPECT_FALSE(w.ui->startTxButton->isChecked()) << offAtStart;
+            EXPECT_FALSE(w.m_autoTx) << offAtStart;
+            EXPECT_EQ(compose->toPlainText().size(), draft.size()) << offAtStart;
+        }
+
+        // A halt empties the box; the draft comes back whole as the previous message.
+        w.on_stopTxButton_clicked();
+        EXPECT_TRUE(compose->toPlainText().isEmpty()) << offAtStart;
+        w.restoreMessage();
+        EXPECT_EQ(compose->toPlainText().size(), draft.size()) << offAtStart;
+
+        QTextCursor c = compose->textCursor();
+        c.setPosition(int(ZEL::kMaxMessageLength));
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        compose->setTextCursor(c);
+        QTest::keyClick(compose, Qt::Key_Backspace);
+        QTest::keyClick(compose, Qt::Key_Return);
+        EXPECT_TRUE(w.m_autoTx) << offAtStart;
+        EXPECT_GT(w.m_txFrameCount, 0) << offAtStart;
     }
 }
 

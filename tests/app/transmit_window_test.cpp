@@ -13,11 +13,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using txtest::TransmitStation;
@@ -590,6 +593,59 @@ TEST(TransmitWindow, Typeahead)
     sendConfirmed(t, 2);
     EXPECT_FALSE(t.window->m_autoTx);
     EXPECT_EQ(t.completed->count(), 2);
+}
+
+// Texts the window adds to the compose box (a saved message, the CQ text) hold the limit as typing
+// does: one that would pass it is refused whole with the reason in the status bar, and nothing
+// goes out although these texts are sent at once; one that reaches it goes in and is sent.
+TEST(TransmitWindow, AddedTextsPastTheMessageLengthAreRefusedAndNotSent)
+{
+    struct Case
+    {
+        const char *name;
+        const char *added; // as the box takes it, after the space put before it
+        std::function<void(TransmitStation &)> add;
+    };
+    Case const cases[] = {
+        {"saved message", "TNX 73 GL",
+         [](TransmitStation &s) {
+             QMenu menu;
+             s.window->buildSavedMessagesMenu(&menu);
+             menu.actions().first()->trigger();
+         }},
+        {"CQ", "CQ CQ CQ FN42", [](TransmitStation &s) { s.window->sendCQ(false); }},
+    };
+    for (Case const &c : cases) {
+        TransmitStation s({{QStringLiteral("Configuration/Macros"), QStringList{QStringLiteral("TNX 73 GL")}},
+                           {QStringLiteral("Configuration/CQMessage"), QStringLiteral("CQ CQ CQ <MYGRID4>")},
+                           {QStringLiteral("Configuration/TransmitDirected"), true}});
+        s.clock = s.at(0, 2.0);
+        qsizetype const added = qsizetype(std::strlen(c.added)) + 1;
+        QString filler;
+        while (filler.size() < ZEL::kMaxMessageLength)
+            filler += QStringLiteral("HELLO THERE ");
+        QString const passing = filler.left(ZEL::kMaxMessageLength - added) + QLatin1Char('X');
+        s.compose->setPlainText(passing);
+        s.compose->moveCursor(QTextCursor::End);
+        c.add(s);
+        EXPECT_EQ(s.compose->toPlainText().toStdString(), passing.toStdString()) << c.name;
+        EXPECT_EQ(s.window->statusBar()->currentMessage().toStdString(),
+                  ZEL::messageTooLongText(ZEL::kMaxMessageLength + 1).toStdString())
+            << c.name;
+        EXPECT_FALSE(s.window->m_autoTx) << c.name;
+        EXPECT_EQ(s.window->m_txFrameCount, 0) << c.name;
+        if (s.window->m_autoTx)
+            continue;
+
+        QString const fitting = passing.chopped(2) + QLatin1Char('X');
+        s.compose->setPlainText(fitting);
+        s.compose->moveCursor(QTextCursor::End);
+        c.add(s);
+        EXPECT_TRUE(s.window->m_autoTx) << c.name;
+        // As it goes out, with the station's callsign in front.
+        EXPECT_TRUE(s.compose->toPlainText().endsWith(fitting + QLatin1Char(' ') + QLatin1String(c.added)))
+            << c.name << ": " << s.compose->toPlainText().toStdString();
+    }
 }
 
 // A paste that would make the message longer than can be sent is refused, and the status bar

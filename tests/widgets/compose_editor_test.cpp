@@ -360,6 +360,60 @@ TEST_F(ComposeEditor, MessageLengthIsLimitedForTypingPastingAndDropping)
     EXPECT_EQ(refused.count(), 3);
 }
 
+// Line breaks and input-method text are held to the limit as typed characters are: one that
+// would pass it is refused with the reason, one that reaches it goes in.
+TEST_F(ComposeEditor, LineBreaksAndInputMethodTextHoldTheMessageLength)
+{
+    qsizetype const max = ZEL::kMaxMessageLength;
+    QSignalSpy refused{edit.get(), &TransmitTextEdit::textRefused};
+    struct Case
+    {
+        const char *name;
+        Qt::Key key; // Qt::Key_unknown: the text comes from an input method
+        Qt::KeyboardModifiers modifiers;
+        const char16_t *committed;
+        qsizetype added; // characters the input adds
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Return",                 Qt::Key_Return,  Qt::NoModifier,                          u"",       1},
+        {"Enter",                  Qt::Key_Enter,   Qt::KeypadModifier,                      u"",       1},
+        {"Shift+Return",           Qt::Key_Return,  Qt::ShiftModifier,                       u"",       1},
+        {"Shift+Enter",            Qt::Key_Enter,   Qt::ShiftModifier | Qt::KeypadModifier,  u"",       1},
+        {"input method, a letter", Qt::Key_unknown, Qt::NoModifier,                          u"\u00e4", 1},
+        {"input method, a word",   Qt::Key_unknown, Qt::NoModifier,                          u"hallo",  5},
+    };
+    // clang-format on
+    for (Case const &c : cases) {
+        auto input = [&] {
+            if (c.key != Qt::Key_unknown) {
+                QTest::keyClick(edit.get(), c.key, c.modifiers);
+                return;
+            }
+            QInputMethodEvent event;
+            event.setCommitString(QString::fromUtf16(c.committed));
+            QApplication::sendEvent(edit.get(), &event);
+        };
+        const QString passing(max - c.added + 1, QLatin1Char('A'));
+        start(passing, 0);
+        edit->moveCursor(QTextCursor::End);
+        const auto before = refused.count();
+        input();
+        EXPECT_EQ(edit->toPlainText().toStdString(), passing.toStdString()) << c.name;
+        EXPECT_EQ(composeUpper(display()), edit->toPlainText()) << c.name;
+        EXPECT_EQ(refused.count(), before + 1) << c.name;
+        if (refused.count() > before) {
+            EXPECT_EQ(refused.last().at(0).toString().toStdString(), ZEL::messageTooLongText(max + 1).toStdString());
+        }
+
+        start(QString(max - c.added, QLatin1Char('A')), 0);
+        edit->moveCursor(QTextCursor::End);
+        input();
+        EXPECT_EQ(edit->toPlainText().size(), max) << c.name;
+        EXPECT_EQ(refused.count(), before + 1) << c.name;
+    }
+}
+
 // A text longer than can be sent, as a draft saved before the limit comes back, is kept whole;
 // what lies past the limit is painted as too long, what can be sent is not. Cut back to the
 // limit, nothing is painted so.
