@@ -696,27 +696,32 @@ TEST(QueryMenu, QueryButtonShowsTheMenuOfTheSelectedStation)
     ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
     QList<int> seen;
     for (int press = 0; press < 2; ++press) {
-        // A popup takes the activation and gives it back once it closes; a press while that is
-        // still under way finds its menu closed again as the window becomes active.
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << "press " << press;
-        // The menu runs its own loop: look at it from inside and close it.
-        QTimer::singleShot(0, [&] {
-            waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; });
+        // The menu runs its own loop: a timer running in it looks at the menu and closes it.
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu) {
-                ADD_FAILURE() << "no menu shows";
+            if (!menu || !menu->isVisible())
                 return;
-            }
+            look.stop();
             seen << int(menu->actions().size());
             EXPECT_EQ(menu, button->menu());
             if (press == 0)
                 saveScreenshot(menu, "query_menu_button");
             menu->close();
         });
-        QTest::mousePress(button, Qt::LeftButton);
-        QTest::mouseRelease(button, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return seen.size() == press + 1; }));
+        look.start();
+        // A popup takes the activation and gives it back once it closes; a press while that is
+        // still under way finds its menu closed again as the window becomes active, before it
+        // could be seen: the button is pressed again then.
+        for (int attempt = 0; attempt < 5 && seen.size() == press; ++attempt) {
+            w.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << "press " << press;
+            QTest::mousePress(button, Qt::LeftButton);
+            QTest::mouseRelease(button, Qt::LeftButton);
+            waitFor([&] { return seen.size() == press + 1; }, 5000);
+        }
+        ASSERT_EQ(seen.size(), press + 1) << "no menu shows";
     }
     EXPECT_EQ(seen, (QList<int>{30, 30})) << "27 entries and 3 separators, refilled on every press";
 }
