@@ -1,6 +1,7 @@
 // The ADIF log file, read at start for the worked-before look-ups and again as it grows: header,
 // records, fields and their counts, end markers; what is appended read alone reads as in the
 // whole file. Input: the file's bytes.
+#include "../logging/support/adif_table.h"
 #include "ADIF.h"
 #include "fuzz_support.h"
 
@@ -16,17 +17,6 @@ QString scratchFile()
     return dir.filePath("log.adi");
 }
 
-// Every contact, call by call (in order) with its contacts most recent first.
-QStringList tableOf(ADIF const &adif)
-{
-    QStringList calls = adif.getUniqueCallList();
-    calls.sort();
-    QStringList out;
-    for (auto const &call : calls)
-        for (auto const &q : adif.find(call))
-            out << QStringList{q.call, q.band, q.mode, q.submode, q.grid, q.date, q.name, q.comment}.join(u'\x1f');
-    return out;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size)
@@ -61,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size
         log.match(call.toLower(), {});
     }
     log.getCount();
-    if (tableOf(grown) != tableOf(log))
+    if (qvlogtest::tableOf(grown) != qvlogtest::tableOf(log))
         std::abort();
     return 0;
 }

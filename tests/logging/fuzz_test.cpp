@@ -4,6 +4,7 @@
 #include "CountryDat.h"
 #include "Geodesic.h"
 #include "Outlets.h"
+#include "adif_table.h"
 #include "logging_support.h"
 #include "qt_print.h"
 
@@ -102,18 +103,6 @@ TEST(LoggingFuzz, AdifReaderSurvivesAnyBytes)
     }
 }
 
-// Every contact of a table, call by call (in order) with its contacts most recent first.
-QStringList tableOf(ADIF const &adif)
-{
-    QStringList calls = adif.getUniqueCallList();
-    calls.sort();
-    QStringList out;
-    for (auto const &call : calls)
-        for (auto const &q : adif.find(call))
-            out << QStringList{q.call, q.band, q.mode, q.submode, q.grid, q.date, q.name, q.comment}.join(u'\x1f');
-    return out;
-}
-
 TEST(LoggingFuzz, AdifAppendReadAloneReadsAsTheWholeFile)
 {
     // A log read, contacts added to the table, then more bytes appended to the file (mostly whole
@@ -170,7 +159,7 @@ TEST(LoggingFuzz, AdifAppendReadAloneReadsAsTheWholeFile)
         ADIF whole;
         whole.init(path);
         whole.load();
-        ASSERT_EQ(tableOf(whole), tableOf(adif));
+        ASSERT_EQ(qvlogtest::tableOf(whole), qvlogtest::tableOf(adif));
         ASSERT_EQ(whole.getCount(), adif.getCount());
     }
     EXPECT_GT(appendsReadAlone, 300); // the reads of appends alone were put to the test
