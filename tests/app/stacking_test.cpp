@@ -45,22 +45,38 @@ TEST(WindowManager, NoticeStaysAboveTheSettingsThatOpenAfterTheCallsignBox)
         auto &w = f.start();
         auto const shown = [&] { return w.m_notices && w.m_notices->current() && w.m_notices->current()->isVisible(); };
         QString stacking;
-        bool above = false;
+        QString hidden; // the notices found below the dialog
+        bool ours = false;
         f.guard().answerWith([&](QWidget *settings) {
             ASSERT_TRUE(qvtest::waitFor(shown));
-            QMessageBox *box = w.m_notices->current();
-            EXPECT_EQ(box->text(), "Error in Sound Input");
-            above = qvtest::waitFor([&] {
-                auto const order = qvtest::stackedWindows();
-                stacking = QStringLiteral("box %1 above settings %2 in").arg(box->winId()).arg(settings->winId());
-                for (WId id : order)
-                    stacking += QStringLiteral(" %1").arg(id);
-                return order.contains(settings->winId()) &&
-                       order.indexOf(box->winId()) > order.indexOf(settings->winId());
-            });
-            qvtest::waitFor([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }); // painted
-            qvtest::screenshot(QStringLiteral("notice_over_settings_%1").arg(asTheDialogShows ? "as" : "before"));
-            box->button(QMessageBox::Ok)->click();
+            // Every notice shown while the dialog is up is above it: ours, and a start's sound
+            // box that came from the audio thread after the callsign box and waited behind it.
+            for (int n = 0; shown(); ++n) {
+                QMessageBox *box = w.m_notices->current();
+                ours = ours || box->text() == "Error in Sound Input";
+                bool const onTop = qvtest::waitFor([&] {
+                    auto const order = qvtest::stackedWindows();
+                    stacking = QStringLiteral("\"%1\" %2 above settings %3 in")
+                                   .arg(box->text())
+                                   .arg(box->winId())
+                                   .arg(settings->winId());
+                    for (WId id : order)
+                        stacking += QStringLiteral(" %1").arg(id);
+                    return order.contains(settings->winId()) &&
+                           order.indexOf(box->winId()) > order.indexOf(settings->winId());
+                });
+                if (!onTop)
+                    hidden += stacking + QStringLiteral("; ");
+                if (n == 0) {
+                    qvtest::waitFor([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }); // painted
+                    qvtest::screenshot(
+                        QStringLiteral("notice_over_settings_%1").arg(asTheDialogShows ? "as" : "before"));
+                }
+                bool closed = false;
+                QObject::connect(box, &QMessageBox::finished, [&closed] { closed = true; });
+                box->button(QMessageBox::Ok)->click();
+                qvtest::waitFor([&] { return closed && (shown() || w.m_notices->waiting() == 0); });
+            }
             qvtest::ModalGuard::reject(settings);
         });
         w.show();
@@ -81,7 +97,8 @@ TEST(WindowManager, NoticeStaysAboveTheSettingsThatOpenAfterTheCallsignBox)
         w.m_notices->current()->button(QMessageBox::Ok)->click();
         ASSERT_TRUE(qvtest::waitFor([&] { return f.guard().count() == 1 && !shown(); }));
         qApp->removeEventFilter(&hook);
-        EXPECT_TRUE(above) << stacking.toStdString();
+        EXPECT_TRUE(ours) << "the notice posted for the dialog was not shown over it";
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
     }
 }
 
