@@ -691,7 +691,12 @@ TEST(QueryMenu, QueryButtonShowsTheMenuOfTheSelectedStation)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QPushButton *button = w.ui->queryButton;
-    // The button can be pressed only with a station selected.
+    // The button can be pressed only with a station selected; a heard one, so that the call
+    // table's redraw at each period's start keeps its row and the selection.
+    CallDetail heard;
+    heard.call = "K2DEF";
+    heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
+    w.m_callActivity.insert(heard.call, heard);
     ASSERT_TRUE(selectCallsign(w, "K2DEF"));
     ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
     QList<int> seen;
@@ -715,6 +720,7 @@ TEST(QueryMenu, QueryButtonShowsTheMenuOfTheSelectedStation)
         // still under way finds its menu closed again as the window becomes active, before it
         // could be seen: the button is pressed again then.
         for (int attempt = 0; attempt < 5 && seen.size() == press; ++attempt) {
+            ASSERT_TRUE(button->isEnabled()) << "press " << press << ": the selection was lost";
             w.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << "press " << press;
             QTest::mousePress(button, Qt::LeftButton);
@@ -722,6 +728,9 @@ TEST(QueryMenu, QueryButtonShowsTheMenuOfTheSelectedStation)
             waitFor([&] { return seen.size() == press + 1; }, 5000);
         }
         ASSERT_EQ(seen.size(), press + 1) << "no menu shows";
+        // A period starts between the presses: the tables are redrawn, the buttons updated.
+        w.displayCallActivity();
+        w.updateButtonDisplay();
     }
     EXPECT_EQ(seen, (QList<int>{30, 30})) << "27 entries and 3 separators, refilled on every press";
 }
