@@ -63,6 +63,17 @@ QList<int> store(QString const &path, QList<Stored> const &messages)
     return ids;
 }
 
+// A station heard just now: its call activity record keeps its row through the call table's
+// redraws.
+void hear(UI_Constructor &w, QString const &call, int snr = 0)
+{
+    CallDetail heard;
+    heard.call = call;
+    heard.snr = snr;
+    heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
+    w.m_callActivity.insert(call, heard);
+}
+
 // Selects a callsign in the call table as a click would (adding its row when the table does not
 // show it); true when the window then reports it as the selected callsign.
 bool selectCallsign(UI_Constructor &w, QString const &call)
@@ -380,10 +391,7 @@ TEST(InboxActions, StoreAndShowActOnTheSelectedStation)
     EXPECT_EQ(added.count(), 0);
 
     // A heard station, so that the call table's redraws (a stored message recounts) keep its row.
-    UI_Constructor::CallDetail heard;
-    heard.call = "W9HLD";
-    heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
-    w.m_callActivity.insert(heard.call, heard);
+    hear(w, "W9HLD");
     if (!selectCallsign(w, "W9HLD"))
         GTEST_SKIP() << "the window does not report the call table's selection yet";
 
@@ -573,11 +581,7 @@ TEST(QueryMenu, EntriesSeparatorsAndEnabledStates)
             w.buildQueryMenu(&menu, "W0NEW");
             EXPECT_FALSE(queryEntries(menu)[2]->isEnabled());
         }
-        CallDetail heard;
-        heard.call = "K2DEF";
-        heard.snr = -5;
-        heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
-        w.m_callActivity.insert(heard.call, heard);
+        hear(w, "K2DEF", -5);
         ASSERT_TRUE(selectCallsign(w, "K2DEF"));
         QMenu menu;
         w.buildQueryMenu(&menu, "K2DEF");
@@ -595,11 +599,7 @@ TEST(QueryMenu, ChoosingAnEntryReplacesTheComposeText)
         UI_Constructor &w = f.start();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        CallDetail heard;
-        heard.call = "K2DEF";
-        heard.snr = -5;
-        heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
-        w.m_callActivity.insert(heard.call, heard);
+        hear(w, "K2DEF", -5);
 
         // Nobody selected: no entry changes the box.
         w.ui->tableWidgetCalls->clearSelection();
@@ -693,10 +693,7 @@ TEST(QueryMenu, QueryButtonShowsTheMenuOfTheSelectedStation)
     QPushButton *button = w.ui->queryButton;
     // The button can be pressed only with a station selected; a heard one, so that the call
     // table's redraw at each period's start keeps its row and the selection.
-    CallDetail heard;
-    heard.call = "K2DEF";
-    heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
-    w.m_callActivity.insert(heard.call, heard);
+    hear(w, "K2DEF");
     ASSERT_TRUE(selectCallsign(w, "K2DEF"));
     ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
     QList<int> seen;

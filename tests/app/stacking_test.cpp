@@ -72,10 +72,8 @@ TEST(WindowManager, NoticeStaysAboveTheSettingsThatOpenAfterTheCallsignBox)
                     qvtest::screenshot(
                         QStringLiteral("notice_over_settings_%1").arg(asTheDialogShows ? "as" : "before"));
                 }
-                bool closed = false;
-                QObject::connect(box, &QMessageBox::finished, [&closed] { closed = true; });
-                box->button(QMessageBox::Ok)->click();
-                qvtest::waitFor([&] { return closed && (shown() || w.m_notices->waiting() == 0); });
+                box->button(QMessageBox::Ok)->click(); // hides it at once; the next one follows
+                qvtest::waitFor([&] { return shown() || w.m_notices->waiting() == 0; });
             }
             qvtest::ModalGuard::reject(settings);
         });
