@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <iterator>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,11 +31,12 @@ QString tr(char const *text) { return QCoreApplication::translate("main", text);
 
 [[noreturn]] void fail(QString const &text) { throw std::runtime_error(text.toStdString()); }
 
-// What the signal handler may touch: the writing end of the socket pair and the count of
-// signals seen.
+// What the signal handler may touch: the writing end of the socket pair, the time of the first
+// signal (on the monotonic clock, -1 before it) and the grace after it.
 int signalWriteEnd = -1;
-std::atomic<int> signalsSeen{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free count");
+std::atomic<long long> firstSignalMs{-1};
+std::atomic<long long> graceMs{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "the signal handler needs lock-free atomics");
 constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void setAction(int signal, void (*handler)(int))
@@ -45,17 +48,28 @@ void setAction(int signal, void (*handler)(int))
     sigaction(signal, &action, nullptr);
 }
 
+long long monotonicMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now); // async-signal-safe
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void onEndingSignal(int signal)
 {
-    if (signalsSeen.fetch_add(1) > 0) {
-        // The end in order is under way: this one ends the process now.
+    int const saved = errno;
+    long long const now = monotonicMs();
+    long long first = -1;
+    if (firstSignalMs.compare_exchange_strong(first, now)) {
+        auto const byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] auto const written = ::write(signalWriteEnd, &byte, 1);
+    } else if (now - first >= graceMs.load()) {
+        // The end in order has run past its grace: this one ends the process now.
         setAction(signal, SIG_DFL);
         raise(signal);
-        return;
     }
-    int const saved = errno;
-    auto const byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] auto const written = ::write(signalWriteEnd, &byte, 1);
+    // Otherwise it came with the first (a hang-up sends two, a logout SIGTERM and SIGHUP): the
+    // end in order under way answers it.
     errno = saved;
 }
 } // namespace
@@ -215,7 +229,7 @@ QDir prepareWorkingDirectory(QDir dir, QString const &name, WorkingDirectoryQues
     }
 }
 
-EndOnSignals::EndOnSignals()
+EndOnSignals::EndOnSignals(std::chrono::milliseconds grace)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -223,21 +237,26 @@ EndOnSignals::EndOnSignals()
         return;
     }
     signalWriteEnd = ends[0];
-    signalsSeen = 0;
+    firstSignalMs = -1;
+    graceMs = grace.count();
     notifier_ = std::make_unique<QSocketNotifier>(ends[1], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { received(); });
     steps_.setInterval(50);
     QObject::connect(&steps_, &QTimer::timeout, &steps_, [this] { step(); });
-    for (int const signal : endingSignals)
-        setAction(signal, onEndingSignal);
+    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+        sigaction(endingSignals[i], nullptr, &before_[i]);
+        // Ignored when the program started (nohup, a script's background job): it stays so.
+        if (before_[i].sa_handler != SIG_IGN)
+            setAction(endingSignals[i], onEndingSignal);
+    }
 }
 
 EndOnSignals::~EndOnSignals()
 {
     if (!notifier_)
         return;
-    for (int const signal : endingSignals)
-        setAction(signal, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+        sigaction(endingSignals[i], &before_[i], nullptr);
     auto const readEnd = int(notifier_->socket());
     notifier_.reset();
     ::close(readEnd);

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -100,13 +102,15 @@ QDir prepareWorkingDirectory(QDir start, QString const &name,
 // terminal), as File, Exit ends it. The handler only writes the signal's number into a socket
 // pair; the event loop reads it and from then on dismisses every popup and modal box as Escape
 // would (each runs a loop of its own that holds the end), and once the window's own loop runs
-// again it closes the window. A second signal while that goes on ends the process at once by
-// the signal's default action. One object per process; it puts the default actions back as it
-// goes.
+// again it closes the window. Signals within the grace after the first are the same request and
+// are folded into it (a closed terminal sends SIGHUP twice, a logout SIGTERM and SIGHUP); one
+// that comes later ends the process at once by the signal's default action, so a hung end can
+// still be forced. A signal ignored when the object is made (nohup, a script's background job)
+// stays ignored. One object per process; it puts back each signal's earlier action as it goes.
 class EndOnSignals
 {
 public:
-    EndOnSignals();
+    explicit EndOnSignals(std::chrono::milliseconds grace = std::chrono::seconds{5});
     ~EndOnSignals();
     EndOnSignals(EndOnSignals const &) = delete;
     EndOnSignals &operator=(EndOnSignals const &) = delete;
@@ -127,6 +131,7 @@ private:
     int windowLoopLevel_ = 0;
     bool ending_ = false;
     bool closing_ = false;
+    struct sigaction before_[3] = {}; // SIGTERM, SIGINT, SIGHUP as they were
 };
 
 } // namespace startup

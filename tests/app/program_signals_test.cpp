@@ -1,7 +1,9 @@
 // The real program ended by a signal, as a shutdown, a logout or Ctrl+C in its terminal ends it:
 // on an X display of its own, against a private rig daemon keyed through CAT and an outside PTT
 // command, driven by the local API. Each of SIGTERM, SIGINT and SIGHUP ends it as File, Exit
-// does, also with a dialog open, and a second start that asks about the lock ends as well.
+// does, also with a dialog open; so do the pairs that come together (a closed terminal, a
+// logout), and a second start that asks about the lock ends as well. A signal ignored at its
+// start stays ignored.
 #include "api_peer.h"
 #include "free_port.h"
 #include "qt_print.h"
@@ -9,13 +11,26 @@
 #include "x_program.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #ifndef QV_PROGRAM_PATH
 #error "QV_PROGRAM_PATH names the program under test"
@@ -103,7 +118,224 @@ struct Station
     QProcess program;
 };
 
-void endBy(QProcess &program, int signal) { ::kill(pid_t(program.processId()), signal); }
+void endBy(qint64 pid, int signal) { ::kill(pid_t(pid), signal); }
+
+// An interactive bash on a pseudo-terminal of its own, as a terminal window runs one; closing
+// the master end is closing that window. Its output is read (and dropped) as it comes, so that
+// nothing in it waits on a full terminal.
+class Terminal
+{
+public:
+    explicit Terminal(QProcessEnvironment const &env)
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        QByteArray const slave = ::ptsname(master_);
+        // Everything the child needs is made before the fork: after it, only system calls.
+        std::vector<QByteArray> entries;
+        for (auto const &key : env.keys())
+            entries.push_back((key + '=' + env.value(key)).toLocal8Bit());
+        entries.push_back("PS1=$ ");
+        std::vector<char *> envp;
+        for (auto &e : entries)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char const *argv[] = {"bash", "--norc", "--noprofile", "-i", nullptr};
+        shell_ = ::fork();
+        if (shell_ == 0) {
+            ::setsid();
+            int const tty = ::open(slave.constData(), O_RDWR); // the session's controlling terminal
+            ::ioctl(tty, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(tty, fd);
+            ::execve("/bin/bash", const_cast<char **>(argv), envp.data());
+            ::_exit(127);
+        }
+        reader_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+        QObject::connect(reader_.get(), &QSocketNotifier::activated, [this] {
+            char buffer[4096];
+            if (::read(master_, buffer, sizeof buffer) <= 0)
+                reader_->setEnabled(false);
+        });
+    }
+    ~Terminal()
+    {
+        close();
+        if (shell_ > 0) {
+            ::kill(shell_, SIGKILL);
+            ::waitpid(shell_, nullptr, 0);
+        }
+    }
+    bool started() const { return shell_ > 0; }
+    void type(QByteArray const &line) const
+    {
+        [[maybe_unused]] auto const n = ::write(master_, line.constData(), size_t(line.size()));
+    }
+    // The process the shell runs in the foreground, once it runs.
+    pid_t job() const
+    {
+        QFile children{QStringLiteral("/proc/%1/task/%1/children").arg(shell_)};
+        if (!children.open(QIODevice::ReadOnly))
+            return 0;
+        return pid_t(QString::fromLatin1(children.readAll()).split(' ', Qt::SkipEmptyParts).value(0).toInt());
+    }
+    // The window closes.
+    void close()
+    {
+        reader_.reset();
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    pid_t shell_ = 0;
+    std::unique_ptr<QSocketNotifier> reader_;
+};
+
+// The program and how it ended: through QProcess, or as a job of a terminal's shell, which is
+// reaped here once the shell is gone (the test process takes in the orphans of its children).
+struct ProgramRun
+{
+    Station &station;
+    std::unique_ptr<Terminal> terminal;
+    pid_t pid = 0;
+
+    ProgramRun(Station &s, bool inTerminal) : station(s)
+    {
+        auto const env = qvtest::programEnvironment(station.root.path());
+        if (!inTerminal) {
+            station.program.setProcessEnvironment(env);
+            station.program.start(QV_PROGRAM_PATH, {"-r", station.rigName});
+            if (station.program.waitForStarted())
+                pid = pid_t(station.program.processId());
+            return;
+        }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        terminal = std::make_unique<Terminal>(env);
+        if (!terminal->started())
+            return;
+        terminal->type(QByteArray{"'"} + QV_PROGRAM_PATH + "' -r " + station.rigName.toLocal8Bit() + "\n");
+        qvtest::waitFor([&] { return (pid = terminal->job()) != 0; }, 60000);
+    }
+    ~ProgramRun()
+    {
+        if (!ended()) {
+            ::kill(pid, SIGKILL);
+            waitForEnd(60000);
+        }
+    }
+    bool ended()
+    {
+        if (!terminal)
+            return station.program.state() == QProcess::NotRunning;
+        if (pid <= 0 || exited_)
+            return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid)
+            return false;
+        exited_ = true;
+        normal_ = WIFEXITED(status);
+        code_ = normal_ ? WEXITSTATUS(status) : WTERMSIG(status);
+        return true;
+    }
+    bool waitForEnd(int timeoutMs)
+    {
+        return qvtest::waitFor([&] { return ended(); }, timeoutMs);
+    }
+    bool normalExit() { return terminal ? exited_ && normal_ : station.program.exitStatus() == QProcess::NormalExit; }
+    int exitCode() { return terminal ? code_ : station.program.exitCode(); }
+    QString err() { return terminal ? QString{} : QString::fromLocal8Bit(station.program.readAllStandardError()); }
+
+private:
+    bool exited_ = false, normal_ = false;
+    int code_ = -1;
+};
+
+// A station keyed against a private rig daemon through CAT and the outside command, sending a
+// long message, its offset moved just before the end: only the last save can keep it. `end`
+// ends it, optionally after opening a window through keys; what follows is checked as after
+// File, Exit.
+struct EndCase
+{
+    char const *name;
+    std::function<void(ProgramRun &)> end;
+    bool inTerminal = false;
+    QStringList keys;     // what the operator opens before the end comes
+    QString shownPattern; // the title of the window it opens
+};
+
+void endAKeyedStation(EndCase const &c, int offset)
+{
+    qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
+    ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
+    Station station{"signal"};
+    PttScript const ptt{station.path("home")};
+    quint16 const apiPort = qvtest::freeTcpPort();
+    station.writeSettings(daemon.port(), apiPort, ptt.path);
+    ProgramRun run{station, c.inTerminal};
+    ASSERT_GT(run.pid, 0) << "not started";
+    auto const main = qvtest::waitForWindow(run.pid, "^Quorvex Max - signal .");
+    ASSERT_FALSE(main.isEmpty()) << run.err().toStdString();
+    qvtest::answerStartBoxes(run.pid, "^Quorvex Max - signal$");
+
+    Client client;
+    ASSERT_TRUE(client.peer.started());
+    ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
+    ASSERT_TRUE(
+        qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000));
+    qvtest::DaemonClient rig{daemon.port()};
+    ASSERT_TRUE(rig.connected);
+
+    // A long message keeps the rig keyed for many frames.
+    QString const message = "K2XYZ THIS IS A LONG MESSAGE THAT KEEPS THE RIG KEYED FOR MANY TURBO FRAMES IN A ROW";
+    client.tell("TX.SEND_MESSAGE", message);
+    ASSERT_TRUE(qvtest::waitFor([&] { return rig.one("t") == "1"; }, 60000)) << "the rig was never keyed";
+    ASSERT_TRUE(qvtest::waitFor([&] { return ptt.words().value(0) == "on"; }, 30000))
+        << ptt.words().join(' ').toStdString();
+    if (!c.keys.isEmpty()) {
+        ASSERT_FALSE(qvtest::openThroughKeys(run.pid, main, c.keys, c.shownPattern).isEmpty());
+    }
+    client.tell("RIG.SET_FREQ", QString{}, {{"OFFSET", offset}});
+    ASSERT_TRUE(
+        qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("OFFSET").toInt() == offset; }, 60000));
+    ASSERT_EQ(rig.one("t"), "1") << "unkeyed before the end";
+    qvtest::screenshot(QStringLiteral("program_signal_%1").arg(QString::fromLatin1(c.name).replace(' ', '_')));
+
+    QElapsedTimer ending;
+    ending.start();
+    c.end(run);
+    EXPECT_TRUE(run.waitForEnd(60000)) << "still running after " << c.name;
+    std::printf("[ figure   ] %s: the program was gone %lld ms after the end began\n", c.name,
+                static_cast<long long>(ending.elapsed()));
+    auto const err = run.err();
+    EXPECT_TRUE(run.normalExit()) << "ended by the signal itself: " << run.exitCode();
+    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(rig.one("t"), "0") << "left keyed";
+    EXPECT_TRUE(qvtest::waitFor([&] { return ptt.words().value(ptt.words().size() - 1) == "off"; }, 30000))
+        << "the outside PTT command: " << ptt.words().join(' ').toStdString();
+    auto const saved = station.savedActivity();
+    EXPECT_EQ(saved.value("offset").toInt(), offset);
+    // The compose box holds the message being sent, as the box shows it (with its sender).
+    EXPECT_TRUE(saved.value("outgoingText").toString().endsWith(message.mid(6)))
+        << saved.value("outgoingText").toString().toStdString();
+    EXPECT_EQ(QSettings(station.ini(), QSettings::IniFormat).value("Common/Freq").toInt(), offset);
+    EXPECT_FALSE(client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; }).isEmpty());
+    EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
+}
+
+std::function<void(ProgramRun &)> signalsApart(std::vector<int> const &sequence, int apartMs = 1)
+{
+    return [sequence, apartMs](ProgramRun &run) {
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds{apartMs}); // the gap users' systems leave
+            endBy(run.pid, sequence[i]);
+        }
+    };
+}
 
 TEST(ProgramSignals, EachEndsAKeyedStationAsFileExitDoes)
 {
@@ -111,74 +343,89 @@ TEST(ProgramSignals, EachEndsAKeyedStationAsFileExitDoes)
         GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
     if (qvtest::RigDaemon::program().isEmpty())
         GTEST_SKIP() << "rigctld not installed";
-    struct Case
-    {
-        int signal;
-        char const *name;
-        QStringList keys;     // what the operator opens before the signal comes
-        QString shownPattern; // the title of the window it opens
+    std::vector<std::pair<int, EndCase>> const cases{
+        {SIGTERM, {"SIGTERM", signalsApart({SIGTERM})}},
+        {SIGINT, {"SIGINT", signalsApart({SIGINT}), false, {"F2"}, "^Settings$"}},
+        {SIGHUP, {"SIGHUP", signalsApart({SIGHUP}), false, {"alt+h", "q"}, "^About "}},
     };
-    std::vector<Case> const cases{
-        {SIGTERM, "SIGTERM", {}, {}},
-        {SIGINT, "SIGINT", {"F2"}, "^Settings$"},
-        {SIGHUP, "SIGHUP", {"alt+h", "q"}, "^About "},
+    for (auto const &[signal, c] : cases) {
+        SCOPED_TRACE(c.name);
+        endAKeyedStation(c, 1234 + signal);
+    }
+}
+
+// Ending signals come in pairs: a closed terminal sends SIGHUP twice within a millisecond (the
+// shell passes one on to its jobs, the kernel sends another as the shell goes), a logout or
+// shutdown SIGTERM and SIGHUP together. Each pair ends the program in order, once.
+TEST(ProgramSignals, SignalsThatComeTogetherEndAKeyedStationOnce)
+{
+    if (!qvtest::canDriveX())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    if (qvtest::RigDaemon::program().isEmpty())
+        GTEST_SKIP() << "rigctld not installed";
+    std::vector<EndCase> const cases{
+        {"two SIGHUPs 1 ms apart", signalsApart({SIGHUP, SIGHUP})},
+        {"SIGTERM then SIGHUP", signalsApart({SIGTERM, SIGHUP})},
+        {"its terminal closed", [](ProgramRun &run) { run.terminal->close(); }, true},
     };
+    int offset = 1300;
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
-        qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
-        ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
-        Station station{"signal"};
-        PttScript const ptt{station.path("home")};
-        quint16 const apiPort = qvtest::freeTcpPort();
-        station.writeSettings(daemon.port(), apiPort, ptt.path);
-        station.start();
-        auto &program = station.program;
-        ASSERT_TRUE(program.waitForStarted());
-        auto const main = qvtest::waitForWindow(program.processId(), "^Quorvex Max - signal .");
-        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
-        qvtest::answerStartBoxes(program.processId(), "^Quorvex Max - signal$");
+        endAKeyedStation(c, ++offset);
+    }
+}
 
+// A program started with a signal ignored (nohup for SIGHUP, a script's background job for
+// SIGINT) keeps it ignored: that signal leaves it running and answering.
+TEST(ProgramSignals, ASignalIgnoredAtStartStaysIgnored)
+{
+    if (!qvtest::canDriveX())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    struct Case
+    {
+        char const *name;
+        int signal;
+        bool byNohup;
+    };
+    for (auto const &c : {Case{"nohup", SIGHUP, true}, Case{"a background job of a script", SIGINT, false}}) {
+        SCOPED_TRACE(c.name);
+        Station station{"ignored"};
+        quint16 const apiPort = qvtest::freeTcpPort();
+        station.writeSettings();
+        {
+            QSettings s{station.ini(), QSettings::IniFormat};
+            s.setValue("Configuration/TCPEnabled", true);
+            s.setValue("Configuration/AcceptTCPRequests", true);
+            s.setValue("Configuration/TCPServerPort", apiPort);
+        }
+        auto &program = station.program;
+        program.setProcessEnvironment(qvtest::programEnvironment(station.root.path()));
+        if (c.byNohup) {
+            program.start("nohup", {QV_PROGRAM_PATH, "-r", station.rigName});
+        } else {
+            program.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+            program.start(QV_PROGRAM_PATH, {"-r", station.rigName});
+        }
+        ASSERT_TRUE(program.waitForStarted());
+        auto const main = qvtest::waitForWindow(program.processId(), "^Quorvex Max - ignored .");
+        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
+        qvtest::answerStartBoxes(program.processId(), "^Quorvex Max - ignored$");
         Client client;
         ASSERT_TRUE(client.peer.started());
         ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
-        ASSERT_TRUE(
-            qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000));
-        qvtest::DaemonClient rig{daemon.port()};
-        ASSERT_TRUE(rig.connected);
+        ASSERT_FALSE(client.ask("STATION.GET_CALLSIGN").isEmpty());
 
-        // A long message keeps the rig keyed for many frames.
-        QString const message = "K2XYZ THIS IS A LONG MESSAGE THAT KEEPS THE RIG KEYED FOR MANY TURBO FRAMES IN A ROW";
-        client.tell("TX.SEND_MESSAGE", message);
-        ASSERT_TRUE(qvtest::waitFor([&] { return rig.one("t") == "1"; }, 60000)) << "the rig was never keyed";
-        ASSERT_TRUE(qvtest::waitFor([&] { return ptt.words().value(0) == "on"; }, 30000))
-            << ptt.words().join(' ').toStdString();
-        if (!c.keys.isEmpty()) {
-            ASSERT_FALSE(qvtest::openThroughKeys(program.processId(), main, c.keys, c.shownPattern).isEmpty());
-        }
-        // The offset moves just before the signal: only the last save can keep it.
-        int const offset = 1234 + c.signal;
-        client.tell("RIG.SET_FREQ", QString{}, {{"OFFSET", offset}});
-        ASSERT_TRUE(qvtest::waitFor(
-            [&] { return params(client.ask("RIG.GET_FREQ")).value("OFFSET").toInt() == offset; }, 60000));
-        ASSERT_EQ(rig.one("t"), "1") << "unkeyed before the signal";
-        qvtest::screenshot(QStringLiteral("program_signal_%1").arg(c.name));
-
-        endBy(program, c.signal);
-        EXPECT_TRUE(program.waitForFinished(60000)) << "still running after " << c.name;
+        endBy(program.processId(), c.signal);
+        endBy(program.processId(), c.signal);
+        auto const answer = client.ask("STATION.GET_CALLSIGN");
+        EXPECT_EQ(params(answer).value("_ID").toInteger(), client.lastId) << "no answer after the ignored signal";
+        EXPECT_EQ(program.state(), QProcess::Running);
+        // The signals it does take still end it in order.
+        endBy(program.processId(), SIGTERM);
+        EXPECT_TRUE(program.waitForFinished(60000));
         auto const err = QString::fromLocal8Bit(program.readAllStandardError());
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
-        EXPECT_EQ(rig.one("t"), "0") << "left keyed";
-        EXPECT_TRUE(qvtest::waitFor([&] { return ptt.words().value(ptt.words().size() - 1) == "off"; }, 30000))
-            << "the outside PTT command: " << ptt.words().join(' ').toStdString();
-        auto const saved = station.savedActivity();
-        EXPECT_EQ(saved.value("offset").toInt(), offset);
-        // The compose box holds the message being sent, as the box shows it (with its sender).
-        EXPECT_TRUE(saved.value("outgoingText").toString().endsWith(message.mid(6)))
-            << saved.value("outgoingText").toString().toStdString();
-        EXPECT_EQ(QSettings(station.ini(), QSettings::IniFormat).value("Common/Freq").toInt(), offset);
-        EXPECT_FALSE(
-            client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; }).isEmpty());
         EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
         if (program.state() != QProcess::NotRunning) {
             program.kill();
@@ -207,7 +454,7 @@ TEST(ProgramSignals, EndTheLockQuestionOfASecondStart)
     ASSERT_TRUE(second.waitForStarted());
     ASSERT_FALSE(qvtest::waitForWindow(second.processId(), "^Quorvex Max - lock$").isEmpty());
     qvtest::screenshot("program_signal_lock_question");
-    endBy(second, SIGTERM);
+    endBy(second.processId(), SIGTERM);
     EXPECT_TRUE(second.waitForFinished(60000));
     auto const err = QString::fromLocal8Bit(second.readAllStandardError());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);

@@ -14,7 +14,9 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -408,21 +410,101 @@ TEST(EndOnSignals, DismissWhatHoldsTheLoopThenCloseTheWindow)
     }
 }
 
-// A second signal while the end in order runs ends the process at once, by the signal.
-TEST(EndOnSignalsDeathTest, ASecondSignalEndsAtOnce)
+// Raises the signals one after the other while a window runs its loop; 0 when the window was
+// closed once, in order, and the process lives on.
+int endInOrderOn(std::vector<int> const &sequence)
+{
+    startup::EndOnSignals ending{std::chrono::hours{1}};
+    QEventLoop loop;
+    QStringList events;
+    ClosingWindow window{loop, events};
+    window.show();
+    ending.setWindow(&window);
+    QTimer::singleShot(0, &window, [&] {
+        for (int const signal : sequence)
+            raise(signal);
+    });
+    loop.exec();
+    // A signal still on its way is folded too.
+    raise(sequence.back());
+    QCoreApplication::processEvents();
+    return events == QStringList{"window closes", "box of the close answered"} ? 0 : 5;
+}
+
+// Signals that come together are one request to end: a hang-up brings two SIGHUPs (the shell
+// passes one on, the kernel sends another as the shell goes), a logout SIGTERM and SIGHUP. Each
+// pair ends the program in order, once; the process is not killed by the second.
+TEST(EndOnSignalsDeathTest, SignalsThatComeTogetherAreOneRequest)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        char const *name;
+        std::vector<int> sequence;
+    };
+    std::vector<Case> const cases{
+        {"two hang-ups", {SIGHUP, SIGHUP}},
+        {"a logout", {SIGTERM, SIGHUP}},
+        {"Ctrl+C pressed twice, then a hang-up", {SIGINT, SIGINT, SIGHUP}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(std::_Exit(endInOrderOn(c.sequence)), testing::ExitedWithCode(0), "");
+    }
+}
+
+// Once the end in order has run past its grace, a further signal ends the process at once, by
+// that signal: a hung end can still be forced.
+TEST(EndOnSignalsDeathTest, ASignalAfterTheGraceEndsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int const second : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(second);
         EXPECT_EXIT(
             {
-                startup::EndOnSignals ending;
+                startup::EndOnSignals ending{std::chrono::milliseconds{0}};
                 raise(SIGHUP);
                 qvtest::waitFor([&] { return ending.ending(); });
                 raise(second);
                 std::_Exit(ending.ending() ? 3 : 4);
             },
             testing::KilledBySignal(second), "");
+    }
+}
+
+// A signal ignored when the program starts (nohup ignores SIGHUP, a shell script's background job
+// SIGINT) stays ignored; at the end every signal gets back the action it had.
+TEST(EndOnSignals, AnIgnoredSignalStaysIgnoredAndEachActionComesBack)
+{
+    struct Case
+    {
+        char const *name;
+        void (*before)(int);
+    };
+    std::vector<Case> const cases{{"ignored", SIG_IGN}, {"default", SIG_DFL}};
+    auto const actionOf = [](int signal) {
+        struct sigaction action = {};
+        sigaction(signal, nullptr, &action);
+        return action.sa_handler;
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int const signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, c.before);
+        {
+            startup::EndOnSignals ending;
+            for (int const signal : {SIGTERM, SIGINT, SIGHUP})
+                EXPECT_EQ(actionOf(signal) == SIG_IGN, c.before == SIG_IGN) << signal;
+            if (c.before == SIG_IGN) {
+                raise(SIGHUP);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(ending.ending());
+            }
+        }
+        for (int const signal : {SIGTERM, SIGINT, SIGHUP})
+            EXPECT_EQ(actionOf(signal), c.before) << signal;
+        for (int const signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
     }
 }
 
