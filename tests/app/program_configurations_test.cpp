@@ -1,11 +1,13 @@
-// A second start of the real program that names another configuration while a first one runs
-// on the same folders: refused at the lock question (No, or a signal while it asks) it leaves
-// every file of the station as it found it, and the first's configurations survive its end;
-// let in once the first has ended (Yes), it runs on the configuration it named. On an X display
-// of its own (tests/support/x_program.h).
+// The real program's named configurations, on an X display of its own (tests/support/x_program.h).
+// A second start that names another configuration while a first one runs on the same folders:
+// refused at the lock question (No, or a signal while it asks) it leaves every file of the
+// station as it found it, and the first's configurations survive its end; let in once the first
+// has ended (Yes), it runs on the configuration it named. A switch from the Configurations menu:
+// the next start finds the file whole.
 #include "qt_print.h"
 #include "x_program.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -186,6 +188,134 @@ TEST(ProgramConfigurations, ASecondStartNamingAnotherConfigurationTouchesNothing
         EXPECT_EQ(station.text("MultiSettings/Default/Configuration/MyCall"), "K1ABC");
         EXPECT_EQ(station.text("MultiSettings/Default/Configuration/MyGrid"), "FN42");
     }
+}
+
+// What a start shows first: the main window, or a box of the program before it (such as the one
+// that tells of a damaged settings file, which comes before the window is built).
+struct FirstShown
+{
+    QString window, box;
+};
+FirstShown firstShown(QProcess const &program)
+{
+    FirstShown shown;
+    qvtest::waitFor(
+        [&] {
+            shown.window = qvtest::windowsOf(program.processId(), kWindow).value(0);
+            shown.box = shown.window.isEmpty() ? qvtest::windowsOf(program.processId(), kBox).value(0) : QString{};
+            return !shown.window.isEmpty() || !shown.box.isEmpty();
+        },
+        120000);
+    return shown;
+}
+
+// Switches to Portable through the keyboard: Configurations, the second entry, Switch To. The
+// menu opens at the program's own pace: while the window stays, the keys are sent again after
+// Escape closes whatever did open. Returns the new window on Portable.
+QString switchToPortable(QProcess const &program, QString const &window)
+{
+    QDeadlineTimer const deadline{120000};
+    auto const next = [&] {
+        auto ids = qvtest::windowsOf(program.processId(), kWindow);
+        ids.removeAll(window);
+        return ids.value(0);
+    };
+    while (next().isEmpty() && !deadline.hasExpired()) {
+        if (qvtest::windowsOf(program.processId(), kWindow).contains(window)) {
+            qvtest::keys(window, {"alt+c"});
+            for (auto const *key : {"Down", "Right", "s"}) {
+                qvtest::runFor(300);
+                qvtest::xdotool({"key", key});
+            }
+        }
+        if (qvtest::waitFor([&] { return !next().isEmpty(); }, 15000))
+            break;
+        qvtest::xdotool({"key", "Escape"});
+        qvtest::xdotool({"key", "Escape"});
+    }
+    return next();
+}
+
+// The file cut at the end of the line before its last setting.
+void cutBeforeTheLastSetting(QString const &path)
+{
+    QFile file{path};
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto lines = file.readAll().split('\n');
+    file.close();
+    while (!lines.isEmpty() && (!lines.last().contains('=') || lines.last().startsWith(';')))
+        lines.removeLast();
+    ASSERT_FALSE(lines.isEmpty());
+    lines.removeLast();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n') + '\n');
+}
+
+void endBySigterm(QProcess &program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(120000));
+    auto const err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
+    stop(program);
+}
+
+// A station set up from a script's file switches to Portable from the Configurations menu and
+// ends; the file is whole as the program wrote it, and the next start comes up without a box
+// (an unattended station must not wait on one). Cut at a line end after that, it is told.
+TEST(ProgramConfigurations, ASwitchFromTheMenuIsNoDamageAtTheNextStart)
+{
+    if (!qvtest::canDriveX())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    Station station;
+    QDir const config{station.root.filePath("config")};
+    QStringList const keptPattern{kApp + ".ini.bak-*"};
+    {
+        QProcess program;
+        station.start(program);
+        ASSERT_TRUE(program.waitForStarted());
+        auto const main = qvtest::waitForWindow(program.processId(), kWindow);
+        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
+        qvtest::answerStartBoxes(program.processId(), kBox);
+        auto const portable = switchToPortable(program, main);
+        EXPECT_FALSE(portable.isEmpty()) << "no window on Portable";
+        qvtest::answerStartBoxes(program.processId(), kBox);
+        endBySigterm(program);
+    }
+    EXPECT_EQ(station.text("MultiSettings/CurrentName"), "Portable");
+    EXPECT_EQ(station.text("Configuration/MyCall"), "K1ABC/P");
+    EXPECT_EQ(station.text("MultiSettings/Default/Configuration/MyCall"), "K1ABC");
+
+    struct Start
+    {
+        char const *name;
+        bool cut; // the file cut at a line end before the start
+    };
+    for (auto const &start : {Start{"the next start", false}, Start{"a start after a cut", true}}) {
+        SCOPED_TRACE(start.name);
+        if (start.cut)
+            cutBeforeTheLastSetting(station.ini());
+        QProcess program;
+        station.start(program);
+        ASSERT_TRUE(program.waitForStarted());
+        auto const shown = firstShown(program);
+        auto const kept = config.entryList(keptPattern, QDir::Files);
+        if (start.cut) {
+            EXPECT_TRUE(shown.window.isEmpty());
+            EXPECT_FALSE(shown.box.isEmpty()) << "the cut was not told";
+            EXPECT_EQ(kept.size(), 1);
+        } else {
+            EXPECT_FALSE(shown.window.isEmpty()) << "a box came before the window";
+            EXPECT_EQ(kept, QStringList{});
+        }
+        if (!shown.box.isEmpty())
+            qvtest::keys(shown.box, {"Return"});
+        EXPECT_FALSE(qvtest::waitForWindow(program.processId(), kWindow).isEmpty());
+        qvtest::answerStartBoxes(program.processId(), kBox);
+        endBySigterm(program);
+    }
+    EXPECT_EQ(station.text("MultiSettings/CurrentName"), "Portable");
 }
 
 } // namespace
