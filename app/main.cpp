@@ -1,6 +1,6 @@
 // The program's entry: logging with drift-corrected time stamps (held until the command line says
-// whether a trace file takes it), the end in order on a signal, the command line, the settings
-// file, the single-instance locks, the working directory, and the loop that builds a fresh main
+// whether a trace file takes it), the end in order on a signal, the command line, the
+// single-instance locks, the settings file, the working directory, and the loop that builds a fresh main
 // window whenever the operator switches to another named configuration.
 #include "DriftingDateTime.h"
 #include "MultiSettings.h"
@@ -204,8 +204,10 @@ int qMain(int argc, char **argv)
             if (end_on_signals.ending())
                 throw EndedBeforeTheWindow{};
         };
-        MultiSettings multi_settings{options.config};
-        unlessEnding();
+        // The locks come first: a start that another instance keeps out (or that a signal ends
+        // while it asks) leaves the settings file, its start copy and the data folder as it found
+        // them, and the settings are read only once no other instance can write them any more.
+        // The paths depend on the application name alone.
         auto const lock_paths = startup::lockFilePaths();
         qCDebug(main_zel).noquote() << "instance lock" << lock_paths.join(QStringLiteral(", "));
         startup::InstanceLocks const instance_locks{lock_paths, [&](QString const &detail) {
@@ -213,6 +215,9 @@ int qMain(int argc, char **argv)
                                                         unlessEnding();
                                                         return answer;
                                                     }};
+        // Destroyed before the locks, it makes its last write while they are still held.
+        MultiSettings multi_settings{options.config};
+        unlessEnding();
         auto const boxes = startup::workingDirectoryBoxes();
         QDir const working_directory = startup::prepareWorkingDirectory(
             QDir{QStandardPaths::writableLocation(QStandardPaths::TempLocation)}, QApplication::applicationName(),

@@ -165,6 +165,35 @@ bool read_settings(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
+// The lines that open and close every file the format writes, comments to Qt's INI reader (and
+// to the older versions that read the file with it). A file takes the old one's place only once
+// it is written whole, so one that holds the closing line was written whole by the program,
+// whatever a hand edit moved or added since; a cut at a line end takes that line away and leaves
+// the opening one.
+QByteArray const opening_line{"; Settings of the program. A file without the closing line below was cut short."};
+QByteArray const closing_line{"; End of the settings, written whole."};
+
+// The bytes of Qt's INI code between the opening and the closing line, in its own line ends.
+QByteArray with_opening_and_closing(QByteArray const &ini)
+{
+    QByteArray const eol = ini.contains("\r\n") ? "\r\n" : "\n";
+    return opening_line + eol + ini + (ini.isEmpty() ? QByteArray{} : eol) + closing_line + eol;
+}
+
+// Who wrote the file as found: the program, whole (its closing line is there); the program, and
+// then it was cut at a line end (its opening line first, the closing one gone); or something
+// else (an older version, a set-up script, an editor that left neither line), whose file only
+// the start copy can be held against.
+enum class Writer { whole, cut, other };
+Writer writer_of(QByteArray const &bytes)
+{
+    auto const lines = bytes.split('\n');
+    for (auto const &line : lines)
+        if (line.trimmed() == closing_line)
+            return Writer::whole;
+    return lines.first().trimmed() == opening_line ? Writer::cut : Writer::other;
+}
+
 // The lines of an INI file as Qt writes it that hold a key: every key takes one line (line breaks
 // in keys and values are escaped), the others are group headers and blank lines between groups.
 qsizetype key_lines(QByteArray const &bytes)
@@ -214,6 +243,7 @@ bool write_settings(QIODevice &device, QSettings::SettingsMap const &map)
         qCWarning(settingsfile_zel) << "the settings could not be written whole for" << target;
         return false;
     }
+    bytes = with_opening_and_closing(bytes);
     QString error;
     bool const complete =
         device.write(bytes) == bytes.size() && (!file || flushFileBufferChecked(*file, false, &error));
@@ -268,10 +298,10 @@ QList<LineKey> line_keys(QByteArray const &bytes)
     return keys;
 }
 
-// Whether a file whose lines are whole was cut short at the end of one: it lacks the key of the
-// start copy that the program writes last (it writes the groups, and the keys in each, in the order
-// of their names). A file the program wrote holds that key again, whatever changed in the run,
-// and so does a file edited by hand unless its end was taken out.
+// Whether a file that the program did not write, its lines whole, was cut short at the end of one:
+// it lacks the key of the start copy that comes last in the order Qt writes them (the groups, and
+// the keys in each, in the order of their names). A file edited by hand holds that key unless its
+// end was taken out.
 bool cut_at_line_end(QByteArray const &found, QByteArray const &start_copy)
 {
     auto const copy = line_keys(start_copy);
@@ -363,13 +393,23 @@ void take_start_copy(QString const &file_name)
     auto const tr = [](char const *text) { return QCoreApplication::translate("MultiSettings::impl", text); };
     QString reason;
     QString damage;
+    auto const writer = writer_of(found);
     if (found.trimmed().isEmpty()) {
         reason = QStringLiteral("the file is empty");
         damage = tr("\"%1\" is empty: every setting starts from its default.");
     } else if (cut_short(found)) {
         reason = QStringLiteral("the file ends in the middle of a line");
         damage = tr("\"%1\" ends in the middle of a line: the settings after that point start from their defaults.");
-    } else if (had_backup && cut_at_line_end(found, last_copy) && !kept_before(file_name, last_copy)) {
+    } else if (writer == Writer::cut) {
+        // Told at an earlier start, which kept its copy; the start copy, holding more, stays.
+        if (kept_before(file_name, had_backup ? last_copy : found))
+            return;
+        reason = QStringLiteral("the file lacks the line that closes what the program writes");
+        damage = tr("\"%1\" ends early, as a file cut short does: it lacks the line that closes every settings "
+                    "file the program writes, and the settings after the point where it ends start from their "
+                    "defaults.");
+    } else if (writer == Writer::other && had_backup && cut_at_line_end(found, last_copy) &&
+               !kept_before(file_name, last_copy)) {
         reason = QStringLiteral("the file lacks the last key of its start copy");
         damage = tr("\"%1\" ends early, as a file cut short does: it lacks the last settings of the copy taken "
                     "at the last start, and the settings after the point where it ends start from their defaults.");

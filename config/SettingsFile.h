@@ -12,9 +12,10 @@ class QWidget;
 namespace settings_file {
 
 // The settings file's format: Qt's INI form, read and written by Qt's own INI code, but each
-// write is checked whole before the new file takes the old one's place. A write that cannot
-// complete (a full disk) leaves the file as it was, the settings object's status AccessError
-// and its changes pending for the next sync.
+// write is checked whole before the new file takes the old one's place, and it is opened and
+// closed by a comment line of its own, so that a file the program wrote whole is known as such
+// at the next start. A write that cannot complete (a full disk) leaves the file as it was, the
+// settings object's status AccessError and its changes pending for the next sync.
 QSettings::Format format();
 
 // Whether reading the file met lines that could not be parsed (the next write drops them).
@@ -27,10 +28,13 @@ bool could_not_read(QSettings const &settings);
 
 // Copies the file to "<file>.bak", written whole before it replaces an older copy (which a full
 // disk leaves as it was); does nothing for a missing file. A file found damaged never replaces
-// the copy, which holds more: one empty, cut off in the middle of a line, or lacking the key
-// that the copy holds last in the order the settings are written (a file cut at the end of a
-// line). That copy (without one, the file as found) is kept as by keep_start_copy, and a warning
-// box (in a program with widgets) names both.
+// the copy, which holds more: one empty, cut off in the middle of a line, or cut at the end of
+// one. A file the program wrote is cut at a line end when it lacks its closing line (whatever
+// keys the program's own changes took out, one that holds it is whole); a file that something
+// else wrote (an older version, a set-up script) when it lacks the key that the copy holds last
+// in the order the settings are written. That copy (without one, the file as found) is kept as by
+// keep_start_copy, and a warning box (in a program with widgets) names both; a cut file whose
+// copy was kept at an earlier start is not told again.
 void take_start_copy(QString const &file_name);
 
 // Whether this run already kept a copy of the file and told the operator.

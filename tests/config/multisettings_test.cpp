@@ -580,6 +580,26 @@ QByteArray file_bytes(QString const &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{};
 }
 
+// The same file as an older version, or a set-up script with Qt's INI code, writes it: without
+// the comment lines that open and close what this version writes.
+QByteArray full_file(qvtest::StationDirs const &dirs, bool older)
+{
+    auto text = full_file(dirs);
+    if (!older)
+        return text;
+    QByteArrayList lines;
+    for (auto const &line : text.split('\n'))
+        if (!line.startsWith(';'))
+            lines << line;
+    text = lines.join('\n');
+    while (text.endsWith("\n\n"))
+        text.chop(1);
+    dirs.write_ini(text);
+    return text;
+}
+
+char const *writer_name(bool older) { return older ? "written by an older version" : "written by this version"; }
+
 TEST(MultiSettingsFile, AWriteWithoutRoomLeavesTheFileWholeAndIsTriedAgain)
 {
     qvtest::StationDirs dirs;
@@ -626,7 +646,8 @@ TEST(MultiSettingsFile, EmptiedOrCutFileNeverReplacesTheBackupAndIsShown)
     {
         char const *name;
         std::function<QByteArray(QByteArray const &)> damage;
-        bool earlier_start; // a start copy from an earlier run is there
+        bool earlier_start;             // a start copy from an earlier run is there
+        bool this_version_only = false; // a cut that only the lines this version writes tell
     };
     // The first lines of the file, each whole, for a share of them; or all but the last one.
     auto const lines = [](double share) {
@@ -644,49 +665,54 @@ TEST(MultiSettingsFile, EmptiedOrCutFileNeverReplacesTheBackupAndIsShown)
         {"cut at a line end, 40 % of the lines left", lines(0.4), true},
         {"cut at a line end, 90 % of the lines left", lines(0.9), true},
         {"cut at a line end, the last line gone", lines(1), true},
+        {"cut at a line end, first start here", lines(0.4), false, true},
     };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.name);
-        qvtest::StationDirs dirs;
-        QByteArray const full = full_file(dirs);
-        QString const backup = dirs.ini_path() + ".bak";
-        if (c.earlier_start) {
+    for (bool const older : {false, true})
+        for (auto const &c : cases) {
+            if (older && c.this_version_only)
+                continue;
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(writer_name(older));
+            qvtest::StationDirs dirs;
+            QByteArray const full = full_file(dirs, older);
+            QString const backup = dirs.ini_path() + ".bak";
+            if (c.earlier_start) {
+                {
+                    MultiSettings again;
+                } // the start that took the copy of the whole file
+                ASSERT_EQ(file_bytes(backup), full);
+            } else {
+                QFile::remove(backup);
+            }
+            QByteArray const damaged = c.damage(full);
+            dirs.write_ini(damaged);
+            qvtest::ModalGuard guard;
             {
-                MultiSettings again;
-            } // the start that took the copy of the whole file
-            ASSERT_EQ(file_bytes(backup), full);
-        } else {
-            QFile::remove(backup);
-        }
-        QByteArray const damaged = c.damage(full);
-        dirs.write_ini(damaged);
-        qvtest::ModalGuard guard;
-        {
-            MultiSettings multi;
-            EXPECT_EQ(multi.configuration_name(), "Default");
-        }
-        // The copy of the whole file is not replaced by one that holds less, and is kept for good.
-        if (c.earlier_start) {
-            EXPECT_EQ(file_bytes(backup), full);
-        }
-        auto const kept = QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files);
-        ASSERT_EQ(kept.size(), 1);
-        QString const kept_path = QDir{dirs.config_dir()}.absoluteFilePath(kept.first());
-        EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
-        // Told in a box, once, naming the file and the copy.
-        ASSERT_EQ(guard.count(), 1);
-        EXPECT_EQ(guard.last().text, "The settings file is damaged");
-        EXPECT_TRUE(guard.last().informativeText.contains(dirs.ini_path()))
-            << guard.last().informativeText.toStdString();
-        EXPECT_TRUE(guard.last().informativeText.contains(kept_path)) << guard.last().informativeText.toStdString();
+                MultiSettings multi;
+                EXPECT_EQ(multi.configuration_name(), "Default");
+            }
+            // The copy of the whole file is not replaced by one that holds less, and is kept for good.
+            if (c.earlier_start) {
+                EXPECT_EQ(file_bytes(backup), full);
+            }
+            auto const kept = QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files);
+            ASSERT_EQ(kept.size(), 1);
+            QString const kept_path = QDir{dirs.config_dir()}.absoluteFilePath(kept.first());
+            EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
+            // Told in a box, once, naming the file and the copy.
+            ASSERT_EQ(guard.count(), 1);
+            EXPECT_EQ(guard.last().text, "The settings file is damaged");
+            EXPECT_TRUE(guard.last().informativeText.contains(dirs.ini_path()))
+                << guard.last().informativeText.toStdString();
+            EXPECT_TRUE(guard.last().informativeText.contains(kept_path)) << guard.last().informativeText.toStdString();
 
-        // The next start finds the file whole again: no box, the kept copy stays.
-        {
-            MultiSettings next;
+            // The next start finds the file whole again: no box, the kept copy stays.
+            {
+                MultiSettings next;
+            }
+            EXPECT_EQ(guard.count(), 1);
+            EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
         }
-        EXPECT_EQ(guard.count(), 1);
-        EXPECT_EQ(file_bytes(kept_path), c.earlier_start ? full : damaged);
-    }
 }
 
 TEST(MultiSettingsFile, ACutFileFoundWithoutRoomMovesTheStartCopyAside)
@@ -733,23 +759,117 @@ TEST(MultiSettingsFile, AWholeFileEditedByHandLoadsWithoutABox)
              return f.mid(at) + '\n' + f.left(at);
          }},
     };
+    for (bool const older : {false, true})
+        for (auto const &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(writer_name(older));
+            qvtest::StationDirs dirs;
+            QByteArray const edited = c.edit(full_file(dirs, older));
+            {
+                MultiSettings again;
+            } // the start that took the copy of the whole file
+            dirs.write_ini(edited);
+            qvtest::ModalGuard guard;
+            {
+                MultiSettings multi;
+                EXPECT_EQ(multi.settings()->value("MultiSettings/Portable/Configuration/MyCall").toString(), "PORT");
+                EXPECT_EQ(multi.settings()->value("Configuration/Key199").toString(), "value number 199");
+            }
+            EXPECT_EQ(guard.count(), 0);
+            EXPECT_EQ(file_bytes(dirs.ini_path() + ".bak"), edited); // the start copy is the file as found
+            EXPECT_EQ(QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files), QStringList{});
+        }
+}
+
+// A set-up script's file, never written by the program: two configurations, and the key the
+// program writes last is one of Portable's below "MultiSettings".
+QByteArray const set_up_file{"[Configuration]\nMyCall=K1ABC\nMyGrid=FN42\n\n[MultiSettings]\nCurrentName=Default\n"
+                             "Portable\\Configuration\\MyCall=K1ABC/P\nPortable\\Configuration\\MyGrid=FN31\n"};
+
+// The file cut at the end of the line before its last setting.
+QByteArray without_last_setting(QByteArray const &whole)
+{
+    auto lines = whole.split('\n');
+    while (!lines.isEmpty() && (!lines.last().contains('=') || lines.last().startsWith(';')))
+        lines.removeLast();
+    lines.removeLast();
+    return lines.join('\n') + '\n';
+}
+
+// Changes of the program's own that take the file's last key out; the next start finds the file
+// as the program wrote it, and only a cut made after that is told.
+TEST(MultiSettingsFile, KeysTheProgramTookOutAreNoCutButALaterCutIsTold)
+{
+    using Change = std::function<void(MultiSettings &)>;
+    auto const in_menu = [](QString const &entry, std::function<void(qvtest::ModalGuard &)> const &answers) {
+        return [entry, answers](MultiSettings &multi) {
+            bool const ends = run_window(multi, [&](StubWindow &w) {
+                qvtest::ModalGuard guard;
+                answers(guard);
+                StubWindow::trigger(w.sub_menu("Portable"), entry);
+            });
+            if (!ends) { // the next window, on the configuration switched to, runs and ends
+                EXPECT_TRUE(run_window(multi, [](StubWindow &) {}));
+            }
+        };
+    };
+    auto const yes = [](qvtest::ModalGuard &guard) { guard.answer("Yes"); };
+    struct Case
+    {
+        char const *name;
+        char const *start_name; // the configuration named on the command line
+        Change change;
+        char const *current;
+    };
+    Case const cases[] = {
+        {"a switch from the menu", "", in_menu("Switch To", [](qvtest::ModalGuard &) {}), "Portable"},
+        {"a start naming the other configuration", "Portable", [](MultiSettings &) {}, "Portable"},
+        {"a delete", "", in_menu("Delete", yes), "Default"},
+        {"a rename", "",
+         in_menu("Rename ...",
+                 [](qvtest::ModalGuard &guard) {
+                     guard.answerWith([](QWidget *dialog) {
+                         dialog->findChild<QLineEdit *>()->setText("Field");
+                         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                     });
+                 }),
+         "Default"},
+        {"a reset", "", in_menu("Reset", yes), "Default"},
+    };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
         qvtest::StationDirs dirs;
-        QByteArray const edited = c.edit(full_file(dirs));
+        dirs.write_ini(set_up_file);
         {
-            MultiSettings again;
-        } // the start that took the copy of the whole file
-        dirs.write_ini(edited);
+            MultiSettings multi{QString::fromLatin1(c.start_name)};
+            c.change(multi);
+            EXPECT_EQ(multi.configuration_name(), c.current);
+        }
+        QByteArray const written = dirs.read_ini();
+        ASSERT_FALSE(written.contains("Portable\\Configuration\\MyGrid")) << written.toStdString();
+        QString const kept_pattern = dirs.ini_path().section('/', -1) + ".bak-*";
+        {
+            qvtest::ModalGuard guard;
+            {
+                MultiSettings next;
+                EXPECT_EQ(next.configuration_name(), c.current);
+            }
+            EXPECT_EQ(guard.count(), 0) << guard.last().informativeText.toStdString();
+            EXPECT_EQ(QDir{dirs.config_dir()}.entryList({kept_pattern}, QDir::Files), QStringList{});
+            EXPECT_EQ(file_bytes(dirs.ini_path() + ".bak"), written);
+        }
+
+        dirs.write_ini(without_last_setting(written));
         qvtest::ModalGuard guard;
         {
-            MultiSettings multi;
-            EXPECT_EQ(multi.settings()->value("MultiSettings/Portable/Configuration/MyCall").toString(), "PORT");
-            EXPECT_EQ(multi.settings()->value("Configuration/Key199").toString(), "value number 199");
+            MultiSettings after_the_cut;
         }
-        EXPECT_EQ(guard.count(), 0);
-        EXPECT_EQ(file_bytes(dirs.ini_path() + ".bak"), edited); // the start copy is the file as found
-        EXPECT_EQ(QDir{dirs.config_dir()}.entryList({"*.ini.bak-*"}, QDir::Files), QStringList{});
+        EXPECT_EQ(guard.count(), 1);
+        EXPECT_EQ(guard.last().text, "The settings file is damaged");
+        EXPECT_TRUE(guard.last().informativeText.contains("ends early")) << guard.last().informativeText.toStdString();
+        auto const kept = QDir{dirs.config_dir()}.entryList({kept_pattern}, QDir::Files);
+        EXPECT_EQ(kept.size(), 1);
+        EXPECT_EQ(file_bytes(QDir{dirs.config_dir()}.absoluteFilePath(kept.value(0))), written);
     }
 }
 
