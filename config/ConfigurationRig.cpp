@@ -335,6 +335,18 @@ void Configuration::impl::close_rig()
     rig_active_ = false;
 }
 
+void Configuration::impl::put_rig_back()
+{
+    // the form holds the committed rig again; when that is the rig open now, nothing changes
+    if (rig_was_active_on_open_ && rig_active_ && gather_rig_data() == saved_rig_params_)
+        return;
+    if (rig_was_active_on_open_)
+        open_rig(false);
+    else
+        close_rig();
+    Q_EMIT self_->transceiver_restored(rig_active_);
+}
+
 bool Configuration::impl::have_rig()
 {
     if (!open_rig(false))

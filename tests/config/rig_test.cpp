@@ -646,6 +646,48 @@ TEST(RigTestButtons, TestCatColoursAndCancelPutsTheRigBack)
     }
 }
 
+// Cancel after a rig was opened in the dialog tells whether the committed rig is being opened
+// again or none is open, unless the rig open is the committed one already (its reports hold).
+TEST(RigTestButtons, CancelTellsOfTheRigPutBackInPlaceOfTheOneTried)
+{
+    struct Case
+    {
+        char const *name;
+        bool online_before;
+        char const *tried_port; // the committed one is 127.0.0.1:1
+        QStringList told;
+    };
+    Case const cases[] = {
+        {"open before, another tried", true, "127.0.0.1:2", {"transceiver_restored(1)"}},
+        {"open before, the same tried", true, "127.0.0.1:1", {}},
+        {"closed before, another tried", false, "127.0.0.1:2", {"transceiver_restored(0)"}},
+        {"closed before, the same tried", false, "127.0.0.1:1", {"transceiver_restored(0)"}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRigs rigs;
+        SettingsDialog d;
+        rig_station(d);
+        if (c.online_before) {
+            ASSERT_TRUE(d.config->transceiver_online());
+        }
+        auto told = [&] { return d.log->entries.filter("transceiver_restored"); };
+        for (int time = 0; time < 2; ++time) { // a second Cancel right after changes nothing
+            d.run(
+                [&] {
+                    fake_input_device(d);
+                    if (time == 0) {
+                        d.w<QComboBox>("CAT_port_combo_box")->setEditText(c.tried_port);
+                        d.w<QPushButton>("test_CAT_push_button")->click();
+                    }
+                },
+                false);
+            EXPECT_EQ(told(), c.told) << time;
+            EXPECT_EQ(d.config->is_transceiver_online(), c.online_before);
+        }
+    }
+}
+
 TEST(RigTestButtons, TestPttUsesTheFormsDataModeAndCancelRestoresIt)
 {
     FakeRigs rigs;
