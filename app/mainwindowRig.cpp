@@ -282,8 +282,7 @@ void UI_Constructor::rigFailure(QString const &detail)
     } else if (answer == QMessageBox::Retry) {
         QTimer::singleShot(0, this, [this] { rigOpen(); });
     } else if (answer == QMessageBox::Ok) {
-        m_config->select_tab(1);
-        QTimer::singleShot(0, this, [this] { on_actionSettings_triggered(); });
+        QTimer::singleShot(0, this, [this] { openSettings(1); }); // the Radio page
     }
     m_retryRigSilently = true;
 }

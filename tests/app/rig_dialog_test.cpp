@@ -2,7 +2,8 @@
 // dummy rig) reached as "Hamlib NET rigctl": the stored rig, reachable or not, and another one
 // that the operator tries with Test CAT before Cancel. After every Cancel the rig indicator and
 // the dial agree with the rig that is open: the stored one opened again and followed, or none,
-// with the indicator in its error state and no dial.
+// with the indicator in its error state and no dial. The rig failure box's OK opens the dialog
+// on its Radio page.
 #include "ConfigurationImpl.h"
 #include "UI_Constructor.h"
 #include "artifacts.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -209,6 +211,37 @@ TEST(RigAfterCancel, TheWindowShowsTheStoredRigAsItIsAfterEachCancel)
                                             [](auto const &m) { return m.text == rigBoxText; });
         EXPECT_EQ(rigBoxes, reachable ? 0 : 1);
     }
+}
+
+// OK in the rig failure box opens the dialog on its Radio page, the first time and again after
+// the rig failed once more (a click on the indicator reopens the stored rig, which fails).
+TEST(RigFailureBox, OkOpensTheSettingsOnTheRadioPage)
+{
+    NEED_RIGCTLD();
+    TwoRigs r{false};
+    ASSERT_TRUE(r.listening()) << r.logs();
+    auto &w = r.f.start();
+    w.show();
+    QStringList pages;
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        r.f.guard().answer("OK");
+        r.f.guard().answerWith([&, time](QWidget *widget) {
+            if (auto *d = qobject_cast<Configuration::impl *>(widget)) {
+                pages << d->findChild<QTabWidget *>("configuration_tabs")->currentWidget()->objectName();
+                if (time == 0)
+                    qvtest::saveScreenshot(d, "settings_from_rig_box" + qvtest::scaleSuffix());
+            }
+            qvtest::ModalGuard::reject(widget);
+        });
+        if (time > 0) {
+            ASSERT_TRUE(w.ui->readFreq->isEnabled());
+            QTest::mouseClick(w.ui->readFreq, Qt::LeftButton);
+        }
+        ASSERT_TRUE(qvtest::waitFor([&] { return pages.size() == time + 1 && !dialogOf(w)->isVisible(); }, 90000))
+            << r.logs();
+    }
+    EXPECT_EQ(pages, (QStringList{"radio_tab", "radio_tab"}));
 }
 
 } // namespace
