@@ -318,8 +318,10 @@ bool Configuration::impl::open_rig(bool force)
 
 void Configuration::impl::close_rig()
 {
+    // a closed rig is not keyed: the rig unkeys as it stops
+    ui_->test_PTT_push_button->setChecked(false);
     ui_->test_PTT_push_button->setEnabled(false);
-    // the rig unkeys as it stops; an outside keyer keyed with it gets its "off" as well
+    // an outside keyer keyed with the rig gets its "off" as well
     if (cached_rig_state_.ptt) {
         cached_rig_state_.ptt = false;
         run_ptt_command(false);
@@ -545,7 +547,6 @@ void Configuration::impl::handle_transceiver_failure(QString const &reason)
 {
     qCDebug(configuration_zel) << "Configuration::handle_transceiver_failure: reason:" << reason;
     close_rig();
-    ui_->test_PTT_push_button->setChecked(false);
     if (isVisible())
         ZELMessageBox::critical_message(this, tr("Rig failure"), reason);
     else
