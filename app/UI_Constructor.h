@@ -702,6 +702,7 @@ public:
     void updateCurrentBand();
     void monitor(bool on);
     void displayDialFrequency();
+    void handle_transceiver_restored(bool opening);
     void setFreq(int offset);
     void onDriftChanged(qint64 driftMs);
     void setDrift(int milliseconds);

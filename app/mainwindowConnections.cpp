@@ -102,6 +102,7 @@ void UI_Constructor::connectRig()
     auto *config = m_config.get();
     connect(config, &Configuration::transceiver_update, this, &UI_Constructor::handle_transceiver_update);
     connect(config, &Configuration::transceiver_failure, this, &UI_Constructor::handle_transceiver_failure);
+    connect(config, &Configuration::transceiver_restored, this, &UI_Constructor::handle_transceiver_restored);
     connectNetworkSettings();
     connect(config, &Configuration::kivor_protocol_enabled_changed, this,
             [this](bool on) { onKivorProtocolEnabledChanged(on); });

@@ -282,10 +282,25 @@ void UI_Constructor::rigFailure(QString const &detail)
     } else if (answer == QMessageBox::Retry) {
         QTimer::singleShot(0, this, [this] { rigOpen(); });
     } else if (answer == QMessageBox::Ok) {
-        m_config->select_tab(1);
-        QTimer::singleShot(0, this, [this] { on_actionSettings_triggered(); });
+        QTimer::singleShot(0, this, [this] { openSettings(1); }); // the Radio page
     }
     m_retryRigSilently = true;
+}
+
+void UI_Constructor::handle_transceiver_restored(bool opening)
+{
+    // What the window has was read from a rig tried in the settings dialog and closed again: no
+    // dial is shown until the rig now open reports, and the indicator shows that rig being opened,
+    // or none open (a click opens it). Having been online, the rig does not run the start-up
+    // switches again when it reports.
+    update_dynamic_property(ui->readFreq, "state", opening ? QStringLiteral("warning") : QStringLiteral("error"));
+    ui->readFreq->setText(QStringLiteral("CAT"));
+    ui->readFreq->setEnabled(true);
+    bool const online = m_rigState.online;
+    m_rigState = Transceiver::TransceiverState{};
+    m_rigState.online = online;
+    m_splitActive = false;
+    displayDialFrequency();
 }
 
 void UI_Constructor::updateCurrentBand()

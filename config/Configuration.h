@@ -282,6 +282,10 @@ public:
     Q_SIGNAL void manual_band_hop_requested(StationList::Station station);
     Q_SIGNAL void transceiver_update(Transceiver::TransceiverState const &) const;
     Q_SIGNAL void transceiver_failure(QString const &reason) const;
+    // Cancelling the settings dialog put the committed rig back in place of one tried there, whose
+    // reports came through transceiver_update: `opening` while the committed rig is being opened
+    // again (its reports or its failure follow), else no rig is open.
+    Q_SIGNAL void transceiver_restored(bool opening) const;
     Q_SIGNAL void enumerating_audio_devices();
 
     class impl;

@@ -411,12 +411,8 @@ void Configuration::impl::reject()
 {
     initialize_models();
     data_mode_ = data_mode_on_open_;
-    if (rig_changed_) {
-        if (rig_was_active_on_open_)
-            open_rig(false);
-        else
-            close_rig();
-    }
+    if (rig_changed_)
+        put_rig_back();
     QDialog::reject();
 }
 

@@ -119,6 +119,8 @@ public:
     // Rig connection.
     bool open_rig(bool force = false);
     void close_rig();
+    // On Cancel, after a rig was opened in the dialog: the rig open before it, or none.
+    void put_rig_back();
     bool have_rig();
     ParameterPack gather_rig_data() const;
     void set_cached_mode();

@@ -318,8 +318,10 @@ bool Configuration::impl::open_rig(bool force)
 
 void Configuration::impl::close_rig()
 {
+    // a closed rig is not keyed: the rig unkeys as it stops
+    ui_->test_PTT_push_button->setChecked(false);
     ui_->test_PTT_push_button->setEnabled(false);
-    // the rig unkeys as it stops; an outside keyer keyed with it gets its "off" as well
+    // an outside keyer keyed with the rig gets its "off" as well
     if (cached_rig_state_.ptt) {
         cached_rig_state_.ptt = false;
         run_ptt_command(false);
@@ -333,6 +335,18 @@ void Configuration::impl::close_rig()
     rig_connections_.clear();
     rig_commands_.reset();
     rig_active_ = false;
+}
+
+void Configuration::impl::put_rig_back()
+{
+    // the form holds the committed rig again; when that is the rig open now, nothing changes
+    if (rig_was_active_on_open_ && rig_active_ && gather_rig_data() == saved_rig_params_)
+        return;
+    if (rig_was_active_on_open_)
+        open_rig(false);
+    else
+        close_rig();
+    Q_EMIT self_->transceiver_restored(rig_active_);
 }
 
 bool Configuration::impl::have_rig()
@@ -533,7 +547,6 @@ void Configuration::impl::handle_transceiver_failure(QString const &reason)
 {
     qCDebug(configuration_zel) << "Configuration::handle_transceiver_failure: reason:" << reason;
     close_rig();
-    ui_->test_PTT_push_button->setChecked(false);
     if (isVisible())
         ZELMessageBox::critical_message(this, tr("Rig failure"), reason);
     else

@@ -646,6 +646,48 @@ TEST(RigTestButtons, TestCatColoursAndCancelPutsTheRigBack)
     }
 }
 
+// Cancel after a rig was opened in the dialog tells whether the committed rig is being opened
+// again or none is open, unless the rig open is the committed one already (its reports hold).
+TEST(RigTestButtons, CancelTellsOfTheRigPutBackInPlaceOfTheOneTried)
+{
+    struct Case
+    {
+        char const *name;
+        bool online_before;
+        char const *tried_port; // the committed one is 127.0.0.1:1
+        QStringList told;
+    };
+    Case const cases[] = {
+        {"open before, another tried", true, "127.0.0.1:2", {"transceiver_restored(1)"}},
+        {"open before, the same tried", true, "127.0.0.1:1", {}},
+        {"closed before, another tried", false, "127.0.0.1:2", {"transceiver_restored(0)"}},
+        {"closed before, the same tried", false, "127.0.0.1:1", {"transceiver_restored(0)"}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRigs rigs;
+        SettingsDialog d;
+        rig_station(d);
+        if (c.online_before) {
+            ASSERT_TRUE(d.config->transceiver_online());
+        }
+        auto told = [&] { return d.log->entries.filter("transceiver_restored"); };
+        for (int time = 0; time < 2; ++time) { // a second Cancel right after changes nothing
+            d.run(
+                [&] {
+                    fake_input_device(d);
+                    if (time == 0) {
+                        d.w<QComboBox>("CAT_port_combo_box")->setEditText(c.tried_port);
+                        d.w<QPushButton>("test_CAT_push_button")->click();
+                    }
+                },
+                false);
+            EXPECT_EQ(told(), c.told) << time;
+            EXPECT_EQ(d.config->is_transceiver_online(), c.online_before);
+        }
+    }
+}
+
 TEST(RigTestButtons, TestPttUsesTheFormsDataModeAndCancelRestoresIt)
 {
     FakeRigs rigs;
@@ -852,6 +894,65 @@ TEST_F(DaemonRig, TestPttIsReleasedHoweverTheDialogCloses)
         dial += 1000;
         d.config->transceiver_frequency(dial);
         ASSERT_TRUE(qvtest::waitFor([&] { return client.one("f") == QString::number(dial); }, 30000));
+        EXPECT_EQ(client.one("t"), "0");
+    }
+}
+
+// The dialog opened again after a "Test PTT" that Cancel released shows the PTT button released,
+// whether the rig stayed open (the release was a command) or Cancel closed the rig that Test CAT
+// had opened (closing unkeys it); and the rig is not keyed.
+TEST_F(DaemonRig, TestPttShowsReleasedWhenTheDialogOpensAgainAfterCancel)
+{
+    struct Case
+    {
+        char const *name;
+        bool online_before;
+    };
+    for (auto const &c : {Case{"rig open before", true}, Case{"rig closed before, opened by Test CAT", false}}) {
+        SCOPED_TRACE(c.name);
+        d.stop();
+        daemon = std::make_unique<qvtest::RigDaemon>(1, QStringList{"--set-conf=ptt_type=RIG"});
+        ASSERT_TRUE(daemon->listening()) << daemon->log().toStdString();
+        start();
+        if (c.online_before) {
+            ASSERT_TRUE(online_and_reporting()) << d.log->entries.join("; ").toStdString();
+        }
+        qvtest::DaemonClient client{daemon->port()};
+        ASSERT_TRUE(client.connected);
+        auto *ptt = d.w<QPushButton>("test_PTT_push_button");
+        qsizetype reports = 0;
+        d.run(
+            [&] {
+                fake_input_device(d);
+                d.w<QTabWidget>("configuration_tabs")->setCurrentIndex(1);
+                if (!c.online_before) {
+                    auto *cat = d.w<QPushButton>("test_CAT_push_button");
+                    cat->click();
+                    ASSERT_TRUE(qvtest::waitFor([&] { return cat->styleSheet().contains("green"); }, 30000))
+                        << daemon->log().toStdString();
+                }
+                d.store().on_test_PTT_push_button_clicked(true); // as a press of the unchecked button
+                ASSERT_TRUE(qvtest::waitFor([&] { return ptt->isChecked() && client.one("t") == "1"; }, 30000));
+                if (!c.online_before)
+                    qvtest::saveScreenshot(&d.store(), "settings_test_ptt_keyed" + qvtest::scaleSuffix());
+                reports = updates(*d.log).size();
+            },
+            false);
+        EXPECT_TRUE(qvtest::waitFor([&] { return client.one("t") == "0"; }, 30000));
+        EXPECT_EQ(d.config->is_transceiver_online(), c.online_before);
+        if (c.online_before) { // the report of the release has come
+            EXPECT_TRUE(qvtest::waitFor([&] { return updates(*d.log).size() > reports; }, 30000));
+        }
+        bool checked_again = true;
+        d.guard.answerWith([&](QWidget *) {
+            d.w<QTabWidget>("configuration_tabs")->setCurrentIndex(1);
+            checked_again = ptt->isChecked();
+            if (!c.online_before)
+                qvtest::saveScreenshot(&d.store(), "settings_test_ptt_after_cancel" + qvtest::scaleSuffix());
+            d.store().reject();
+        });
+        d.config->exec();
+        EXPECT_FALSE(checked_again) << "the button shows the rig keyed";
         EXPECT_EQ(client.one("t"), "0");
     }
 }

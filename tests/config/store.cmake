@@ -105,3 +105,7 @@ target_include_directories(config_roundtrip_test PRIVATE ${CMAKE_CURRENT_LIST_DI
 set_property(TARGET config_roundtrip_test PROPERTY AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/config)
 target_compile_definitions(config_roundtrip_test PRIVATE QV_PYQT6_PYTHON="${QV_PYQT6_PYTHON}"
   QV_QRG_PEER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/support/qrg_peer.py")
+# The rig page's screenshots of Test PTT once more with the screen scaled by two.
+add_test(NAME config_rig_test_x2 COMMAND config_rig_test --gtest_filter=DaemonRig.TestPttShows*)
+set_tests_properties(config_rig_test_x2 PROPERTIES TIMEOUT 180
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screens/screen_1920x1080.json;QT_SCALE_FACTOR=2")

@@ -81,6 +81,23 @@ public:
         }
     }
 
+    // Clients connected to the daemon now: the client ends of established connections to its port
+    // (a client that closed its end no longer counts, whatever the daemon has done with its own).
+    int clients() const
+    {
+        QFile table{"/proc/net/tcp"};
+        if (!table.open(QFile::ReadOnly))
+            return -1;
+        auto const remote = QByteArray{"0100007F:"} + QByteArray::number(port_, 16).toUpper().rightJustified(4, '0');
+        int n = 0;
+        for (auto const &line : table.readAll().split('\n')) {
+            auto const fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[2] == remote && fields[3] == "01")
+                ++n;
+        }
+        return n;
+    }
+
     // What the daemon printed, for failure messages.
     QString log() const
     {

@@ -73,6 +73,8 @@ public:
         });
         QObject::connect(c, &Configuration::transceiver_failure,
                          [add](QString const &r) { add("transceiver_failure(" + r + ")"); });
+        QObject::connect(c, &Configuration::transceiver_restored,
+                         [add](bool opening) { add(QString{"transceiver_restored(%1)"}.arg(opening)); });
         QObject::connect(c, &Configuration::enumerating_audio_devices, [add] { add("enumerating_audio_devices()"); });
     }
 
