@@ -44,8 +44,12 @@ void send(UI_Constructor &w, QString const &type, QString const &value, QVariant
     if (!config.udpEnabled() && !config.tcpEnabled())
         return; // nothing built, no identifier drawn
     Message const message{type, value, params};
-    if (udp && config.udpEnabled() && w.m_messageClient)
-        w.m_messageClient->send(message);
+    if (udp && config.udpEnabled() && w.m_messageClient) {
+        if (sent.reply)
+            w.m_messageClient->reply(message);
+        else
+            w.m_messageClient->send(message);
+    }
     if (!config.tcpEnabled())
         return;
     if (sent.reply)

@@ -56,7 +56,7 @@ Route const *routes(qsizetype *count);
 bool kivorShadowsUdpApi(Configuration const &config);
 // What a message sent to the local API is: the program's own, for every client (its "_ID" 0 or
 // less), or a request's answer, for the TCP client that asked (none when it came another way)
-// whatever the identifier.
+// whatever the identifier, and over UDP also when alike the datagram before.
 struct Sent
 {
     static Sent unasked() { return {}; }

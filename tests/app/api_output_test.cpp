@@ -134,6 +134,35 @@ TEST(ApiOutput, TcpRequestsAreAnsweredOnBothTransports)
     EXPECT_TRUE(a.linesOfType("STATION.GRID").isEmpty());
 }
 
+// A UDP request is answered to the UDP API server only, never to a TCP client waiting on a request
+// numbered the same; and each request is answered, the same request asked twice (a script run
+// again, counting from 1 once more) twice, though its answers are alike.
+TEST(ApiOutput, UdpRequestsAreAnsweredOverUdpEachOnce)
+{
+    ApiWindow a{{.tcp = true, .acceptTcp = true, .udp = true, .acceptUdp = true}};
+    auto &w = a.start();
+    w.m_messageClient->set_ping_interval(3600000); // no keep-alive in between
+    // The rig's first report sends a status of its own: it is out before the requests.
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_lastDialChange != 0; }));
+    a.sendRaw(ApiWindow::line("RIG.SET_FREQ", "", {{"_ID", 1}})); // no reply: it waits
+    a.sync();
+    auto const gridAnswers = [&] {
+        QList<QJsonObject> out;
+        for (auto const &d : ofType(a.datagrams(), "STATION.GRID"))
+            if (ApiWindow::idOf(d) == 1)
+                out << d;
+        return out;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        a.sendUdp(ApiWindow::line("STATION.GET_GRID", "", {{"_ID", 1}}));
+        EXPECT_TRUE(qvtest::waitFor([&] { return gridAnswers().size() == run; })) << gridAnswers().size();
+        EXPECT_EQ(gridAnswers().last().value("value"), "FN42");
+    }
+    a.sync();
+    EXPECT_TRUE(a.linesWith(1).isEmpty()) << "a UDP request's answer reached the TCP client";
+}
+
 TEST(ApiOutput, AReplyGoesOnlyToTheClientThatAskedWhateverItsIdentifier)
 {
     ApiWindow a;
