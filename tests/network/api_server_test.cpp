@@ -166,6 +166,16 @@ protected:
         }
         return 0;
     }
+    // Listens without a limit and connects clients "a" and "b", both taken up by the server; the
+    // port, 0 when a step failed.
+    quint16 listenForTwo()
+    {
+        quint16 const port = listen(0);
+        if (port == 0 || !peer.connectTo("a", port) || !peer.connectTo("b", port))
+            return 0;
+        expectEchoNext("b", "b is taken up");
+        return port;
+    }
     // The echo request with this value gets its reply as the connection's next line after `before` lines.
     void expectEchoNext(QString const &conn, QString const &value)
     {
@@ -335,11 +345,8 @@ TEST_F(ApiServer, RepliesAreRoutedByIdentifier)
 
 TEST_F(ApiServer, AReplyReachesOnlyTheClientThatAskedWhateverItsIdentifier)
 {
-    quint16 const port = listen(0);
+    quint16 const port = listenForTwo();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(peer.connectTo("a", port));
-    ASSERT_TRUE(peer.connectTo("b", port));
-    expectEchoNext("b", "b is taken up");
     for (QJsonValue const &id : {QJsonValue(-7), QJsonValue(-1), QJsonValue("-3"), QJsonValue(0), QJsonValue(5)}) {
         SCOPED_TRACE(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact).toStdString());
         int const before = int(peer.lines("a").size());
@@ -378,11 +385,8 @@ TEST_F(ApiServer, AReplyReachesOnlyTheClientThatAskedWhateverItsIdentifier)
 // round at a time or all at once, answered at once or later, in another order.
 TEST_F(ApiServer, ClientsNumberingAlikeGetTheirOwnAnswers)
 {
-    quint16 const port = listen(0);
+    quint16 const port = listenForTwo();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(peer.connectTo("a", port));
-    ASSERT_TRUE(peer.connectTo("b", port));
-    expectEchoNext("b", "b is taken up");
     struct Case
     {
         char const *name;
@@ -445,11 +449,8 @@ TEST_F(ApiServer, ClientsNumberingAlikeGetTheirOwnAnswers)
 // one that asks with its number, likely on its reused socket.
 TEST_F(ApiServer, AnAnswerWaitsForItsOwnRequestOnly)
 {
-    quint16 const port = listen(0);
+    quint16 const port = listenForTwo();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(peer.connectTo("a", port));
-    ASSERT_TRUE(peer.connectTo("b", port));
-    expectEchoNext("b", "b is taken up");
     auto const waiting = [&](QString const &who) {
         for (qsizetype i = 0; i < window->later.size(); ++i)
             if (window->later.at(i).first.params().value("WHO").toString() == who)
