@@ -9,6 +9,7 @@
 // directly. Objects of later subsystems are forward-declared and made by private construction
 // steps in their owners' files; such a pointer is null until its step makes the object.
 
+#include "ApiAsker.h"
 #include "AprsInboundRelay.h"
 #include "AudioDevice.h"
 #include "Configuration.h"
@@ -336,7 +337,8 @@ Q_SIGNALS:
     void apiStartServer();                         // MessageServer::start
     void apiStopServer();                          // MessageServer::stop
     void apiSendMessage(Message const &message);   // MessageServer::send (queued): sent unasked
-    void apiSendReply(Message const &message);     // MessageServer::reply (queued): a request's answer
+    // MessageServer::reply (queued): a request's answer, for the client that asked it
+    void apiSendReply(Message const &message, ApiAsker const &asker);
     void aprsClientEnqueueSpot(QString by_call, QString from_call, QString grid, QString comment);
     void aprsClientEnqueueThirdParty(QString by_call, QString from_call, QString text);
     void aprsClientEnqueueAck(QString from_call, QString to_call, QString messageId);
@@ -850,13 +852,15 @@ public:
     void sendNetworkMessage(QString const &type, QString const &value);
     void sendNetworkMessage(QString const &type, QString const &value, QVariantMap const &params);
     void udpNetworkMessage(Message const &message);
-    void tcpNetworkMessage(Message const &message);
+    void tcpNetworkMessage(Message const &message, ApiAsker const &asker);
     void prepareApi();
     void statusUpdate();
     void statusChanged();
 
     // ---- Local API: requests (networkMessage.cpp, networkStation.cpp, networkRxTx.cpp, networkInbox.cpp)
-    void networkMessage(Message const &message) override;
+    void networkMessage(Message const &message) override; // a request that no TCP client asked
+    // A request and who asked it over TCP (none: another way); its answer goes back with the asker.
+    void networkMessage(Message const &message, ApiAsker const &asker);
     void sendFreeText(QString const &text) override; // a KIVORA logger's FreeText to send (networkKivor.cpp)
 
     // ---- Spotting and APRS-IS (networkSpotting.cpp) ----

@@ -15,8 +15,8 @@ namespace qv::api {
 
 using namespace ::api; // the value conversions
 
-Request::Request(UI_Constructor &window, Message const &message)
-    : w{window}, type{message.type()}, value{message.value()}, params{message.params()}, id{message.id()}
+Request::Request(UI_Constructor &window, Message const &message, ApiAsker const &from)
+    : w{window}, type{message.type()}, value{message.value()}, params{message.params()}, id{message.id()}, asker{from}
 {}
 
 void Request::reply(QString const &replyType, QString const &replyValue, QVariantMap replyParams) const
@@ -27,7 +27,7 @@ void Request::reply(QString const &replyType, QString const &replyValue, QVarian
 void Request::reply(QString const &replyType, QString const &replyValue, QVariantMap replyParams, bool udp) const
 {
     replyParams.insert(QStringLiteral("_ID"), id);
-    send(w, replyType, replyValue, replyParams, udp, Sent::Reply);
+    send(w, replyType, replyValue, replyParams, udp, Sent::replyTo(asker));
 }
 
 bool refuseTooLong(Request const &r, QString const &text)
@@ -179,7 +179,9 @@ bool windowRaise(Request const &r)
 
 } // namespace qv::api
 
-void UI_Constructor::networkMessage(Message const &message)
+void UI_Constructor::networkMessage(Message const &message) { networkMessage(message, ApiAsker{}); }
+
+void UI_Constructor::networkMessage(Message const &message, ApiAsker const &asker)
 {
     QString const type = message.type();
     if (type == QLatin1String("PING"))
@@ -187,7 +189,7 @@ void UI_Constructor::networkMessage(Message const &message)
     qCDebug(mainwindow_zel) << "try processing network message" << type << message.id();
     if (auto const handler = qv::api::handlerFor(type)) {
         try {
-            if (handler(qv::api::Request{*this, message}))
+            if (handler(qv::api::Request{*this, message, asker}))
                 return;
         } catch (std::exception const &e) {
             // No handler may end the program from a client's request: the request gets no reply.

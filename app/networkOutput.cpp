@@ -44,12 +44,16 @@ void send(UI_Constructor &w, QString const &type, QString const &value, QVariant
     if (!config.udpEnabled() && !config.tcpEnabled())
         return; // nothing built, no identifier drawn
     Message const message{type, value, params};
-    if (udp && config.udpEnabled() && w.m_messageClient)
-        w.m_messageClient->send(message);
+    if (udp && config.udpEnabled() && w.m_messageClient) {
+        if (sent.reply)
+            w.m_messageClient->reply(message);
+        else
+            w.m_messageClient->send(message);
+    }
     if (!config.tcpEnabled())
         return;
-    if (sent == Sent::Reply)
-        emit w.apiSendReply(message);
+    if (sent.reply)
+        emit w.apiSendReply(message, sent.asker);
     else
         emit w.apiSendMessage(message);
 }
@@ -186,7 +190,7 @@ void UI_Constructor::sendNetworkMessage(QString const &type, QString const &valu
 
 void UI_Constructor::sendNetworkMessage(QString const &type, QString const &value, QVariantMap const &params)
 {
-    qv::api::send(*this, type, value, params, true, qv::api::Sent::Unasked);
+    qv::api::send(*this, type, value, params, true, qv::api::Sent::unasked());
 }
 
 void UI_Constructor::udpNetworkMessage(Message const &message)
@@ -195,10 +199,10 @@ void UI_Constructor::udpNetworkMessage(Message const &message)
         networkMessage(message);
 }
 
-void UI_Constructor::tcpNetworkMessage(Message const &message)
+void UI_Constructor::tcpNetworkMessage(Message const &message, ApiAsker const &asker)
 {
     if (m_config->tcpEnabled() && m_config->accept_tcp_requests())
-        networkMessage(message);
+        networkMessage(message, asker);
 }
 
 void UI_Constructor::prepareApi()
@@ -227,7 +231,7 @@ void UI_Constructor::statusUpdate()
                    {QStringLiteral("OFFSET"), m_freq},
                    {QStringLiteral("SPEED"), m_nSubMode},
                    {QStringLiteral("SELECTED"), callsignSelected(false)}},
-                  !qv::api::kivorShadowsUdpApi(*m_config), qv::api::Sent::Unasked);
+                  !qv::api::kivorShadowsUdpApi(*m_config), qv::api::Sent::unasked());
 }
 
 void UI_Constructor::statusChanged() { statusUpdate(); }

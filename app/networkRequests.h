@@ -1,7 +1,9 @@
 #pragma once
 // The local API's request handlers: one function per request type, in the family files named
 // below, and the one table from type to handler in networkMessage.cpp. A handler reads the request
-// with the conversions of ApiValues.h and sends at most one reply through Request::reply.
+// with the conversions of ApiValues.h and sends at most one reply through Request::reply; one that
+// answers later keeps a copy of the Request, and with it the asker its answer goes to.
+#include "ApiAsker.h"
 #include "Message.h"
 
 #include <QString>
@@ -15,15 +17,17 @@ namespace qv::api {
 // One request being served: its parts as the handlers read them.
 struct Request
 {
-    Request(UI_Constructor &window, Message const &message);
+    Request(UI_Constructor &window, Message const &message, ApiAsker const &from);
 
     UI_Constructor &w;
     QString type;
     QString value; // a JSON value that was not a string arrives as the empty text
     QVariantMap params;
-    qint64 id; // 0 when absent or not a number: the reply then gets a new one
+    qint64 id;      // 0 when absent or not a number: the reply then gets a new one
+    ApiAsker asker; // the TCP client that asked it, none for a request that came another way
 
-    // The reply on every enabled transport: params plus "_ID", the request's identifier.
+    // The reply on every enabled transport, over TCP to the asker alone: params plus "_ID", the
+    // request's identifier.
     void reply(QString const &type, QString const &value = {}, QVariantMap params = {}) const;
     // As reply, leaving the UDP copy out when udp is false.
     void reply(QString const &type, QString const &value, QVariantMap params, bool udp) const;
@@ -51,8 +55,16 @@ Route const *routes(qsizetype *count);
 // frequency reply must not go there as well.
 bool kivorShadowsUdpApi(Configuration const &config);
 // What a message sent to the local API is: the program's own, for every client (its "_ID" 0 or
-// less), or a request's answer, for the client that asked whatever the identifier.
-enum class Sent { Unasked, Reply };
+// less), or a request's answer, for the TCP client that asked (none when it came another way)
+// whatever the identifier, and over UDP also when alike the datagram before.
+struct Sent
+{
+    static Sent unasked() { return {}; }
+    static Sent replyTo(ApiAsker const &asker) { return {true, asker}; }
+
+    bool reply = false;
+    ApiAsker asker;
+};
 // The main window's sending step with the UDP copy left out when udp is false.
 void send(UI_Constructor &w, QString const &type, QString const &value, QVariantMap const &params, bool udp, Sent sent);
 // The KIVORA status of the station, when the mapper exists and the protocol is on.

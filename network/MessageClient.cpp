@@ -125,25 +125,25 @@ public:
             joinMulticastGroup(server_);
         ping();
         if (server_port_ != 0) {
-            QList<Message> const queued = std::move(pending_);
+            QList<Outgoing> const queued = std::move(pending_);
             pending_.clear();
             overflow_warned_ = false;
             for (auto const &m : queued)
-                send_message(m);
+                send_message(m.message, m.answer);
         }
     }
 
-    void send(Message const &message)
+    void send(Message const &message, bool answer)
     {
         if (server_port_ == 0)
             return;
         if (!server_.isNull()) {
-            send_message(message);
+            send_message(message, answer);
             return;
         }
         if (name_.isEmpty())
             return; // nothing to resolve: the message would wait for ever
-        pending_.append(message);
+        pending_.append({message, answer});
         if (pending_.size() > kMaxPending) {
             pending_.removeFirst();
             if (!overflow_warned_) {
@@ -154,12 +154,13 @@ public:
         }
     }
 
-    void send_message(Message const &message)
+    // An answer goes out also when alike the datagram before: it answers another request.
+    void send_message(Message const &message, bool answer = false)
     {
         if (server_port_ == 0)
             return;
         QByteArray const json = message.toJson();
-        if (json == last_datagram_)
+        if (!answer && json == last_datagram_)
             return;
         if (json.size() > maxDatagram(server_)) {
             emit owner_->error(
@@ -206,7 +207,12 @@ public:
     int lookup_id_ = -1;
     bool lookup_pending_ = false;
     int lookup_generation_ = 0;
-    QList<Message> pending_;
+    struct Outgoing
+    {
+        Message message;
+        bool answer;
+    };
+    QList<Outgoing> pending_;
     bool overflow_warned_ = false;
     QByteArray last_datagram_;
 };
@@ -229,6 +235,8 @@ void MessageClient::set_server_name(QString const &server_name) { m_->queue_host
 
 void MessageClient::set_server_port(quint16 server_port) { m_->server_port_ = server_port; }
 
-void MessageClient::send(Message const &message) { m_->send(message); }
+void MessageClient::send(Message const &message) { m_->send(message, false); }
+
+void MessageClient::reply(Message const &message) { m_->send(message, true); }
 
 #include "MessageClient.moc"

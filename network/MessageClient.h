@@ -1,7 +1,9 @@
 #pragma once
 // The UDP transport of the local API: each outgoing message is one datagram to the configured
 // server (a name or address, possibly a multicast group); datagrams that come back from it are
-// requests. Announces itself with "PING" and says goodbye with "CLOSE". Lives on the GUI thread.
+// requests. Announces itself with "PING" and says goodbye with "CLOSE". A message of the
+// program's own that is alike the datagram before it is left out; an answer to a request never
+// is. Lives on the GUI thread.
 #include "Message.h"
 
 #include <QHostAddress>
@@ -34,6 +36,9 @@ public slots:
     void set_server_name(QString const &server_name);
     void set_server_port(quint16 server_port);
     void send(Message const &message);
+    // The answer to a request: as send, also when alike the datagram before (the same request
+    // asked again).
+    void reply(Message const &message);
 
 private:
     class impl;

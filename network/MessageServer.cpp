@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <sys/socket.h>
 
 namespace {
@@ -19,6 +20,17 @@ const QString kApiError = QStringLiteral("API.ERROR");
 constexpr int kLingerMs = 5000;
 // Bytes taken from the socket per step, so that one huge arrival does not sit whole in memory.
 constexpr qint64 kReadChunk = 64 * 1024;
+
+// Takes the first element that satisfies pred out of the list; whether there was one.
+template <typename List, typename Pred>
+bool takeFirst(List &list, Pred pred)
+{
+    auto const it = std::find_if(list.begin(), list.end(), pred);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
 } // namespace
 
 MessageServer::MessageServer(QObject *parent) : QTcpServer(parent) {}
@@ -109,14 +121,18 @@ void MessageServer::send(Message const &message)
     }
 }
 
-void MessageServer::reply(Message const &message)
+void MessageServer::reply(Message const &message, ApiAsker const &asker)
 {
-    qint64 const id = message.id();
-    QList<QPointer<Client>> const targets(clients_.begin(), clients_.end());
-    for (auto const &c : targets) {
-        if (c && c->takeAwaited(id))
+    if (asker.isNone())
+        return; // a request that came another way
+    for (Client *c : std::as_const(clients_)) {
+        if (c->number() != asker.client)
+            continue;
+        if (c->takeRequest(asker.request))
             c->send(message);
+        return;
     }
+    qCDebug(messageserver_zel) << "MessageServer: the client of an answer is gone" << message.type();
 }
 
 void MessageServer::removeClient(MessageServer::Client *client)
@@ -153,7 +169,7 @@ int MessageServer::activeConnections() const
 void MessageServer::incomingConnection(qintptr descriptor)
 {
     qCDebug(messageserver_zel) << "MessageServer incomingConnection" << descriptor;
-    auto *client = new Client(this, this);
+    auto *client = new Client(this, ++lastClient_, this);
     connect(client, &Client::closed, this, &MessageServer::removeClient);
     client->setSocket(descriptor);
     if (maxConnections_ != 0 && activeConnections() >= maxConnections_) {
@@ -173,8 +189,8 @@ struct MessageServer::Client::Link
     Client *client = nullptr;
 };
 
-MessageServer::Client::Client(MessageServer *server, QObject *parent)
-    : QObject(parent), server_(server), link_(std::make_shared<Link>())
+MessageServer::Client::Client(MessageServer *server, quint64 number, QObject *parent)
+    : QObject(parent), server_(server), number_(number), link_(std::make_shared<Link>())
 {
     link_->client = this;
 }
@@ -183,6 +199,16 @@ MessageServer::Client::~Client()
 {
     QMutexLocker lock(&link_->mutex);
     link_->client = nullptr;
+}
+
+bool MessageServer::Client::takeRequest(quint64 request)
+{
+    return takeFirst(unanswered_, [request](Unanswered const &u) { return u.request == request; });
+}
+
+bool MessageServer::Client::takeAwaited(qint64 id)
+{
+    return takeFirst(unanswered_, [id](Unanswered const &u) { return u.id == id; });
 }
 
 bool MessageServer::Client::isHeld() const
@@ -311,12 +337,11 @@ void MessageServer::Client::handleLine(std::string const &raw)
         return;
     }
     qint64 const id = request.ensureId();
-    if (!ids_.contains(id)) {
-        ids_.append(id);
-        if (ids_.size() > kMaxPendingIds)
-            ids_.removeFirst();
-    }
-    emit server_->message(request);
+    ApiAsker const asker{number_, ++lastRequest_};
+    unanswered_.append({asker.request, id});
+    if (unanswered_.size() > kMaxUnanswered)
+        unanswered_.removeFirst();
+    emit server_->message(request, asker);
     // A call queued on the GUI thread behind the request comes back when the request was handled.
     if (QCoreApplication *app = QCoreApplication::instance()) {
         ++waiting_;

@@ -1,7 +1,8 @@
 #pragma once
-// The TCP transport of the local API: newline-delimited JSON requests from local programs,
-// replies routed back to the client that asked (by "_ID", whatever its sign), the program's own
-// messages sent unasked ("_ID" 0 or less) to all.
+// The TCP transport of the local API: newline-delimited JSON requests from local programs, each
+// handed on with its asker; each answer comes back with the asker of its request and goes to that
+// client alone, once, whatever "_ID" it and other clients use; the program's own messages sent
+// unasked ("_ID" 0 or less) go to all.
 // Lives on the network thread; the main window drives it through queued signals.
 //
 // A client is read no faster than its requests are served: the requests are handled on the
@@ -9,6 +10,7 @@
 // behind each request comes back once the request was handled. While a client has
 // Client::kMaxWaiting requests not yet handled, or replies of more than Client::kMaxUnsent bytes
 // not yet taken by it, nothing more is read from its socket, and TCP holds the client back.
+#include "ApiAsker.h"
 #include "ApiLineSplitter.h"
 #include "Message.h"
 
@@ -42,8 +44,9 @@ public:
     int maxConnections() const { return maxConnections_; }
 
 signals:
-    // One request read from a client, identifier ensured.
-    void message(Message const &message);
+    // One request read from a client, identifier ensured, and who asked it: its answer goes back
+    // to reply with that asker.
+    void message(Message const &message, ApiAsker const &asker);
 
 public slots:
     void setServer(QString const &host, quint16 port);
@@ -54,11 +57,11 @@ public slots:
     bool start();
     void stop();
     // A message of the program's own: "_ID" 0 or less goes to every client; a positive one only to
-    // the clients that sent a request with it, the first message with it only.
+    // the clients with a request of that "_ID" still unanswered, as the answer of the oldest.
     void send(Message const &message);
-    // The answer to a request: only to the clients that sent a request with its "_ID", the first
-    // answer only, whatever the identifier's sign.
-    void reply(Message const &message);
+    // The answer to the request of that asker: to its client alone, once, whatever its "_ID";
+    // nothing when the client is gone or the request was answered already.
+    void reply(Message const &message, ApiAsker const &asker);
 
 private slots:
     void removeClient(MessageServer::Client *client);
@@ -73,15 +76,17 @@ private:
     quint16 port_ = 0;
     int maxConnections_ = 0;
     QList<Client *> clients_;
+    quint64 lastClient_ = 0; // the number of the newest connection
 };
 
-// One accepted connection: its socket, its line buffer and the identifiers of its requests that
-// still wait for a reply.
+// One accepted connection: its number, its socket, its line buffer and its requests that still
+// wait for an answer.
 class MessageServer::Client : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxPendingIds = 1000;
+    // Unanswered requests of one client kept, at most: the oldest are forgotten, unanswered.
+    static constexpr int kMaxUnanswered = 1000;
     // Requests of one client handed on and not yet handled, at most.
     static constexpr int kMaxWaiting = 4;
     // Reply bytes written for one client and not yet taken by it, beyond which it is not read.
@@ -90,7 +95,7 @@ public:
     // that go to every client would otherwise pile up for one that reads nothing.
     static constexpr qint64 kMaxBacklog = qint64(16) << 20;
 
-    explicit Client(MessageServer *server, QObject *parent = nullptr);
+    Client(MessageServer *server, quint64 number, QObject *parent = nullptr);
     ~Client() override;
 
     void setSocket(qintptr descriptor);
@@ -98,8 +103,12 @@ public:
     void send(Message const &message);
     void close();
     bool isConnected() const { return connected_; }
-    // Whether it awaits an answer with this identifier; it awaits no more of them afterwards.
-    bool takeAwaited(qint64 id) { return ids_.removeOne(id); }
+    quint64 number() const { return number_; }
+    // Whether that request of it waits for its answer; it waits no more afterwards.
+    bool takeRequest(quint64 request);
+    // Whether a request of it with this identifier waits for an answer; the oldest such waits no
+    // more afterwards.
+    bool takeAwaited(qint64 id);
     // Its socket is not read now: its requests or its replies wait.
     bool isHeld() const;
 
@@ -124,12 +133,21 @@ private:
     // Sends the error, then closes once it is written and the peer saw the end of our stream.
     void sendErrorAndClose(QString const &text);
 
+    // A request handed on and not yet answered.
+    struct Unanswered
+    {
+        quint64 request;
+        qint64 id;
+    };
+
     MessageServer *server_;
+    quint64 const number_;
     QPointer<QTcpSocket> socket_;
     ApiLineSplitter lines_;
-    QList<qint64> ids_;
-    std::shared_ptr<Link> link_; // lets the GUI thread tell that a request was handled
-    int waiting_ = 0;            // requests handed on and not yet handled
+    QList<Unanswered> unanswered_; // oldest first
+    quint64 lastRequest_ = 0;      // the number of its newest request
+    std::shared_ptr<Link> link_;   // lets the GUI thread tell that a request was handled
+    int waiting_ = 0;              // requests handed on and not yet handled
     bool pumping_ = false;
     bool connected_ = true;
     bool closing_ = false;

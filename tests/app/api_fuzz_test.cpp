@@ -1,8 +1,9 @@
 // Random local API requests into the real main window's request handler: every type of the
 // request set and near misses of them, values and params of every JSON type with extreme numbers,
 // read from JSON text as a client's line would be. Nothing may crash or trip a sanitizer; a
-// request gets at most one reply, with its own "_ID"; a dial set by "DIAL" stays within 1 to
-// 2^31-1, the audio offset is never negative and the submode is always one of the five.
+// request gets at most one reply, with its own "_ID", for its own asker; a dial set by "DIAL"
+// stays within 1 to 2^31-1, the audio offset is never negative and the submode is always one of
+// the five.
 // Seeded: QV_FUZZ_SEED repeats a run, QV_FUZZ_ROUNDS makes it longer.
 #include "TransmitTextEdit.h"
 #include "networkRequests.h"
@@ -198,12 +199,15 @@ TEST(ApiFuzz, RandomRequestsIntoTheWindow)
         bool const monitoringBefore = w.m_monitoring;
         out.clear();
         unasked.clear();
-        w.networkMessage(request);
+        // Most as a TCP client's, some as if they came by UDP (no asker).
+        ApiAsker const asker = round % 5 == 0 ? ApiAsker{} : ApiAsker{7, quint64(round) + 1};
+        w.networkMessage(request, asker);
 
         int replies = 0;
         for (auto const &args : std::as_const(out)) {
             auto const m = args.at(0).value<Message>();
             ++replies;
+            EXPECT_EQ(args.at(1).value<ApiAsker>(), asker) << m.toJson().toStdString();
             if (id != 0)
                 EXPECT_EQ(m.id(), id) << m.toJson().toStdString();
             else

@@ -68,7 +68,7 @@ TEST(ApiGate, EnabledTimesAcceptPerTransport)
         if (c.udp)
             w.udpNetworkMessage(request);
         else
-            w.tcpNetworkMessage(request);
+            w.tcpNetworkMessage(request, ApiAsker{});
         EXPECT_EQ(compose->toPlainText(), handled ? "GATE" : "");
 
         // Through the transport, when it runs: the window's slot has run when a later receiver
@@ -134,6 +134,35 @@ TEST(ApiOutput, TcpRequestsAreAnsweredOnBothTransports)
     EXPECT_TRUE(a.linesOfType("STATION.GRID").isEmpty());
 }
 
+// A UDP request is answered to the UDP API server only, never to a TCP client waiting on a request
+// numbered the same; and each request is answered, the same request asked twice (a script run
+// again, counting from 1 once more) twice, though its answers are alike.
+TEST(ApiOutput, UdpRequestsAreAnsweredOverUdpEachOnce)
+{
+    ApiWindow a{{.tcp = true, .acceptTcp = true, .udp = true, .acceptUdp = true}};
+    auto &w = a.start();
+    w.m_messageClient->set_ping_interval(3600000); // no keep-alive in between
+    // The rig's first report sends a status of its own: it is out before the requests.
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.m_lastDialChange != 0; }));
+    a.sendRaw(ApiWindow::line("RIG.SET_FREQ", "", {{"_ID", 1}})); // no reply: it waits
+    a.sync();
+    auto const gridAnswers = [&] {
+        QList<QJsonObject> out;
+        for (auto const &d : ofType(a.datagrams(), "STATION.GRID"))
+            if (ApiWindow::idOf(d) == 1)
+                out << d;
+        return out;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        a.sendUdp(ApiWindow::line("STATION.GET_GRID", "", {{"_ID", 1}}));
+        EXPECT_TRUE(qvtest::waitFor([&] { return gridAnswers().size() == run; })) << gridAnswers().size();
+        EXPECT_EQ(gridAnswers().last().value("value"), "FN42");
+    }
+    a.sync();
+    EXPECT_TRUE(a.linesWith(1).isEmpty()) << "a UDP request's answer reached the TCP client";
+}
+
 TEST(ApiOutput, AReplyGoesOnlyToTheClientThatAskedWhateverItsIdentifier)
 {
     ApiWindow a;
@@ -184,6 +213,125 @@ TEST(ApiOutput, AReplyGoesOnlyToTheClientThatAskedWhateverItsIdentifier)
         return false;
     };
     EXPECT_TRUE(qvtest::waitFor([&] { return statusWith(a.peer.lines("c")) && statusWith(a.peer.lines("b")); }));
+}
+
+// Two clients of the real window that number their requests alike, as clients counting from 1
+// and two copies of one script do: one asks for the callsign, the other for the speed, with the
+// numbers 1 to 50, a round at a time and all at once; each gets its own answers, each once. The
+// same request type with the same number from both answers each asker with its own text, and a
+// request left unanswered keeps nothing of another client's answer numbered the same.
+TEST(ApiOutput, ClientsNumberingAlikeGetTheirOwnAnswers)
+{
+    ApiWindow a;
+    a.f.setKey("Configuration/TCPMaxConnections", 2);
+    a.start();
+    ASSERT_TRUE(a.connectOther("b"));
+    struct Client
+    {
+        QString conn, ask, answer;
+    };
+    Client const clients[] = {{"c", "STATION.GET_CALLSIGN", "STATION.CALLSIGN"}, {"b", "MODE.GET_SPEED", "MODE.SPEED"}};
+    auto const idsOf = [&](QString const &conn, qsizetype from, QString const &type) {
+        QList<qint64> ids;
+        for (auto const &m : a.peer.lines(conn).mid(from))
+            if (m.value("type") == type)
+                ids << ApiWindow::idOf(m);
+        return ids;
+    };
+    int const rounds = 50;
+    QList<qint64> numbers;
+    for (int k = 1; k <= rounds; ++k)
+        numbers << k;
+    // What a client got numbered 1 to 50 since `from` is the answers it asked for, each once.
+    auto const expectOwnAnswers = [&](Client const &c, qsizetype from) {
+        SCOPED_TRACE(c.conn.toStdString());
+        QList<qint64> own;
+        QStringList others;
+        for (auto const &m : a.peer.lines(c.conn).mid(from)) {
+            qint64 const id = ApiWindow::idOf(m);
+            if (id < 1 || id > rounds)
+                continue; // the program's own messages and the syncs
+            if (m.value("type") == c.answer)
+                own << id;
+            else
+                others << m.value("type").toString();
+        }
+        std::sort(own.begin(), own.end());
+        EXPECT_EQ(own, numbers);
+        EXPECT_TRUE(others.isEmpty()) << others.join(' ').toStdString();
+    };
+    // Whatever either client was sent before has arrived: the window answers in order.
+    qint64 syncId = 100000;
+    auto const syncBoth = [&] {
+        a.sync();
+        qint64 const id = ++syncId;
+        a.peer.send("b", ApiWindow::line("STATION.GET_CALLSIGN", "", {{"_ID", id}}));
+        EXPECT_TRUE(qvtest::waitFor([&] {
+            for (auto const &m : a.peer.lines("b"))
+                if (ApiWindow::idOf(m) == id)
+                    return true;
+            return false;
+        }));
+    };
+
+    // A round at a time: both ask with the same number, each waits for its answer.
+    QMap<QString, qsizetype> from;
+    for (auto const &c : clients)
+        from[c.conn] = a.peer.lines(c.conn).size();
+    for (int k = 1; k <= rounds; ++k) {
+        for (auto const &c : clients)
+            a.peer.send(c.conn, ApiWindow::line(c.ask, "", {{"_ID", k}}));
+        for (auto const &c : clients)
+            ASSERT_TRUE(qvtest::waitFor([&] {
+                for (auto const &m : a.peer.lines(c.conn).mid(from[c.conn]))
+                    if (ApiWindow::idOf(m) == k)
+                        return true;
+                return false;
+            })) << c.conn.toStdString()
+                << " round " << k;
+    }
+    syncBoth();
+    for (auto const &c : clients)
+        expectOwnAnswers(c, from[c.conn]);
+
+    // All at once: each sends its 50 requests in one write.
+    for (auto const &c : clients) {
+        from[c.conn] = a.peer.lines(c.conn).size();
+        QByteArray lines;
+        for (int k = 1; k <= rounds; ++k)
+            lines += ApiWindow::line(c.ask, "", {{"_ID", k}});
+        a.peer.send(c.conn, lines);
+    }
+    for (auto const &c : clients)
+        ASSERT_TRUE(qvtest::waitFor([&] { return a.peer.lines(c.conn).size() - from[c.conn] >= rounds; }))
+            << c.conn.toStdString();
+    syncBoth();
+    for (auto const &c : clients)
+        expectOwnAnswers(c, from[c.conn]);
+
+    // The same request type and number from both: each answer tells its own asker's text.
+    for (auto const &c : clients)
+        from[c.conn] = a.peer.lines(c.conn).size();
+    for (auto const &c : clients)
+        a.peer.send(c.conn, ApiWindow::line("TX.SET_TEXT", "TEXT OF " + c.conn.toUpper(), {{"_ID", 9}}));
+    for (auto const &c : clients) {
+        SCOPED_TRACE(c.conn.toStdString());
+        ASSERT_TRUE(qvtest::waitFor([&] { return !idsOf(c.conn, from[c.conn], "TX.TEXT").isEmpty(); }));
+        syncBoth();
+        auto const got = ofType(a.peer.lines(c.conn).mid(from[c.conn]), "TX.TEXT");
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got.first().value("value"), "TEXT OF " + c.conn.toUpper());
+        EXPECT_EQ(ApiWindow::idOf(got.first()), 9);
+    }
+
+    // A request that is never answered, and another client's answered one with its number.
+    from["c"] = a.peer.lines("c").size();
+    a.sendRaw(ApiWindow::line("RIG.SET_FREQ", "", {{"_ID", 77}})); // no reply
+    a.sync();
+    a.peer.send("b", ApiWindow::line("STATION.GET_GRID", "", {{"_ID", 77}}));
+    ASSERT_TRUE(qvtest::waitFor([&] { return !idsOf("b", 0, "STATION.GRID").isEmpty(); }));
+    syncBoth();
+    EXPECT_TRUE(idsOf("c", from["c"], "STATION.GRID").isEmpty());
 }
 
 TEST(ApiOutput, StatusBroadcastOnChangesAndItsRepeats)

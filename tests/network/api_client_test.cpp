@@ -118,6 +118,23 @@ TEST_F(ApiClient, IdenticalDatagramGoesOnce)
     EXPECT_EQ(types(), (QStringList{"PING", "A", "B", "A", "END"}));
 }
 
+// An answer answers a request: the same answer to the same request asked again goes again, also
+// after waiting for the server's address; a message of the program's own alike the datagram before
+// it is still left out.
+TEST_F(ApiClient, AnAnswerGoesEachTime)
+{
+    auto client = makeClient("127.0.0.1", port);
+    Message const answer("STATION.GRID", "FN42", {{"_ID", qint64(1)}});
+    client->reply(answer); // before the address is known: they wait
+    client->reply(answer);
+    ASSERT_TRUE(peer.waitDatagrams("server", 3));
+    client->reply(answer);
+    client->send(answer);
+    client->send(Message("END", QString()));
+    ASSERT_TRUE(waitFor([&] { return types().contains("END"); }));
+    EXPECT_EQ(types(), (QStringList{"PING", "STATION.GRID", "STATION.GRID", "STATION.GRID", "END"}));
+}
+
 TEST_F(ApiClient, RequestsOnlyFromTheServer)
 {
     quint16 const strangerPort = peer.udpBind("stranger", "127.0.0.2");

@@ -24,12 +24,12 @@ using namespace qvtest;
 namespace {
 
 // The main window's side: receives requests, answers through queued signals (a request's answer
-// through the server's reply, the rest through send). Request types:
+// through the server's reply with the request's asker, the rest through send). Request types:
 //   ECHO           reply "ECHO.REPLY" with the request's value
 //   TEST.SILENT    no reply
 //   TEST.EVENT     an event with "_ID" -1
 //   TEST.SEND_ID   two messages carrying the param ID as their "_ID"
-//   TEST.ANSWER_ID reply "TEST.ANSWER" carrying the param ID as its "_ID"
+//   TEST.LATER     kept, answered "ECHO.REPLY" with the value when the test says (answerLater)
 //   TEST.LIMIT     sets the connection limit to the param N, then replies
 //   TEST.HOLD      runs the test's hold function, then replies "ECHO.REPLY" with the value
 //   TEST.BIG       replies "TEST.BIG" with a value of the param SIZE bytes
@@ -46,22 +46,37 @@ public:
     }
     QList<Message> requests;
     std::function<void()> hold;
+    // The TEST.LATER requests not yet answered, and who asked them, in the order they came.
+    QList<std::pair<Message, ApiAsker>> later;
+
+    // Answers the waiting TEST.LATER request at that place.
+    void answerLater(qsizetype at)
+    {
+        auto const [r, asker] = later.takeAt(at);
+        emit apiSendReply(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}), asker);
+    }
+    // Answers every waiting TEST.LATER request, the newest first.
+    void answerAllLater()
+    {
+        while (!later.isEmpty())
+            answerLater(later.size() - 1);
+    }
 
 signals:
     void apiSendMessage(Message const &m);
-    void apiSendReply(Message const &m);
+    void apiSendReply(Message const &m, ApiAsker const &asker);
     void apiSetMaxConnections(int n);
 
 private:
-    void onRequest(Message const &r)
+    void onRequest(Message const &r, ApiAsker const &asker)
     {
         requests << r;
         QString const t = r.type();
         QVariantMap const p = r.params();
         if (t == "ECHO") {
-            emit apiSendReply(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}));
-        } else if (t == "TEST.ANSWER_ID") {
-            emit apiSendReply(Message("TEST.ANSWER", QString(), {{"_ID", p.value("ID")}}));
+            emit apiSendReply(Message("ECHO.REPLY", r.value(), {{"_ID", r.id()}}), asker);
+        } else if (t == "TEST.LATER") {
+            later.append({r, asker});
         } else if (t == "TEST.EVENT") {
             emit apiSendMessage(Message("TEST.EVENT", r.value(), {{"_ID", qint64(-1)}}));
         } else if (t == "TEST.SEND_ID") {
@@ -150,6 +165,16 @@ protected:
                 return port;
         }
         return 0;
+    }
+    // Listens without a limit and connects clients "a" and "b", both taken up by the server; the
+    // port, 0 when a step failed.
+    quint16 listenForTwo()
+    {
+        quint16 const port = listen(0);
+        if (port == 0 || !peer.connectTo("a", port) || !peer.connectTo("b", port))
+            return 0;
+        expectEchoNext("b", "b is taken up");
+        return port;
     }
     // The echo request with this value gets its reply as the connection's next line after `before` lines.
     void expectEchoNext(QString const &conn, QString const &value)
@@ -320,11 +345,8 @@ TEST_F(ApiServer, RepliesAreRoutedByIdentifier)
 
 TEST_F(ApiServer, AReplyReachesOnlyTheClientThatAskedWhateverItsIdentifier)
 {
-    quint16 const port = listen(0);
+    quint16 const port = listenForTwo();
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(peer.connectTo("a", port));
-    ASSERT_TRUE(peer.connectTo("b", port));
-    expectEchoNext("b", "b is taken up");
     for (QJsonValue const &id : {QJsonValue(-7), QJsonValue(-1), QJsonValue("-3"), QJsonValue(0), QJsonValue(5)}) {
         SCOPED_TRACE(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact).toStdString());
         int const before = int(peer.lines("a").size());
@@ -343,20 +365,135 @@ TEST_F(ApiServer, AReplyReachesOnlyTheClientThatAskedWhateverItsIdentifier)
 
     // A request numbered -1 still waits while an event with -1 goes to everyone; its answer then
     // reaches the client that asked alone.
-    int const asked = int(window->requests.size());
-    peer.send("a", request("TEST.SILENT", {{"_ID", -1}}));
-    ASSERT_TRUE(waitRequests(asked + 1));
+    peer.send("a", request("TEST.LATER", {{"_ID", -1}}, "a's answer"));
+    ASSERT_TRUE(waitFor([&] { return window->later.size() == 1; }));
     int const a0 = int(peer.lines("a").size()), b0 = int(peer.lines("b").size());
     peer.send("b", request("TEST.EVENT", {}, "to all"));
     ASSERT_TRUE(peer.waitLines("a", a0 + 1));
     ASSERT_TRUE(peer.waitLines("b", b0 + 1));
     EXPECT_EQ(peer.lines("a").at(a0).value("value"), "to all");
     EXPECT_EQ(peer.lines("b").at(b0).value("value"), "to all");
-    peer.send("b", request("TEST.ANSWER_ID", {{"ID", -1}}));
+    window->answerAllLater();
     ASSERT_TRUE(peer.waitLines("a", a0 + 2));
-    EXPECT_EQ(peer.lines("a").at(a0 + 1).value("type"), "TEST.ANSWER");
+    EXPECT_EQ(peer.lines("a").at(a0 + 1).value("value"), "a's answer");
     expectEchoNext("b", "b got no answer");
     expectEchoNext("a", "the answer came once");
+}
+
+// Two clients that number their requests alike, as clients counting from 1 and two copies of one
+// script do: every answer reaches the client whose request it answers, exactly once, asked one
+// round at a time or all at once, answered at once or later, in another order.
+TEST_F(ApiServer, ClientsNumberingAlikeGetTheirOwnAnswers)
+{
+    quint16 const port = listenForTwo();
+    ASSERT_NE(port, 0);
+    struct Case
+    {
+        char const *name;
+        bool pipelined; // all requests in one write, else a round per number
+        bool later;     // the window answers once both wait, the newest first
+    };
+    // clang-format off
+    Case const cases[] = {
+        {"one at a time, answered at once", false, false},
+        {"one at a time, answered later",   false, true},
+        {"pipelined, answered at once",     true,  false},
+        {"pipelined, answered later",       true,  true},
+    };
+    // clang-format on
+    int const rounds = 50;
+    QStringList const clients{"a", "b"};
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const type = c.later ? "TEST.LATER" : "ECHO";
+        QMap<QString, int> before;
+        for (auto const &conn : clients)
+            before[conn] = int(peer.lines(conn).size());
+        auto const ask = [&](int from, int to) {
+            for (auto const &conn : clients) {
+                QByteArray lines;
+                for (int k = from; k <= to; ++k)
+                    lines += request(type, {{"_ID", k}}, conn + QString::number(k));
+                peer.send(conn, lines);
+            }
+            if (c.later) {
+                ASSERT_TRUE(waitFor([&] { return window->later.size() == 2 * (to - from + 1); }));
+                window->answerAllLater();
+            }
+            for (auto const &conn : clients)
+                ASSERT_TRUE(peer.waitLines(conn, before[conn] + to)) << conn.toStdString();
+        };
+        if (c.pipelined) {
+            ask(1, rounds);
+        } else {
+            for (int k = 1; k <= rounds && !HasFatalFailure(); ++k)
+                ask(k, k);
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        for (auto const &conn : clients) {
+            SCOPED_TRACE(conn.toStdString());
+            QMap<qint64, QStringList> answers; // by "_ID"
+            for (auto const &line : peer.lines(conn).mid(before[conn]))
+                answers[line.value("params").toObject().value("_ID").toVariant().toLongLong()]
+                    << line.value("value").toString();
+            for (int k = 1; k <= rounds; ++k)
+                EXPECT_EQ(answers.value(k).join(' ').toStdString(), (conn + QString::number(k)).toStdString())
+                    << "_ID " << k;
+            expectEchoNext(conn, "nothing more"); // no answer came twice or late
+        }
+    }
+}
+
+// The same request from two clients with the same number: each gets one answer, when its own
+// request is answered; and a client gone before its answer leaves it to nobody, not to the next
+// one that asks with its number, likely on its reused socket.
+TEST_F(ApiServer, AnAnswerWaitsForItsOwnRequestOnly)
+{
+    quint16 const port = listenForTwo();
+    ASSERT_NE(port, 0);
+    auto const waiting = [&](QString const &who) {
+        for (qsizetype i = 0; i < window->later.size(); ++i)
+            if (window->later.at(i).first.params().value("WHO").toString() == who)
+                return i;
+        return qsizetype(-1);
+    };
+    for (QString const first : {"a", "b"}) {
+        SCOPED_TRACE("answered first: " + first.toStdString());
+        QString const second = first == "a" ? "b" : "a";
+        int const firstHad = int(peer.lines(first).size()), secondHad = int(peer.lines(second).size());
+        for (auto const &conn : {first, second})
+            peer.send(conn, request("TEST.LATER", {{"_ID", 7}, {"WHO", conn}}, "same"));
+        ASSERT_TRUE(waitFor([&] { return window->later.size() == 2; }));
+        window->answerLater(waiting(first));
+        ASSERT_TRUE(peer.waitLines(first, firstHad + 1));
+        EXPECT_EQ(peer.lines(first).at(firstHad).value("value"), "same");
+        expectEchoNext(second, "mine still waits");
+        ASSERT_EQ(peer.lines(second).size(), secondHad + 1) << "the other's answer came";
+        window->answerLater(waiting(second));
+        ASSERT_TRUE(peer.waitLines(second, secondHad + 2));
+        EXPECT_EQ(peer.lines(second).at(secondHad + 1).value("value"), "same");
+        EXPECT_EQ(peer.lines(second).at(secondHad + 1).value("params").toObject().value("_ID"), 7);
+        expectEchoNext(first, "one answer only");
+    }
+
+    // A client that hangs up before its answer, and a newcomer asking with its number.
+    ASSERT_TRUE(peer.connectTo("gone", port));
+    peer.send("gone", request("TEST.LATER", {{"_ID", 1}, {"WHO", "gone"}}, "for gone"));
+    ASSERT_TRUE(waitFor([&] { return window->later.size() == 1; }));
+    peer.command({{"op", "close"}, {"conn", "gone"}});
+    ASSERT_TRUE(waitFor([&] { return onServer([&] { return server->activeConnections(); }) == 2; }));
+    ASSERT_TRUE(peer.connectTo("new", port));
+    peer.send("new", request("TEST.LATER", {{"_ID", 1}, {"WHO", "new"}}, "for new"));
+    ASSERT_TRUE(waitFor([&] { return window->later.size() == 2; }));
+    window->answerLater(waiting("gone"));
+    expectEchoNext("new", "not the gone one's");
+    ASSERT_EQ(peer.lines("new").size(), 1) << "the gone client's answer came";
+    window->answerLater(waiting("new"));
+    ASSERT_TRUE(peer.waitLines("new", 2));
+    EXPECT_EQ(peer.lines("new").at(1).value("value"), "for new");
+    expectEchoNext("new", "once");
+    for (auto const &conn : {"a", "b"})
+        expectEchoNext(conn, "nothing for us");
 }
 
 TEST_F(ApiServer, LinesBlankSplitMalformedAndPipelined)
