@@ -2,6 +2,7 @@
 // on an X display of its own, against a private rig daemon keyed through CAT and an outside PTT
 // command, driven by the local API. Each of SIGTERM, SIGINT and SIGHUP ends it as File, Exit
 // does, also with a dialog open, and a second start that asks about the lock ends as well.
+#include "MessageLength.h"
 #include "api_peer.h"
 #include "free_port.h"
 #include "qt_print.h"
@@ -173,12 +174,78 @@ TEST(ProgramSignals, EachEndsAKeyedStationAsFileExitDoes)
             << "the outside PTT command: " << ptt.words().join(' ').toStdString();
         auto const saved = station.savedActivity();
         EXPECT_EQ(saved.value("offset").toInt(), offset);
-        // The compose box holds the message being sent, as the box shows it (with its sender).
-        EXPECT_TRUE(saved.value("outgoingText").toString().endsWith(message.mid(6)))
-            << saved.value("outgoingText").toString().toStdString();
+        // The message being sent is kept as the operator gave it, to be sent again.
+        EXPECT_EQ(saved.value("outgoingText").toString().toStdString(), message.toStdString());
         EXPECT_EQ(QSettings(station.ini(), QSettings::IniFormat).value("Common/Freq").toInt(), offset);
         EXPECT_FALSE(
             client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; }).isEmpty());
+        EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+}
+
+// A message of 497 characters goes out with the station's callsign in front, past the length
+// that can be sent. Ended by SIGTERM while it goes out, the program keeps the operator's text,
+// which the next start restores and its Send takes; ended so again, that text has not grown.
+TEST(ProgramSignals, AMessageEndedWhileItGoesOutIsTheNextStartsSendableDraft)
+{
+    if (!qvtest::canDriveX())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    if (qvtest::RigDaemon::program().isEmpty())
+        GTEST_SKIP() << "rigctld not installed";
+    qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
+    ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
+    Station station{"draft"};
+    PttScript const ptt{station.path("home")};
+    quint16 const apiPort = qvtest::freeTcpPort();
+    station.writeSettings(daemon.port(), apiPort, ptt.path);
+    QString message;
+    while (message.size() < 497)
+        message += "HELLO THERE AND THANKS ";
+    message = message.left(497);
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        station.start();
+        auto &program = station.program;
+        ASSERT_TRUE(program.waitForStarted());
+        auto const main = qvtest::waitForWindow(program.processId(), "^Quorvex Max - draft .");
+        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
+        qvtest::answerStartBoxes(program.processId(), "^Quorvex Max - draft$");
+        Client client;
+        ASSERT_TRUE(client.peer.started());
+        ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
+        ASSERT_TRUE(
+            qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000));
+        qvtest::DaemonClient rig{daemon.port()};
+        ASSERT_TRUE(rig.connected);
+
+        if (start == 1) {
+            client.tell("TX.SEND_MESSAGE", message);
+        } else {
+            // The draft restored, then sent from the compose box with Return.
+            ASSERT_TRUE(
+                qvtest::waitFor([&] { return client.ask("TX.GET_TEXT").value("value").toString() == message; }, 60000))
+                << client.ask("TX.GET_TEXT").value("value").toString().toStdString();
+            for (int attempt = 0; attempt < 5 && rig.one("t") != "1"; ++attempt) {
+                qvtest::keys(main, {"ctrl+alt+m", "Return"});
+                qvtest::waitFor([&] { return rig.one("t") == "1"; }, 15000);
+            }
+        }
+        ASSERT_TRUE(qvtest::waitFor([&] { return rig.one("t") == "1"; }, 60000)) << "the rig was never keyed";
+        EXPECT_GT(client.ask("TX.GET_TEXT").value("value").toString().size(), ZEL::kMaxMessageLength)
+            << "the box shows the message as it goes out";
+
+        endBy(program, SIGTERM);
+        EXPECT_TRUE(program.waitForFinished(60000)) << "still running after SIGTERM";
+        auto const err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(rig.one("t"), "0") << "left keyed";
+        QString const saved = station.savedActivity().value("outgoingText").toString();
+        EXPECT_EQ(saved.toStdString(), message.toStdString());
         EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
         if (program.state() != QProcess::NotRunning) {
             program.kill();

@@ -1,0 +1,152 @@
+// What the compose box gives back, in the real main window on the test clock with the test as
+// the rig: a message the window took for sending comes back as the operator wrote it (not as it
+// goes out, with the station's callsign or a checksum the window added) after a halt, a rig
+// failure or its last frame, and goes out again without growing.
+#include "ActivityStateWriter.h"
+#include "MessageLength.h"
+#include "transmit_station.h"
+#include "ui_mainwindow.h"
+
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+using txtest::TransmitStation;
+
+namespace {
+
+// 497 characters of plain text: the box shows them with the station's callsign in front, past
+// the length that can be sent.
+QString plainMessage()
+{
+    QString text;
+    while (text.size() < 497)
+        text += QStringLiteral("HELLO THERE AND THANKS ");
+    return text.left(497);
+}
+
+// A directed message that goes out with a checksum after it.
+QString const kChecksummed = QStringLiteral("K2XYZ MSG HELLO THERE");
+
+void failRig(TransmitStation &s)
+{
+    s.window->handle_transceiver_failure(QStringLiteral("Hamlib error: connection lost"));
+}
+
+// The rig releases PTT once the window has let it go.
+void releasePtt(TransmitStation &s)
+{
+    qvtest::waitFor([&] { return !s.window->m_pttReleaseTimer.isActive(); });
+    s.report(false);
+}
+
+enum class End { Halt, RigFailure, LastFrame };
+
+// The message just sent from the box goes on the air in `period`; it is halted, or the rig
+// fails, in the middle of that frame, or it runs to its last frame. Returns the next free period.
+int endMessage(TransmitStation &s, End end, int period)
+{
+    if (end == End::LastFrame)
+        return period + int(s.sendConfirmed(period, 100).size());
+    s.runUntil(s.at(period, 0) - 200);
+    s.report(true);
+    s.runUntil(s.at(period, 2.0));
+    if (end == End::Halt) {
+        s.window->on_stopTxButton_clicked();
+    } else {
+        s.window->m_retryRigSilently = true; // the failure reopens the rig without its box
+        failRig(s);
+    }
+    releasePtt(s);
+    return period + 1;
+}
+
+} // namespace
+
+// Sent, ended and restored twice: each time the box gives back the operator's text, within the
+// length that can be sent, and Send takes it; the activity state keeps that text while the
+// message goes out.
+TEST(TransmitRestore, AMessageComesBackAsTheOperatorWroteItAndGoesOutAgain)
+{
+    struct Case
+    {
+        char const *name;
+        QString text;
+        End end;
+    };
+    Case const cases[] = {
+        {"497 characters, halted", plainMessage(), End::Halt},
+        {"497 characters, rig failure", plainMessage(), End::RigFailure},
+        {"checksummed, halted", kChecksummed, End::Halt},
+        {"checksummed, sent whole", kChecksummed, End::LastFrame},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.name);
+        TransmitStation s;
+        s.clock = s.at(0, 2.0);
+        s.compose->setPlainText(c.text);
+        int period = 1;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            s.send();
+            ASSERT_TRUE(s.window->m_autoTx) << s.window->statusBar()->currentMessage().toStdString();
+            EXPECT_NE(s.compose->toPlainText(), c.text) << "the box shows the message as it goes out";
+            EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), c.text.toStdString());
+
+            period = endMessage(s, c.end, period);
+            ASSERT_FALSE(s.window->m_autoTx);
+            EXPECT_TRUE(s.compose->toPlainText().isEmpty());
+            s.window->restoreMessage();
+            EXPECT_EQ(s.compose->toPlainText().toStdString(), c.text.toStdString());
+            EXPECT_LE(s.compose->toPlainText().size(), ZEL::kMaxMessageLength);
+        }
+    }
+}
+
+// Text typed ahead while a message goes out comes back with it, as typed.
+TEST(TransmitRestore, TextTypedAheadComesBackWithTheMessage)
+{
+    TransmitStation s;
+    s.clock = s.at(0, 2.0);
+    s.type(QStringLiteral("HELLO THERE FROM THE TEST STATION"));
+    s.send();
+    ASSERT_GE(s.window->m_txFrameCount, 2);
+    s.runUntil(s.at(1, 0) - 200);
+    s.report(true);
+    s.runUntil(s.at(1, 2.0));
+    s.compose->moveCursor(QTextCursor::End);
+    s.type(QStringLiteral(" AND MORE"));
+    QString const whole = QStringLiteral("HELLO THERE FROM THE TEST STATION AND MORE");
+    EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), whole.toStdString())
+        << "before its frames";
+    s.runUntil(s.at(1, 4.2)); // the closing edge builds the typed text into frames
+    ASSERT_TRUE(s.compose->toPlainText().endsWith(QStringLiteral(" AND MORE")));
+    EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), whole.toStdString()) << "after";
+    s.window->on_stopTxButton_clicked();
+    s.window->restoreMessage();
+    EXPECT_EQ(s.compose->toPlainText().toStdString(), whole.toStdString());
+}
+
+// Closed while a message goes out, as an ending signal closes the program, the window keeps the
+// operator's text; the next window's Send takes it, and after the next close it has not grown.
+TEST(TransmitRestore, AMessageGoingOutAtTheCloseIsTheNextStartsDraft)
+{
+    QString const text = plainMessage();
+    qvtest::WindowFixture f;
+    UI_Constructor *w = &f.startShown();
+    w->ui->extFreeTextMsgEdit->setPlainText(text);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        auto *compose = w->ui->extFreeTextMsgEdit;
+        ASSERT_TRUE(qvtest::waitFor([&] { return compose->toPlainText() == text; }))
+            << compose->toPlainText().size() << ": " << compose->toPlainText().toStdString();
+        w->ui->monitorTxButton->setChecked(true);
+        compose->setFocus();
+        QTest::keyClick(compose, Qt::Key_Return);
+        ASSERT_TRUE(w->m_autoTx) << w->statusBar()->currentMessage().toStdString();
+        ASSERT_GT(w->m_txFrameCount, 1);
+        f.closeWindow();
+        w = &f.restart();
+        w->show();
+    }
+}
