@@ -782,6 +782,7 @@ public:
     void write_transmit_entry(QString const &fileName);
     // Halts, frame windows and PTT confirmation (transmit.cpp).
     void haltTransmission(QString const &reason);        // the stop operation with a notice; loops cancelled
+    void haltKeepingDraft();                             // a halt that leaves a draft not being sent alone
     int txWindowSubmode() const;                         // the open window's submode, else the current one
     bool encodeCurrentFrame();                           // the tones of the current frame into itone
     void endFrameWindow();                               // the in-window flags cleared at a frame's end

@@ -398,6 +398,34 @@ void UI_Constructor::haltTransmission(QString const &reason)
     m_cancelLoopsOnStop = cancel;
 }
 
+void UI_Constructor::haltKeepingDraft()
+{
+    // A message of the compose box on its way is halted as the Halt button halts it.
+    if (m_txFrameCount > 0) {
+        on_stopTxButton_clicked();
+        return;
+    }
+    // Otherwise the box holds the operator's draft, which stays as it is; the tune tone,
+    // automatic sending and the repeat loops stop as at a halt.
+    if (m_tuning)
+        stop_tuning();
+    if (m_autoTx) {
+        m_autoTx = false; // without the stop operation of auto_tx_mode, which empties the box
+        statusUpdate();
+    }
+    m_txEnabled = false;
+    if (m_cancelLoopsOnStop) {
+        m_hbLoop->onLoopCancel();
+        m_cqLoop->onLoopCancel();
+    }
+    if (m_transmitting) {
+        // The tune tone ends at once. No frame follows it: stopTx would take the draft for one.
+        emit endTransmitMessage(true);
+        endFrameWindow();
+        releaseAfterFrame();
+    }
+}
+
 void UI_Constructor::stopTx()
 {
     bool const closingEdge = m_stoppingAtClosingEdge;

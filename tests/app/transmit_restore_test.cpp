@@ -1,12 +1,14 @@
 // What the compose box gives back, in the real main window on the test clock with the test as
 // the rig: a message the window took for sending comes back as the operator wrote it (not as it
 // goes out, with the station's callsign or a checksum the window added) after a halt, a rig
-// failure or its last frame, and goes out again without growing.
+// failure or its last frame, and goes out again without growing; a draft that is not being sent
+// stays in the box when the rig fails, also while a tune tone is on.
 #include "ActivityStateWriter.h"
 #include "MessageLength.h"
 #include "transmit_station.h"
 #include "ui_mainwindow.h"
 
+#include <QMessageBox>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,18 @@ QString plainMessage()
 
 // A directed message that goes out with a checksum after it.
 QString const kChecksummed = QStringLiteral("K2XYZ MSG HELLO THERE");
+
+// The rig error box (the second failure in a row) is answered with Retry, every other box
+// rejected.
+void answerRigBoxesWithRetry(TransmitStation &s)
+{
+    for (int i = 0; i < 4; ++i)
+        s.fixture.guard().answerWith([](QWidget *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box || box->text() != QStringLiteral("Rig Control Error") || !qvtest::clickButton(d, "Retry"))
+                qvtest::ModalGuard::reject(d);
+        });
+}
 
 void failRig(TransmitStation &s)
 {
@@ -125,6 +139,62 @@ TEST(TransmitRestore, TextTypedAheadComesBackWithTheMessage)
     s.window->on_stopTxButton_clicked();
     s.window->restoreMessage();
     EXPECT_EQ(s.compose->toPlainText().toStdString(), whole.toStdString());
+}
+
+// A rig failure stops the tune tone and everything automatic, as a halt does, but the draft in
+// the box, which is not being sent, stays as it was: also at the second failure in a row, which
+// asks about the rig. Nothing goes out for it until the operator sends it.
+TEST(TransmitRestore, ARigFailureLeavesADraftThatIsNotBeingSent)
+{
+    for (bool const tuning : {false, true}) {
+        SCOPED_TRACE(tuning ? "tuning" : "idle");
+        TransmitStation s;
+        answerRigBoxesWithRetry(s);
+        s.clock = s.at(0, 2.0);
+        QString const draft = QStringLiteral("A DRAFT NOT YET SENT");
+        s.type(draft);
+        s.compose->moveCursor(QTextCursor::Left);
+        int const cursor = s.compose->textCursor().position();
+        if (tuning) {
+            s.window->ui->tuneButton->click();
+            s.runUntil(s.at(0, 2.5));
+            ASSERT_TRUE(s.window->m_transmitting);
+            s.report(true);
+        }
+        int const ends = int(s.ends->count());
+        for (int failure = 1; failure <= 2; ++failure) {
+            SCOPED_TRACE(testing::Message() << "failure " << failure);
+            bool const asks = !s.window->m_retryRigSilently;
+            failRig(s);
+            EXPECT_EQ(asks, failure == 2);
+            EXPECT_EQ(s.compose->toPlainText().toStdString(), draft.toStdString());
+            EXPECT_EQ(s.compose->textCursor().position(), cursor);
+            EXPECT_FALSE(s.compose->isReadOnly());
+            EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), draft.toStdString());
+            EXPECT_FALSE(s.window->m_tuning);
+            EXPECT_FALSE(s.window->ui->tuneButton->isChecked());
+            EXPECT_FALSE(s.window->m_transmitting);
+            EXPECT_FALSE(s.window->m_autoTx);
+            EXPECT_EQ(s.window->m_txFrameCount, 0);
+        }
+        if (tuning) {
+            ASSERT_GT(s.ends->count(), ends);
+            EXPECT_TRUE(s.ends->at(ends).at(0).toBool()) << "the tone played out";
+            ASSERT_TRUE(qvtest::waitFor([&] { return s.pttMessages().endsWith("off"); }));
+            releasePtt(s);
+            // The tune's own end follows the released button.
+            ASSERT_TRUE(qvtest::waitFor([&] { return !s.window->m_tuneTimer.isActive(); }));
+            QCoreApplication::processEvents();
+        }
+        int const keyed = int(s.pttMessages().count("on"));
+        s.runUntil(s.at(3, 0));
+        EXPECT_EQ(int(s.pttMessages().count("on")), keyed) << "keyed for the draft";
+        EXPECT_EQ(s.compose->toPlainText().toStdString(), draft.toStdString());
+
+        s.send();
+        EXPECT_TRUE(s.window->m_autoTx);
+        EXPECT_GT(s.window->m_txFrameCount, 0);
+    }
 }
 
 // Closed while a message goes out, as an ending signal closes the program, the window keeps the
