@@ -104,7 +104,46 @@ struct Station
     QProcess program;
 };
 
+// A station keyed through CAT by a rig daemon of its own and by the outside command, its API on.
+struct KeyedStation
+{
+    explicit KeyedStation(QString const &rigName) : station{rigName}, ptt{station.path("home")}
+    {
+        station.writeSettings(daemon.port(), apiPort, ptt.path);
+    }
+    qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
+    Station station;
+    PttScript const ptt;
+    quint16 const apiPort = qvtest::freeTcpPort();
+};
+
 void endBy(QProcess &program, int signal) { ::kill(pid_t(program.processId()), signal); }
+
+// Starts the station's program, answers the boxes of its start and connects the client to its
+// API once that reports a dial. Returns the main window's id; empty, the failure said, when any
+// of that did not come.
+QString startConnected(Station &station, Client &client, quint16 apiPort)
+{
+    station.start();
+    auto &program = station.program;
+    if (!program.waitForStarted()) {
+        ADD_FAILURE() << "the program did not start";
+        return {};
+    }
+    QString const title = "^Quorvex Max - " + station.rigName;
+    auto const main = qvtest::waitForWindow(program.processId(), title + " .");
+    if (main.isEmpty()) {
+        ADD_FAILURE() << "no main window: " << program.readAllStandardError().toStdString();
+        return {};
+    }
+    qvtest::answerStartBoxes(program.processId(), title + "$");
+    if (!client.peer.started() || !qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000) ||
+        !qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000)) {
+        ADD_FAILURE() << "the API did not report a dial";
+        return {};
+    }
+    return main;
+}
 
 TEST(ProgramSignals, EachEndsAKeyedStationAsFileExitDoes)
 {
@@ -126,24 +165,13 @@ TEST(ProgramSignals, EachEndsAKeyedStationAsFileExitDoes)
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
-        qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
+        KeyedStation keyed{"signal"};
+        auto &[daemon, station, ptt, apiPort] = keyed;
         ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
-        Station station{"signal"};
-        PttScript const ptt{station.path("home")};
-        quint16 const apiPort = qvtest::freeTcpPort();
-        station.writeSettings(daemon.port(), apiPort, ptt.path);
-        station.start();
-        auto &program = station.program;
-        ASSERT_TRUE(program.waitForStarted());
-        auto const main = qvtest::waitForWindow(program.processId(), "^Quorvex Max - signal .");
-        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
-        qvtest::answerStartBoxes(program.processId(), "^Quorvex Max - signal$");
-
         Client client;
-        ASSERT_TRUE(client.peer.started());
-        ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
-        ASSERT_TRUE(
-            qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000));
+        auto const main = startConnected(station, client, apiPort);
+        ASSERT_FALSE(main.isEmpty());
+        auto &program = station.program;
         qvtest::DaemonClient rig{daemon.port()};
         ASSERT_TRUE(rig.connected);
 
@@ -196,12 +224,9 @@ TEST(ProgramSignals, AMessageEndedWhileItGoesOutIsTheNextStartsSendableDraft)
         GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
     if (qvtest::RigDaemon::program().isEmpty())
         GTEST_SKIP() << "rigctld not installed";
-    qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
+    KeyedStation keyed{"draft"};
+    auto &[daemon, station, ptt, apiPort] = keyed;
     ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
-    Station station{"draft"};
-    PttScript const ptt{station.path("home")};
-    quint16 const apiPort = qvtest::freeTcpPort();
-    station.writeSettings(daemon.port(), apiPort, ptt.path);
     QString message;
     while (message.size() < 497)
         message += "HELLO THERE AND THANKS ";
@@ -209,17 +234,10 @@ TEST(ProgramSignals, AMessageEndedWhileItGoesOutIsTheNextStartsSendableDraft)
 
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(testing::Message() << "start " << start);
-        station.start();
-        auto &program = station.program;
-        ASSERT_TRUE(program.waitForStarted());
-        auto const main = qvtest::waitForWindow(program.processId(), "^Quorvex Max - draft .");
-        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
-        qvtest::answerStartBoxes(program.processId(), "^Quorvex Max - draft$");
         Client client;
-        ASSERT_TRUE(client.peer.started());
-        ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
-        ASSERT_TRUE(
-            qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000));
+        auto const main = startConnected(station, client, apiPort);
+        ASSERT_FALSE(main.isEmpty());
+        auto &program = station.program;
         qvtest::DaemonClient rig{daemon.port()};
         ASSERT_TRUE(rig.connected);
 

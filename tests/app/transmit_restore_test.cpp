@@ -117,28 +117,38 @@ TEST(TransmitRestore, AMessageComesBackAsTheOperatorWroteItAndGoesOutAgain)
     }
 }
 
-// Text typed ahead while a message goes out comes back with it, as typed.
+// Text typed ahead while a message goes out comes back with it, as typed: continuing the
+// message, or after its last frame on a line of its own, as the box shows it.
 TEST(TransmitRestore, TextTypedAheadComesBackWithTheMessage)
 {
-    TransmitStation s;
-    s.clock = s.at(0, 2.0);
-    s.type(QStringLiteral("HELLO THERE FROM THE TEST STATION"));
-    s.send();
-    ASSERT_GE(s.window->m_txFrameCount, 2);
-    s.runUntil(s.at(1, 0) - 200);
-    s.report(true);
-    s.runUntil(s.at(1, 2.0));
-    s.compose->moveCursor(QTextCursor::End);
-    s.type(QStringLiteral(" AND MORE"));
-    QString const whole = QStringLiteral("HELLO THERE FROM THE TEST STATION AND MORE");
-    EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), whole.toStdString())
-        << "before its frames";
-    s.runUntil(s.at(1, 4.2)); // the closing edge builds the typed text into frames
-    ASSERT_TRUE(s.compose->toPlainText().endsWith(QStringLiteral(" AND MORE")));
-    EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), whole.toStdString()) << "after";
-    s.window->on_stopTxButton_clicked();
-    s.window->restoreMessage();
-    EXPECT_EQ(s.compose->toPlainText().toStdString(), whole.toStdString());
+    struct Case
+    {
+        char const *name;
+        QString text, more, whole;
+    };
+    Case const cases[] = {
+        {"continuing", QStringLiteral("HELLO THERE FROM THE TEST STATION"), QStringLiteral(" AND MORE"),
+         QStringLiteral("HELLO THERE FROM THE TEST STATION AND MORE")},
+        {"after the last frame", QStringLiteral("HI"), QStringLiteral(" AGAIN"), QStringLiteral("HI\n AGAIN")},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.name);
+        TransmitStation s;
+        s.clock = s.at(0, 2.0);
+        s.type(c.text);
+        s.send();
+        s.typeAheadInFirstFrame(c.more);
+        if (s.window->m_txFrameCount > 1) { // before the typed text is built into frames
+            EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), c.whole.toStdString());
+        }
+        s.runUntil(s.at(1, 4.2)); // the closing edge builds it
+        ASSERT_TRUE(s.compose->toPlainText().endsWith(c.more)) << s.compose->toPlainText().toStdString();
+        ASSERT_TRUE(s.window->m_autoTx);
+        EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), c.whole.toStdString());
+        s.window->on_stopTxButton_clicked();
+        s.window->restoreMessage();
+        EXPECT_EQ(s.compose->toPlainText().toStdString(), c.whole.toStdString());
+    }
 }
 
 // A rig failure stops the tune tone and everything automatic, as a halt does, but the draft in

@@ -120,6 +120,17 @@ public:
     // The operator presses Enter in the compose box.
     void send() { QTest::keyClick(compose, Qt::Key_Return); }
 
+    // With a message just sent from the box: its first frame goes on the air in period 1, the
+    // rig confirming it, and halfway through `more` is typed at the end of the box.
+    void typeAheadInFirstFrame(QString const &more)
+    {
+        runUntil(at(1, 0) - 200);
+        report(true);
+        runUntil(at(1, 2.0));
+        compose->moveCursor(QTextCursor::End);
+        type(more);
+    }
+
     // Sends what the compose box holds, frame by frame from the opening edge of period
     // `firstPeriod` on, the rig confirming each frame at its opening edge. Returns the bits of the
     // frames as they went out; with `frameEnds`, the number of modulator stops that each closing

@@ -514,12 +514,8 @@ TEST(TransmitWindow, Typeahead)
     s.send();
     int const firstFrames = s.window->m_txFrameCount;
     ASSERT_GE(firstFrames, 2);
-    s.runUntil(s.at(1, 0) - 200);
-    s.report(true);
-    s.runUntil(s.at(1, 2.0));
+    s.typeAheadInFirstFrame(QStringLiteral(" AND MORE TEXT TYPED WHILE SENDING"));
     EXPECT_FALSE(s.compose->isReadOnly());
-    s.compose->moveCursor(QTextCursor::End);
-    s.type(QStringLiteral(" AND MORE TEXT TYPED WHILE SENDING"));
     QString const sentBefore = s.window->m_txTextSent;
 
     s.runUntil(s.at(1, 4.2)); // the closing edge takes the next frame from the rebuilt queue
@@ -550,11 +546,7 @@ TEST(TransmitWindow, Typeahead)
     t.type(QStringLiteral("HI"));
     t.send();
     ASSERT_EQ(t.window->m_txFrameCount, 1);
-    t.runUntil(t.at(1, 0) - 200);
-    t.report(true);
-    t.runUntil(t.at(1, 2.0));
-    t.compose->moveCursor(QTextCursor::End);
-    t.type(QStringLiteral(" AGAIN"));
+    t.typeAheadInFirstFrame(QStringLiteral(" AGAIN"));
     t.runUntil(t.at(1, 4.2));
     EXPECT_TRUE(t.window->m_autoTx) << "the new text keeps the station sending";
     EXPECT_EQ(t.completed->count(), 1) << "the first message ran to its last frame";
