@@ -763,6 +763,12 @@ public:
     bool addMessageText(QString text, bool clear = false, bool selectFirstPlaceholder = false);
     void resetMessage();
     void resetMessageUI();
+    // The compose text as the operator can send it again: while a message is on its way, the
+    // operator's own text of it, not the form it goes out in. What a halt keeps, and the
+    // activity state saves.
+    QString composedText() const;
+    void keepPreviousMessage(QString const &sent); // m_previousMessage, with the operator's text of it
+    QString previousMessageToRestore() const;      // what "Restore Previous Message" puts back
     void toggleTx(bool start);
     void startTx();
     void stopTx();
@@ -779,6 +785,7 @@ public:
     void write_transmit_entry(QString const &fileName);
     // Halts, frame windows and PTT confirmation (transmit.cpp).
     void haltTransmission(QString const &reason);        // the stop operation with a notice; loops cancelled
+    void haltKeepingDraft();                             // a halt that leaves a draft not being sent alone
     int txWindowSubmode() const;                         // the open window's submode, else the current one
     bool encodeCurrentFrame();                           // the tones of the current frame into itone
     void endFrameWindow();                               // the in-window flags cleared at a frame's end
@@ -1108,7 +1115,15 @@ public:
     int m_txFramesSent = 0;
     int m_composeFrameCount = 0;
     QString m_txTextSent;
+    // The box shows the message on its way as it goes out, with what the window adds (the
+    // station's callsign, a checksum): the operator's own text of it (what Send took, with what
+    // was typed ahead) is kept, with the compose text it stood for at its last build.
+    QString m_txComposed;
+    QString m_txComposedShown;
     QString m_previousMessage;
+    // The operator's own text of m_previousMessage, while that is still the text it came with.
+    QString m_previousComposed;
+    QString m_previousComposedOf;
     QString m_lastComposeText;
     QString m_currentFrame;
     int m_currentFrameBits = 0;

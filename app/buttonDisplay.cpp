@@ -2,6 +2,7 @@
 // command buttons' enabled states, the mode caption and the checked look of top-bar buttons.
 #include "Configuration.h"
 #include "DriftingDateTime.h"
+#include "MessageLength.h"
 #include "TxLoop.h"
 #include "UI_Constructor.h"
 #include "ZELSubmode.h"
@@ -54,8 +55,9 @@ void UI_Constructor::updateTxButtonDisplay()
         return;
     }
     if (!m_transmitting && m_txFrameCount <= 0) {
-        send->setText(m_composeFrameCount > 0 ? State::timed(tr("Send"), m_composeFrameCount * m_TRperiod)
-                                              : tr("Send"));
+        // No time for a text Send refuses: one longer than can be sent (a draft restored as saved).
+        bool const timed = m_composeFrameCount > 0 && ZEL::messageLengthFits(m_lastComposeText.size());
+        send->setText(timed ? State::timed(tr("Send"), m_composeFrameCount * m_TRperiod) : tr("Send"));
         send->setEnabled(ui->monitorTxButton->isChecked() && m_composeFrameCount > 0);
         send->setFlat(false);
         return;

@@ -470,7 +470,7 @@ void UI_Constructor::restoreMessage()
 {
     if (m_previousMessage.isEmpty())
         return;
-    QString const text = Varicode::rstrip(m_previousMessage);
+    QString const text = Varicode::rstrip(previousMessageToRestore());
     if (ZEL::messageLengthFits(text.size()) || isMessageQueuedForTransmit()) {
         addMessageText(text, true, false);
         return;

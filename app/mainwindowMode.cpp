@@ -110,7 +110,7 @@ void UI_Constructor::stopTuneATU() { releaseTuneButton(); }
 void UI_Constructor::end_tuning()
 {
     m_tuneATUTimer.stop();
-    on_stopTxButton_clicked();
+    haltKeepingDraft(); // the tone ends; a draft typed meanwhile stays
     if (!m_config->pwrBandTuneMemory() && !m_config->pwrBandTxMemory())
         return;
     m_tunePowerMemory[m_currentBand] = ui->outAttenuation->value();

@@ -262,7 +262,7 @@ void UI_Constructor::handle_transceiver_failure(QString const &reason)
 {
     update_dynamic_property(ui->readFreq, "state", QStringLiteral("error"));
     ui->readFreq->setEnabled(true);
-    on_stopTxButton_clicked();
+    haltKeepingDraft(); // a draft the operator is typing is no transmission to stop
     rigFailure(reason);
 }
 

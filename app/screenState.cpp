@@ -43,7 +43,7 @@ activity_state::Job UI_Constructor::screenStateJob()
     snapshot.bandActivityByBand.insert(m_currentBand, m_bandActivity);
     snapshot.callActivityByBand.insert(m_currentBand, m_callActivity);
     snapshot.rxTextByBand.insert(m_currentBand, receiveTextHtml());
-    snapshot.outgoingText = ui->extFreeTextMsgEdit->toPlainText();
+    snapshot.outgoingText = composedText(); // what the operator can send again, also of a message on its way
     snapshot.dialFreq = m_dialFrequencySetting;
     snapshot.offset = m_freq;
     snapshot.submode = m_nSubMode;

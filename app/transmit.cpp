@@ -25,6 +25,7 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -150,6 +151,8 @@ void UI_Constructor::resetMessageTransmitQueue()
     m_txFramesSent = 0;
     m_txFrameQueue.clear();
     m_txTextSent = QString();
+    m_txComposed = QString();
+    m_txComposedShown = QString();
 }
 
 QPair<QString, int> UI_Constructor::popMessageFrame()
@@ -171,9 +174,14 @@ bool UI_Constructor::prepareNextMessageFrame()
         compose->setReadOnly(true);
         QString const unsent = text.mid(compose->charsSent());
         qCDebug(mainwindow_zel) << "text dirty for typeahead" << compose->sentText() << unsent;
+        bool const continues = !(previousBits & 2);
+        // The operator's own text of what the box holds once rebuilt: of a new message the box's,
+        // text typed ahead continues the message or, after its last frame, starts a new line.
+        QString const composed = m_txFramesSent == 0 ? text
+                                 : continues         ? composedText()
+                                                     : m_txComposed + QLatin1Char('\n') + unsent;
         m_txFrameQueue.clear();
         m_txFrameCount = 0;
-        bool const continues = !(previousBits & 2);
         QString replacement = appendMessage(unsent, continues, &checksummed);
         if (!continues) {
             m_txTextSent += QLatin1Char('\n');
@@ -183,6 +191,8 @@ bool UI_Constructor::prepareNextMessageFrame()
         compose->setReadOnly(checksummed);
         compose->replaceUnsentText(replacement, true);
         compose->setTextDirty(false);
+        m_txComposed = composed;
+        m_txComposedShown = compose->toPlainText();
     }
 
     if (!m_txFrameQueue.isEmpty()) {
@@ -193,7 +203,7 @@ bool UI_Constructor::prepareNextMessageFrame()
             m_txTextSent += dt.message();
             compose->setCharsSent(int(m_txTextSent.size()));
             ++m_txFramesSent;
-            m_previousMessage = m_txTextSent;
+            keepPreviousMessage(m_txTextSent);
             qCDebug(mainwindow_zel) << "total sent:" << m_txFramesSent << m_txTextSent;
             QDateTime const now = DriftingDateTime::currentDateTimeUtc();
             // A message's first frame starts a line of its own, also when it is its only frame: a
@@ -267,6 +277,40 @@ void UI_Constructor::prependMessageText(QString const &text)
         c.insertText(text);
 }
 
+QString UI_Constructor::composedText() const
+{
+    auto const *compose = ui->extFreeTextMsgEdit;
+    QString const box = compose->toPlainText();
+    if (m_txFrameCount <= 0 || m_txComposedShown.isNull())
+        return box; // a draft, the operator's as it stands
+    if (box == m_txComposedShown)
+        return m_txComposed;
+    // Typed ahead since the build: the box's unsent part takes the place of the end of the
+    // operator's text that the box showed unsent then, when the build gave that end back as it
+    // was (plain text does); else what was added after the box's text.
+    qsizetype const sent = std::min<qsizetype>(compose->charsSent(), m_txComposedShown.size());
+    QStringView const shownUnsent = QStringView{m_txComposedShown}.mid(sent);
+    if (m_txComposed.endsWith(shownUnsent))
+        return m_txComposed.chopped(shownUnsent.size()) + box.mid(sent);
+    if (box.startsWith(m_txComposedShown))
+        return m_txComposed + box.mid(m_txComposedShown.size());
+    return box;
+}
+
+void UI_Constructor::keepPreviousMessage(QString const &sent)
+{
+    m_previousMessage = sent;
+    m_previousComposedOf = sent;
+    m_previousComposed = composedText();
+}
+
+QString UI_Constructor::previousMessageToRestore() const
+{
+    // Sending the form it went out in again would add the station's callsign or checksum once
+    // more, and take it past the length that can be sent.
+    return m_previousMessage == m_previousComposedOf ? m_previousComposed : m_previousMessage;
+}
+
 void UI_Constructor::resetMessage()
 {
     resetMessageUI();
@@ -323,12 +367,12 @@ void UI_Constructor::startTx()
 
 void UI_Constructor::on_stopTxButton_clicked()
 {
-    // A halt keeps what the operator has not yet seen go out: the whole compose text comes back
-    // with "Restore Previous Message".
+    // A halt keeps what the operator has not yet seen go out: the whole message comes back with
+    // "Restore Previous Message", as the operator wrote it.
     auto *compose = ui->extFreeTextMsgEdit;
     QString const composed = compose->toPlainText();
     if (composed.size() > compose->charsSent() && !composed.trimmed().isEmpty())
-        m_previousMessage = composed;
+        keepPreviousMessage(composed);
     if (m_tuning)
         stop_tuning();
     if (m_autoTx)
@@ -352,6 +396,34 @@ void UI_Constructor::haltTransmission(QString const &reason)
     m_cancelLoopsOnStop = true;
     on_stopTxButton_clicked();
     m_cancelLoopsOnStop = cancel;
+}
+
+void UI_Constructor::haltKeepingDraft()
+{
+    // A message of the compose box on its way is halted as the Halt button halts it.
+    if (m_txFrameCount > 0) {
+        on_stopTxButton_clicked();
+        return;
+    }
+    // Otherwise the box holds the operator's draft, which stays as it is; the tune tone,
+    // automatic sending and the repeat loops stop as at a halt.
+    if (m_tuning)
+        stop_tuning();
+    if (m_autoTx) {
+        m_autoTx = false; // without the stop operation of auto_tx_mode, which empties the box
+        statusUpdate();
+    }
+    m_txEnabled = false;
+    if (m_cancelLoopsOnStop) {
+        m_hbLoop->onLoopCancel();
+        m_cqLoop->onLoopCancel();
+    }
+    if (m_transmitting) {
+        // The tune tone ends at once. No frame follows it: stopTx would take the draft for one.
+        emit endTransmitMessage(true);
+        endFrameWindow();
+        releaseAfterFrame();
+    }
 }
 
 void UI_Constructor::stopTx()

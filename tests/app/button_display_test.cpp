@@ -3,6 +3,7 @@
 // compose box's frame preview with its statistics.
 #include "BuildMessageFramesThread.h"
 #include "Configuration.h"
+#include "MessageLength.h"
 #include "TxLoop.h"
 #include "qt_print.h"
 #include "views_fixture.h"
@@ -277,6 +278,23 @@ TEST(SendButton, FollowsTheComposeTextAndTheTransmitter)
     EXPECT_FALSE(send->isEnabled());
     EXPECT_FALSE(d.w->m_textStatsLabel.isVisibleTo(d.w->statusBar()));
     EXPECT_TRUE(d.w->m_textStatsLabel.text().isEmpty());
+}
+
+// A text longer than can be sent (a draft restored as it was saved) shows no sending time: Send
+// refuses it. Cut down to the limit it shows its time again.
+TEST(SendButton, NoTimeForATextTooLongToSend)
+{
+    Display d;
+    QString text;
+    while (text.size() < ZEL::kMaxMessageLength + 50)
+        text += QStringLiteral("HELLO THERE AND THANKS ");
+    for (qsizetype const length : {text.size(), ZEL::kMaxMessageLength + 1, ZEL::kMaxMessageLength}) {
+        d.compose(text.left(length));
+        int const frames = d.w->m_composeFrameCount;
+        ASSERT_GT(frames, 0) << length;
+        EXPECT_EQ(d.ui().startTxButton->text(), ZEL::messageLengthFits(length) ? sendFor(frames * 15) : "Send")
+            << length;
+    }
 }
 
 TEST(SendButton, AnOlderPreviewArrivingLateIsIgnored)

@@ -4,6 +4,7 @@
 // does, also with a dialog open; so do the pairs that come together (a closed terminal, a
 // logout), and a second start that asks about the lock ends as well. A signal ignored at its
 // start stays ignored.
+#include "MessageLength.h"
 #include "api_peer.h"
 #include "free_port.h"
 #include "qt_print.h"
@@ -116,6 +117,19 @@ struct Station
     QTemporaryDir root;
     QString app, rigName;
     QProcess program;
+};
+
+// A station keyed through CAT by a rig daemon of its own and by the outside command, its API on.
+struct KeyedStation
+{
+    explicit KeyedStation(QString const &rigName) : station{rigName}, ptt{station.path("home")}
+    {
+        station.writeSettings(daemon.port(), apiPort, ptt.path);
+    }
+    qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
+    Station station;
+    PttScript const ptt;
+    quint16 const apiPort = qvtest::freeTcpPort();
 };
 
 void endBy(qint64 pid, int signal) { ::kill(pid_t(pid), signal); }
@@ -267,25 +281,38 @@ struct EndCase
     QString shownPattern; // the title of the window it opens
 };
 
+// Answers the boxes of the program's start and connects the client to its API once that reports
+// a dial. Returns the main window's id; empty, the failure said, when any of that did not come.
+QString connectOnceStarted(ProgramRun &run, Client &client, quint16 apiPort)
+{
+    if (run.pid <= 0) {
+        ADD_FAILURE() << "the program did not start";
+        return {};
+    }
+    QString const title = "^Quorvex Max - " + run.station.rigName;
+    auto const main = qvtest::waitForWindow(run.pid, title + " .");
+    if (main.isEmpty()) {
+        ADD_FAILURE() << "no main window: " << run.err().toStdString();
+        return {};
+    }
+    qvtest::answerStartBoxes(run.pid, title + "$");
+    if (!client.peer.started() || !qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000) ||
+        !qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000)) {
+        ADD_FAILURE() << "the API did not report a dial";
+        return {};
+    }
+    return main;
+}
+
 void endAKeyedStation(EndCase const &c, int offset)
 {
-    qvtest::RigDaemon daemon{1, {"--set-conf=ptt_type=RIG"}};
+    KeyedStation keyed{"signal"};
+    auto &[daemon, station, ptt, apiPort] = keyed;
     ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
-    Station station{"signal"};
-    PttScript const ptt{station.path("home")};
-    quint16 const apiPort = qvtest::freeTcpPort();
-    station.writeSettings(daemon.port(), apiPort, ptt.path);
     ProgramRun run{station, c.inTerminal};
-    ASSERT_GT(run.pid, 0) << "not started";
-    auto const main = qvtest::waitForWindow(run.pid, "^Quorvex Max - signal .");
-    ASSERT_FALSE(main.isEmpty()) << run.err().toStdString();
-    qvtest::answerStartBoxes(run.pid, "^Quorvex Max - signal$");
-
     Client client;
-    ASSERT_TRUE(client.peer.started());
-    ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
-    ASSERT_TRUE(
-        qvtest::waitFor([&] { return params(client.ask("RIG.GET_FREQ")).value("DIAL").toInteger() != 0; }, 60000));
+    auto const main = connectOnceStarted(run, client, apiPort);
+    ASSERT_FALSE(main.isEmpty());
     qvtest::DaemonClient rig{daemon.port()};
     ASSERT_TRUE(rig.connected);
 
@@ -318,9 +345,8 @@ void endAKeyedStation(EndCase const &c, int offset)
         << "the outside PTT command: " << ptt.words().join(' ').toStdString();
     auto const saved = station.savedActivity();
     EXPECT_EQ(saved.value("offset").toInt(), offset);
-    // The compose box holds the message being sent, as the box shows it (with its sender).
-    EXPECT_TRUE(saved.value("outgoingText").toString().endsWith(message.mid(6)))
-        << saved.value("outgoingText").toString().toStdString();
+    // The message being sent is kept as the operator gave it, to be sent again.
+    EXPECT_EQ(saved.value("outgoingText").toString().toStdString(), message.toStdString());
     EXPECT_EQ(QSettings(station.ini(), QSettings::IniFormat).value("Common/Freq").toInt(), offset);
     EXPECT_FALSE(client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; }).isEmpty());
     EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
@@ -431,6 +457,59 @@ TEST(ProgramSignals, ASignalIgnoredAtStartStaysIgnored)
             program.kill();
             program.waitForFinished();
         }
+    }
+}
+
+// A message of 497 characters goes out with the station's callsign in front, past the length
+// that can be sent. Ended by SIGTERM while it goes out, the program keeps the operator's text,
+// which the next start restores and its Send takes; ended so again, that text has not grown.
+TEST(ProgramSignals, AMessageEndedWhileItGoesOutIsTheNextStartsSendableDraft)
+{
+    if (!qvtest::canDriveX())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    if (qvtest::RigDaemon::program().isEmpty())
+        GTEST_SKIP() << "rigctld not installed";
+    KeyedStation keyed{"draft"};
+    auto &[daemon, station, ptt, apiPort] = keyed;
+    ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
+    QString message;
+    while (message.size() < 497)
+        message += "HELLO THERE AND THANKS ";
+    message = message.left(497);
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        ProgramRun run{station, false};
+        Client client;
+        auto const main = connectOnceStarted(run, client, apiPort);
+        ASSERT_FALSE(main.isEmpty());
+        qvtest::DaemonClient rig{daemon.port()};
+        ASSERT_TRUE(rig.connected);
+
+        if (start == 1) {
+            client.tell("TX.SEND_MESSAGE", message);
+        } else {
+            // The draft restored, then sent from the compose box with Return.
+            ASSERT_TRUE(
+                qvtest::waitFor([&] { return client.ask("TX.GET_TEXT").value("value").toString() == message; }, 60000))
+                << client.ask("TX.GET_TEXT").value("value").toString().toStdString();
+            for (int attempt = 0; attempt < 5 && rig.one("t") != "1"; ++attempt) {
+                qvtest::keys(main, {"ctrl+alt+m", "Return"});
+                qvtest::waitFor([&] { return rig.one("t") == "1"; }, 15000);
+            }
+        }
+        ASSERT_TRUE(qvtest::waitFor([&] { return rig.one("t") == "1"; }, 60000)) << "the rig was never keyed";
+        EXPECT_GT(client.ask("TX.GET_TEXT").value("value").toString().size(), ZEL::kMaxMessageLength)
+            << "the box shows the message as it goes out";
+
+        endBy(run.pid, SIGTERM);
+        EXPECT_TRUE(run.waitForEnd(60000)) << "still running after SIGTERM";
+        auto const err = run.err();
+        EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(rig.one("t"), "0") << "left keyed";
+        QString const saved = station.savedActivity().value("outgoingText").toString();
+        EXPECT_EQ(saved.toStdString(), message.toStdString());
+        EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
     }
 }
 

@@ -2,10 +2,12 @@
 // "Hamlib NET rigctl": the band taken up at the start, outside dial changes, the dial buttons,
 // split operation, the split indicator and a rig that goes away. Dial arithmetic edge cases run
 // without a rig.
+#include "Configuration.h"
 #include "Styles.h"
 #include "TransmitTextEdit.h"
 #include "UI_Constructor.h"
 #include "WideGraph.h"
+#include "qt_print.h"
 #include "qt_wait.h"
 #include "rig_daemon.h"
 #include "support/window_fixture.h"
@@ -13,6 +15,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -374,6 +378,77 @@ TEST(RigGlue, ALostRigIsReopenedSilentlyThenAskedAbout)
             EXPECT_TRUE(w.isVisible());
         }
     }
+}
+
+// A rig lost while the operator types (nothing being sent): through both failures, the silent
+// reopen and the one that asks, the draft stays in the compose box and in the saved activity
+// state, and so it does when the rig comes back on another band.
+TEST(RigGlue, ALostRigLeavesTheDraftInTheComposeBox)
+{
+    NEED_RIGCTLD();
+    RigWindow r;
+    ASSERT_TRUE(r.daemon.listening()) << r.daemon.log().toStdString();
+    ASSERT_TRUE(r.online()) << r.daemon.log().toStdString();
+    auto &w = *r.w;
+    w.show();
+    {
+        qvtest::DaemonClient c{r.daemon.port()};
+        ASSERT_TRUE(c.connected);
+        ASSERT_TRUE(r.tuneFromOutside(c, "14078000", "20m"));
+    }
+    auto *compose = w.ui->extFreeTextMsgEdit;
+    QString const draft = QStringLiteral("A DRAFT TYPED WHILE THE RIG GOES AWAY");
+    compose->setFocus();
+    QTest::keyClicks(compose, draft);
+    ASSERT_EQ(compose->toPlainText(), draft);
+    auto const saved = [&] {
+        w.saveScreenState();
+        QFile file{w.screenStatePath()};
+        if (!file.open(QIODevice::ReadOnly))
+            return QString{};
+        auto const entries = QJsonDocument::fromJson(file.readAll()).object().value("configurations").toObject();
+        return entries.isEmpty() ? QString{} : entries.begin()->toObject().value("outgoingText").toString();
+    };
+
+    QStringList afterFailures, savedAfterFailures;
+    QObject::connect(w.m_config.get(), &Configuration::transceiver_failure, &w, [&] {
+        afterFailures << compose->toPlainText();
+        savedAfterFailures << saved();
+    });
+    QString atBox, savedAtBox;
+    bool answered = false, restarted = false;
+    for (int i = 0; i < 4; ++i)
+        r.f.guard().answerWith([&](QWidget *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box || box->text() != "Rig Control Error" || answered) {
+                qvtest::ModalGuard::reject(d);
+                return;
+            }
+            answered = true;
+            atBox = compose->toPlainText();
+            savedAtBox = saved();
+            restarted = r.daemon.restart(); // on its power-on dial, off 20 m
+            if (!qvtest::clickButton(d, "Retry"))
+                qvtest::ModalGuard::reject(d);
+        });
+    r.daemon.stop();
+    ASSERT_TRUE(qvtest::waitFor([&] { return answered && afterFailures.size() == 2; }, 90000)) << afterFailures.size();
+    EXPECT_EQ(atBox.toStdString(), draft.toStdString());
+    EXPECT_EQ(savedAtBox.toStdString(), draft.toStdString());
+    EXPECT_EQ(afterFailures, QStringList(2, draft));
+    EXPECT_EQ(savedAfterFailures, QStringList(2, draft));
+
+    ASSERT_TRUE(restarted) << r.daemon.log().toStdString();
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] {
+            return w.ui->readFreq->property("state").toString() == "ok" && w.m_rigState.rx_frequency != 14078000u &&
+                   w.m_currentBand != "20m";
+        },
+        90000))
+        << w.m_currentBand.toStdString() << " " << w.m_rigState.rx_frequency;
+    EXPECT_EQ(compose->toPlainText().toStdString(), draft.toStdString());
+    EXPECT_FALSE(compose->isReadOnly());
+    EXPECT_EQ(saved().toStdString(), draft.toStdString());
 }
 
 // A message queued while the rig is lost (its error box up) stays queued, nothing is asked of the

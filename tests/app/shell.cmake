@@ -31,7 +31,8 @@ set_tests_properties(test_program_decode PROPERTIES TIMEOUT 600 LABELS heavy)
 # The real program ended by SIGTERM, SIGINT and SIGHUP on an X display, keyed against a rig daemon.
 add_executable(program_signals_test program_signals_test.cpp)
 target_link_libraries(program_signals_test PRIVATE Qt6::Widgets Qt6::Network GTest::gtest Threads::Threads)
-target_include_directories(program_signals_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/network)
+target_include_directories(program_signals_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/network
+  ${PROJECT_SOURCE_DIR}/protocol)
 target_compile_definitions(program_signals_test PRIVATE QV_PROGRAM_PATH="$<TARGET_FILE:quorvex-max>"
   QV_API_PEER_SCRIPT="${PROJECT_SOURCE_DIR}/tests/network/api_peer.py")
 add_dependencies(program_signals_test quorvex-max)

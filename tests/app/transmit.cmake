@@ -13,3 +13,9 @@ set_property(TEST transmit_air_test APPEND PROPERTY RESOURCE_LOCK pulseaudio)
 qv_add_qt_test(transmit_paste_fuzz_test SOURCES transmit_paste_fuzz_test.cpp transmit_station.h
   LIBS qvapp Qt6::Test)
 target_include_directories(transmit_paste_fuzz_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR})
+# What the compose box gives back after a message, and keeps through a rig failure.
+qv_add_qt_test(transmit_restore_test SOURCES transmit_restore_test.cpp transmit_station.h
+  LIBS qvapp Qt6::Test)
+target_include_directories(transmit_restore_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR})
+set_target_properties(transmit_restore_test PROPERTIES AUTOUIC OFF) # the form's header comes with qvapp
+add_dependencies(transmit_restore_test qvapp)

@@ -19,7 +19,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace txtest {
 
@@ -117,6 +119,46 @@ public:
 
     // The operator presses Enter in the compose box.
     void send() { QTest::keyClick(compose, Qt::Key_Return); }
+
+    // With a message just sent from the box: its first frame goes on the air in period 1, the
+    // rig confirming it, and halfway through `more` is typed at the end of the box.
+    void typeAheadInFirstFrame(QString const &more)
+    {
+        runUntil(at(1, 0) - 200);
+        report(true);
+        runUntil(at(1, 2.0));
+        compose->moveCursor(QTextCursor::End);
+        type(more);
+    }
+
+    // Sends what the compose box holds, frame by frame from the opening edge of period
+    // `firstPeriod` on, the rig confirming each frame at its opening edge. Returns the bits of the
+    // frames as they went out; with `frameEnds`, the number of modulator stops that each closing
+    // edge made.
+    std::vector<int> sendConfirmed(int firstPeriod, int maxFrames = 10, std::vector<int> *frameEnds = nullptr)
+    {
+        std::vector<int> bits;
+        int period = firstPeriod;
+        while (window->m_autoTx && int(bits.size()) < maxFrames) {
+            runUntil(at(period, 0) - 200); // the opening edge, one lead before the boundary
+            if (!window->m_pttRequested)
+                break;
+            EXPECT_TRUE(modulatorIdle());
+            report(true);
+            bits.push_back(window->m_currentFrameBits);
+            runUntil(at(period, ZEL::Submode::txDuration(submode()) - 0.1));
+            int const before = int(ends->count());
+            runUntil(at(period, ZEL::Submode::txDuration(submode()) + 0.1)); // the closing edge
+            if (frameEnds)
+                frameEnds->push_back(int(ends->count()) - before);
+            if (!window->m_config->hold_ptt() || !window->m_autoTx) {
+                qvtest::waitFor([&] { return !window->m_pttReleaseTimer.isActive(); });
+                report(false);
+            }
+            ++period;
+        }
+        return bits;
+    }
 
     // The local API messages of a type received so far.
     QList<ApiMessage> apiMessages(QString const &type)

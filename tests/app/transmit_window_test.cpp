@@ -30,35 +30,6 @@ namespace {
 QString const kLongText = QStringLiteral("K2XYZ HELLO FROM THE TEST STATION 1234567 QXZJ 89");
 
 QVariantMap holdPtt(bool on) { return {{QStringLiteral("Configuration/HoldPTT"), on}}; }
-
-// Sends what the compose box holds, frame by frame, with a rig that confirms each frame at the
-// opening edge. Returns the bits of the frames as they went out; with `ends`, the number of
-// modulator stops that each closing edge made.
-std::vector<int> sendConfirmed(TransmitStation &s, int firstPeriod, int maxFrames = 10,
-                               std::vector<int> *ends = nullptr)
-{
-    std::vector<int> bits;
-    int period = firstPeriod;
-    while (s.window->m_autoTx && int(bits.size()) < maxFrames) {
-        s.runUntil(s.at(period, 0) - 200); // the opening edge, one lead before the boundary
-        if (!s.window->m_pttRequested)
-            break;
-        EXPECT_TRUE(s.modulatorIdle());
-        s.report(true);
-        bits.push_back(s.window->m_currentFrameBits);
-        s.runUntil(s.at(period, ZEL::Submode::txDuration(s.submode()) - 0.1));
-        int const before = int(s.ends->count());
-        s.runUntil(s.at(period, ZEL::Submode::txDuration(s.submode()) + 0.1)); // the closing edge
-        if (ends)
-            ends->push_back(int(s.ends->count()) - before);
-        if (!s.window->m_config->hold_ptt() || !s.window->m_autoTx) {
-            qvtest::waitFor([&] { return !s.window->m_pttReleaseTimer.isActive(); });
-            s.report(false);
-        }
-        ++period;
-    }
-    return bits;
-}
 } // namespace
 
 TEST(TransmitWindow, MessageGoesOutFrameByFrameWithItsBitsAndPtt)
@@ -76,7 +47,7 @@ TEST(TransmitWindow, MessageGoesOutFrameByFrameWithItsBitsAndPtt)
         QString const composed = s.compose->toPlainText();
 
         std::vector<int> ends;
-        auto const bits = sendConfirmed(s, 1, 10, &ends);
+        auto const bits = s.sendConfirmed(1, 10, &ends);
         ASSERT_EQ(int(bits.size()), frames);
         // The closing edge stops the modulator once per frame (the last edge also releases the
         // send button, whose handler stops it once more).
@@ -158,7 +129,7 @@ TEST(TransmitWindow, OneFrameMessageCarriesFirstAndLastBits)
     s.clock = s.at(0, 3.0);
     s.type(QStringLiteral("HI"));
     s.send();
-    auto const bits = sendConfirmed(s, 1);
+    auto const bits = s.sendConfirmed(1);
     ASSERT_EQ(bits.size(), 1u);
     EXPECT_EQ(bits[0] & 3, 3);
     EXPECT_EQ(s.completed->count(), 1);
@@ -323,7 +294,7 @@ TEST(TransmitWindow, NoApiMessagesWithoutTransports)
     s.clock = s.at(0, 2.0);
     s.type(QStringLiteral("HI"));
     s.send();
-    auto const bits = sendConfirmed(s, 1);
+    auto const bits = s.sendConfirmed(1);
     ASSERT_EQ(bits.size(), 1u);
     qvtest::runFor(300);
     EXPECT_EQ(s.api.count(), 0);
@@ -402,7 +373,7 @@ void occupyModulator(TransmitStation &s)
 } // namespace
 
 // Every way a message can be halted: the tones stop at once, PTT goes off on the release timer,
-// nothing is keyed in the periods after, and the whole compose text can be restored.
+// nothing is keyed in the periods after, and the whole message can be restored as typed.
 TEST(TransmitWindow, HaltTable)
 {
     Halt const halts[] = {Halt::Stop,         Halt::Escape,         Halt::Watchdog,         Halt::RigFailure,
@@ -523,11 +494,11 @@ TEST(TransmitWindow, HaltTable)
             s.runUntil(s.at(5, 0));
             EXPECT_EQ(int(s.pttMessages().count("on")), keyed);
             EXPECT_EQ(s.sends->count(), onAir ? 1 : 0);
-            // The whole text comes back.
+            // The whole message comes back, as typed.
             EXPECT_TRUE(s.compose->toPlainText().isEmpty());
             EXPECT_EQ(s.window->m_previousMessage, composed);
             s.window->restoreMessage();
-            EXPECT_EQ(s.compose->toPlainText(), composed);
+            EXPECT_EQ(s.compose->toPlainText(), kLongText);
         }
     }
 }
@@ -543,12 +514,8 @@ TEST(TransmitWindow, Typeahead)
     s.send();
     int const firstFrames = s.window->m_txFrameCount;
     ASSERT_GE(firstFrames, 2);
-    s.runUntil(s.at(1, 0) - 200);
-    s.report(true);
-    s.runUntil(s.at(1, 2.0));
+    s.typeAheadInFirstFrame(QStringLiteral(" AND MORE TEXT TYPED WHILE SENDING"));
     EXPECT_FALSE(s.compose->isReadOnly());
-    s.compose->moveCursor(QTextCursor::End);
-    s.type(QStringLiteral(" AND MORE TEXT TYPED WHILE SENDING"));
     QString const sentBefore = s.window->m_txTextSent;
 
     s.runUntil(s.at(1, 4.2)); // the closing edge takes the next frame from the rebuilt queue
@@ -567,7 +534,7 @@ TEST(TransmitWindow, Typeahead)
         EXPECT_EQ(frame.second & 1, 0);
 
     // The rest goes out; what was sent is what the box showed.
-    auto bits = sendConfirmed(s, 2);
+    auto bits = s.sendConfirmed(2);
     bits.insert(bits.begin(), 1);
     EXPECT_EQ(bits.back() & 2, 2);
     ASSERT_EQ(s.completed->count(), 1);
@@ -579,18 +546,14 @@ TEST(TransmitWindow, Typeahead)
     t.type(QStringLiteral("HI"));
     t.send();
     ASSERT_EQ(t.window->m_txFrameCount, 1);
-    t.runUntil(t.at(1, 0) - 200);
-    t.report(true);
-    t.runUntil(t.at(1, 2.0));
-    t.compose->moveCursor(QTextCursor::End);
-    t.type(QStringLiteral(" AGAIN"));
+    t.typeAheadInFirstFrame(QStringLiteral(" AGAIN"));
     t.runUntil(t.at(1, 4.2));
     EXPECT_TRUE(t.window->m_autoTx) << "the new text keeps the station sending";
     EXPECT_EQ(t.completed->count(), 1) << "the first message ran to its last frame";
     EXPECT_TRUE(t.window->m_txTextSent.contains(QLatin1Char('\n')));
     EXPECT_TRUE(t.compose->toPlainText().contains(QStringLiteral("\n"))) << t.compose->toPlainText().toStdString();
     EXPECT_TRUE(t.compose->toPlainText().contains(QStringLiteral("AGAIN"))) << t.compose->toPlainText().toStdString();
-    sendConfirmed(t, 2);
+    t.sendConfirmed(2);
     EXPECT_FALSE(t.window->m_autoTx);
     EXPECT_EQ(t.completed->count(), 2);
 }
