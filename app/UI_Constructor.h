@@ -301,6 +301,8 @@ public:
     // the waterfall's Control panel whole where there is room, centred; the waterfall's span.
     void applyFirstStartLayout();
     void centreOnKnownFrame();
+    static constexpr int kFrameWatchTries = 40;
+    void watchForFrame(int triesLeft); // centreOnKnownFrame until the frame is known, or no tries are left
     // A stored size or place the screen no longer holds is brought inside it.
     void fitToScreen();
     // The waterfall shows 0 to 3000 Hz at its present width.

@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -194,6 +195,7 @@ void UI_Constructor::applyFirstStartLayout()
     resize(size);
     move(centredFramePosition());
     m_centreOnFramePending = true;
+    watchForFrame(kFrameWatchTries);
     layout()->activate(); // the docks and the central area take the new size now
     if (dockBeside) {
         resizeDocks({m_messageDock}, {dockWidth}, Qt::Horizontal);
@@ -208,6 +210,15 @@ void UI_Constructor::applyFirstStartLayout()
 }
 
 void UI_Constructor::showDefaultWaterfallSpan() { m_wideGraph->showSpan(kSpanLow, kSpanHigh); }
+
+// A window manager frames the window once it shows and need not move it as it does (the window
+// then gets no move event): the frame is looked for a while (2 s) until it is known.
+void UI_Constructor::watchForFrame(int triesLeft)
+{
+    centreOnKnownFrame();
+    if (m_centreOnFramePending && triesLeft > 0)
+        QTimer::singleShot(50, this, [this, triesLeft] { watchForFrame(triesLeft - 1); });
+}
 
 // Once the window manager has framed the window, a first start's window is centred by its real
 // frame (it was placed with a guess of the frame before).

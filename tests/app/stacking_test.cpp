@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +99,35 @@ TEST(WindowManager, NoticeStaysAboveTheSettingsThatOpenAfterTheCallsignBox)
         EXPECT_TRUE(ours) << "the notice posted for the dialog was not shown over it";
         EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
     }
+}
+
+// A first start (no stored place) is centred by the frame the window manager gives it, which the
+// window learns only once it shows: nothing of it is off the screen, the title bar included.
+TEST(WindowManager, AFirstStartIsCentredByItsRealFrame)
+{
+    if (!qvtest::windowManagerRuns())
+        GTEST_SKIP() << "no Xvfb, openbox or xprop here";
+    WindowFixture f;
+    auto &w = f.startShown();
+    ASSERT_TRUE(qvtest::waitFor([&] { return w.windowHandle() && !w.windowHandle()->frameMargins().isNull(); }));
+    QRect const room = w.screen()->availableGeometry();
+    auto const describe = [&] {
+        QRect const frame = w.frameGeometry();
+        return QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(room.width())
+            .arg(room.height())
+            .toStdString();
+    };
+    EXPECT_TRUE(qvtest::waitFor([&] {
+        QPoint const off = w.frameGeometry().center() - room.center();
+        return room.contains(w.frameGeometry()) && std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+    })) << describe();
+    qvtest::waitFor([&] { return w.windowHandle()->isExposed(); });
+    qvtest::screenshot(QStringLiteral("first_start_framed_x%1").arg(qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
 }
 
 } // namespace
