@@ -7,7 +7,7 @@ set(QV_VERSION_URL "https://quorvex.invalid/download/latest/version.txt" CACHE S
 set(QV_RELEASES_URL "https://quorvex.invalid/releases/" CACHE STRING "Address of the page listing the releases")
 string(TIMESTAMP QV_BUILD_DATE "%Y-%m-%d" UTC) # honours SOURCE_DATE_EPOCH
 add_library(qvapp STATIC
-  UI_Constructor.h UI_Constructor.cpp mainwindow.ui
+  UI_Constructor.h MainWindowRecords.h UI_Constructor.cpp mainwindow.ui
   mainwindowConnections.cpp mainwindowCallbacks.cpp guiUpdate.cpp TickPlan.h TickPlan.cpp
   mainwindowSettings.cpp windowLayout.cpp screenState.cpp ActivityState.h ActivityState.cpp ActivityStateWriter.h ActivityStateWriter.cpp
   mainwindowStyles.cpp Styles.h Styles.cpp
