@@ -75,6 +75,23 @@ struct Station
         program.setProcessEnvironment(qvtest::programEnvironment(root.path()));
         program.start(QV_PROGRAM_PATH, QStringList{"-r", "conf"} + extra);
     }
+    // Starts the program and answers the boxes of its start; returns its main window, empty (the
+    // failure said) when none came.
+    QString startToWindow(QProcess &program) const
+    {
+        start(program);
+        if (!program.waitForStarted()) {
+            ADD_FAILURE() << "the program did not start";
+            return {};
+        }
+        auto const main = qvtest::waitForWindow(program.processId(), kWindow);
+        if (main.isEmpty()) {
+            ADD_FAILURE() << "no main window: " << program.readAllStandardError().toStdString();
+            return {};
+        }
+        qvtest::answerStartBoxes(program.processId(), kBox);
+        return main;
+    }
 
     QTemporaryDir root;
 };
@@ -92,14 +109,6 @@ std::string changes(Files const &before, Files const &after)
     return text;
 }
 
-void stop(QProcess &program)
-{
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-    }
-}
-
 TEST(ProgramConfigurations, ASecondStartNamingAnotherConfigurationTouchesNothingUntilItHoldsTheLocks)
 {
     if (!qvtest::canDriveX())
@@ -115,11 +124,8 @@ TEST(ProgramConfigurations, ASecondStartNamingAnotherConfigurationTouchesNothing
         SCOPED_TRACE(c.name);
         Station station;
         QProcess first;
-        station.start(first);
-        ASSERT_TRUE(first.waitForStarted());
-        auto const main = qvtest::waitForWindow(first.processId(), kWindow);
-        ASSERT_FALSE(main.isEmpty()) << first.readAllStandardError().toStdString();
-        qvtest::answerStartBoxes(first.processId(), kBox);
+        auto const main = station.startToWindow(first);
+        ASSERT_FALSE(main.isEmpty());
         bool const refused = c.answer != Answer::YesOnceTheFirstEnded;
         // Held still while the second starts, the first writes nothing: what changes is the second's.
         if (refused)
@@ -129,19 +135,13 @@ TEST(ProgramConfigurations, ASecondStartNamingAnotherConfigurationTouchesNothing
         QProcess second;
         station.start(second, {"-c", "Portable"});
         ASSERT_TRUE(second.waitForStarted());
-        QString question;
-        bool beside = false;
-        qvtest::waitFor(
-            [&] {
-                beside = !qvtest::windowsOf(second.processId(), kWindow).isEmpty();
-                question = qvtest::windowsOf(second.processId(), kBox).value(0);
-                return beside || !question.isEmpty();
-            },
-            120000);
+        auto const shown = qvtest::waitForFirstShown(second.processId(), kWindow, kBox);
+        bool const beside = !shown.window.isEmpty();
+        QString const question = shown.box;
         if (beside || question.isEmpty()) {
             ::kill(pid_t(first.processId()), SIGCONT);
-            stop(second);
-            stop(first);
+            qvtest::killIfRunning(second);
+            qvtest::killIfRunning(first);
         }
         ASSERT_FALSE(beside) << "the second program runs beside the first";
         ASSERT_FALSE(question.isEmpty());
@@ -188,25 +188,6 @@ TEST(ProgramConfigurations, ASecondStartNamingAnotherConfigurationTouchesNothing
         EXPECT_EQ(station.text("MultiSettings/Default/Configuration/MyCall"), "K1ABC");
         EXPECT_EQ(station.text("MultiSettings/Default/Configuration/MyGrid"), "FN42");
     }
-}
-
-// What a start shows first: the main window, or a box of the program before it (such as the one
-// that tells of a damaged settings file, which comes before the window is built).
-struct FirstShown
-{
-    QString window, box;
-};
-FirstShown firstShown(QProcess const &program)
-{
-    FirstShown shown;
-    qvtest::waitFor(
-        [&] {
-            shown.window = qvtest::windowsOf(program.processId(), kWindow).value(0);
-            shown.box = shown.window.isEmpty() ? qvtest::windowsOf(program.processId(), kBox).value(0) : QString{};
-            return !shown.window.isEmpty() || !shown.box.isEmpty();
-        },
-        120000);
-    return shown;
 }
 
 // Switches to Portable through the keyboard: Configurations, the second entry, Switch To. The
@@ -258,7 +239,7 @@ void endBySigterm(QProcess &program)
     auto const err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
-    stop(program);
+    qvtest::killIfRunning(program);
 }
 
 // A station set up from a script's file switches to Portable from the Configurations menu and
@@ -273,11 +254,8 @@ TEST(ProgramConfigurations, ASwitchFromTheMenuIsNoDamageAtTheNextStart)
     QStringList const keptPattern{kApp + ".ini.bak-*"};
     {
         QProcess program;
-        station.start(program);
-        ASSERT_TRUE(program.waitForStarted());
-        auto const main = qvtest::waitForWindow(program.processId(), kWindow);
-        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
-        qvtest::answerStartBoxes(program.processId(), kBox);
+        auto const main = station.startToWindow(program);
+        ASSERT_FALSE(main.isEmpty());
         auto const portable = switchToPortable(program, main);
         EXPECT_FALSE(portable.isEmpty()) << "no window on Portable";
         qvtest::answerStartBoxes(program.processId(), kBox);
@@ -299,7 +277,7 @@ TEST(ProgramConfigurations, ASwitchFromTheMenuIsNoDamageAtTheNextStart)
         QProcess program;
         station.start(program);
         ASSERT_TRUE(program.waitForStarted());
-        auto const shown = firstShown(program);
+        auto const shown = qvtest::waitForFirstShown(program.processId(), kWindow, kBox);
         auto const kept = config.entryList(keptPattern, QDir::Files);
         if (start.cut) {
             EXPECT_TRUE(shown.window.isEmpty());

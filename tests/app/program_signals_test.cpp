@@ -453,10 +453,7 @@ TEST(ProgramSignals, ASignalIgnoredAtStartStaysIgnored)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
         EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
+        qvtest::killIfRunning(program);
     }
 }
 
@@ -539,10 +536,7 @@ TEST(ProgramSignals, EndTheLockQuestionOfASecondStart)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << err.toStdString();
     EXPECT_FALSE(err.contains("Error:")) << err.toStdString();
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished();
-    }
+    qvtest::killIfRunning(second);
 
     EXPECT_EQ(first.program.state(), QProcess::Running);
     ASSERT_TRUE(qvtest::exitThroughFileMenu(first.program, main, "^Quorvex Max - lock$"));

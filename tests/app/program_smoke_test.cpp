@@ -215,19 +215,12 @@ TEST(Program, SingleInstanceLockAndExit)
         }());
         second.start(kProgram, {"-r", "smoke"});
         ASSERT_TRUE(second.waitForStarted());
-        QString question;
-        bool beside = false;
-        qvtest::waitFor(
-            [&] {
-                beside = !qvtest::windowsOf(second.processId(), "^Quorvex Max - smoke .").isEmpty();
-                question = qvtest::windowsOf(second.processId(), "^Quorvex Max - smoke$").value(0);
-                return beside || !question.isEmpty();
-            },
-            120000);
-        if (beside) {
-            second.kill();
-            second.waitForFinished();
-        }
+        auto const shown =
+            qvtest::waitForFirstShown(second.processId(), "^Quorvex Max - smoke .", "^Quorvex Max - smoke$");
+        bool const beside = !shown.window.isEmpty();
+        QString const question = shown.box;
+        if (beside)
+            qvtest::killIfRunning(second);
         ASSERT_FALSE(beside) << "the second program runs beside the first";
         ASSERT_FALSE(question.isEmpty());
         qvtest::runFor(500);

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +65,18 @@ struct RigWindow
     WindowFixture f;
     UI_Constructor *w = nullptr;
 };
+
+// Answers the rig's error box with `answer`, up to four boxes in all; other boxes (a sound device
+// the machine lacks) are dismissed, and so is the rig's box when `answer` returns false.
+void answerRigErrorBoxes(RigWindow &r, std::function<bool(QWidget *)> const &answer)
+{
+    for (int i = 0; i < 4; ++i)
+        r.f.guard().answerWith([answer](QWidget *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box || box->text() != "Rig Control Error" || !answer(d))
+                qvtest::ModalGuard::reject(d);
+        });
+}
 
 #define NEED_RIGCTLD()                                                                                                 \
     if (qvtest::RigDaemon::program().isEmpty())                                                                        \
@@ -341,18 +354,11 @@ TEST(RigGlue, ALostRigIsReopenedSilentlyThenAskedAbout)
         // Before Retry the rig comes back, so the reopen it schedules finds it.
         QString const answer = c.answer;
         bool restarted = false;
-        for (int i = 0; i < 4; ++i)
-            r.f.guard().answerWith([&, answer](QWidget *d) {
-                auto *box = qobject_cast<QMessageBox *>(d);
-                if (!box || box->text() != "Rig Control Error") {
-                    qvtest::ModalGuard::reject(d);
-                    return;
-                }
-                if (answer == "Retry")
-                    restarted = r.daemon.restart();
-                if (!qvtest::clickButton(d, answer))
-                    qvtest::ModalGuard::reject(d);
-            });
+        answerRigErrorBoxes(r, [&, answer](QWidget *d) {
+            if (answer == "Retry")
+                restarted = r.daemon.restart();
+            return qvtest::clickButton(d, answer);
+        });
         auto rigBoxes = [&] {
             QList<qvtest::ModalRecord> out;
             for (auto const &m : r.f.guard().seen())
@@ -417,20 +423,15 @@ TEST(RigGlue, ALostRigLeavesTheDraftInTheComposeBox)
     });
     QString atBox, savedAtBox;
     bool answered = false, restarted = false;
-    for (int i = 0; i < 4; ++i)
-        r.f.guard().answerWith([&](QWidget *d) {
-            auto *box = qobject_cast<QMessageBox *>(d);
-            if (!box || box->text() != "Rig Control Error" || answered) {
-                qvtest::ModalGuard::reject(d);
-                return;
-            }
-            answered = true;
-            atBox = compose->toPlainText();
-            savedAtBox = saved();
-            restarted = r.daemon.restart(); // on its power-on dial, off 20 m
-            if (!qvtest::clickButton(d, "Retry"))
-                qvtest::ModalGuard::reject(d);
-        });
+    answerRigErrorBoxes(r, [&](QWidget *d) {
+        if (answered)
+            return false;
+        answered = true;
+        atBox = compose->toPlainText();
+        savedAtBox = saved();
+        restarted = r.daemon.restart(); // on its power-on dial, off 20 m
+        return qvtest::clickButton(d, "Retry");
+    });
     r.daemon.stop();
     ASSERT_TRUE(qvtest::waitFor([&] { return answered && afterFailures.size() == 2; }, 90000)) << afterFailures.size();
     EXPECT_EQ(atBox.toStdString(), draft.toStdString());
@@ -463,21 +464,16 @@ TEST(RigGlue, AMessageQueuedWhileTheRigIsLostWaitsForIt)
     w.show();
     QString const text = QStringLiteral("K1ABC QUEUED IN THE OUTAGE");
     bool answered = false, restarted = false, held = false;
-    for (int i = 0; i < 4; ++i)
-        r.f.guard().answerWith([&](QWidget *d) {
-            auto *box = qobject_cast<QMessageBox *>(d);
-            if (!box || box->text() != "Rig Control Error" || answered) {
-                qvtest::ModalGuard::reject(d);
-                return;
-            }
-            answered = true;
-            w.enqueueMessage(100, text, -1, nullptr);
-            w.processTxQueue();
-            held = w.m_txQueue.size() == 1 && w.ui->extFreeTextMsgEdit->toPlainText().isEmpty() && !w.m_pttRequested;
-            restarted = r.daemon.restart();
-            if (!qvtest::clickButton(d, "Retry"))
-                qvtest::ModalGuard::reject(d);
-        });
+    answerRigErrorBoxes(r, [&](QWidget *d) {
+        if (answered)
+            return false;
+        answered = true;
+        w.enqueueMessage(100, text, -1, nullptr);
+        w.processTxQueue();
+        held = w.m_txQueue.size() == 1 && w.ui->extFreeTextMsgEdit->toPlainText().isEmpty() && !w.m_pttRequested;
+        restarted = r.daemon.restart();
+        return qvtest::clickButton(d, "Retry");
+    });
     r.daemon.stop();
     ASSERT_TRUE(qvtest::waitFor([&] { return answered; }, 90000));
     EXPECT_TRUE(held) << "served while the rig was lost";

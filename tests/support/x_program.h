@@ -84,6 +84,35 @@ inline void screenshot(QString const &name)
         screen->grabWindow(0).save(artifactPath(name + ".png"));
 }
 
+// What a start shows first: its main window, or a box it shows before the window (the lock
+// question, a damaged settings file); both empty when neither came before the deadline.
+struct FirstShown
+{
+    QString window, box;
+};
+inline FirstShown waitForFirstShown(qint64 pid, QString const &windowPattern, QString const &boxPattern,
+                                    int timeoutMs = 120000)
+{
+    FirstShown shown;
+    waitFor(
+        [&] {
+            shown.window = windowsOf(pid, windowPattern).value(0);
+            shown.box = shown.window.isEmpty() ? windowsOf(pid, boxPattern).value(0) : QString{};
+            return !shown.window.isEmpty() || !shown.box.isEmpty();
+        },
+        timeoutMs);
+    return shown;
+}
+
+// Kills the program when it still runs, and waits for its end.
+inline void killIfRunning(QProcess &program)
+{
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
 // Answers the boxes now shown whose title matches, the topmost first, each with Return.
 inline void answerBoxes(qint64 pid, QString const &boxTitlePattern, QString const &screenshotName = {})
 {
