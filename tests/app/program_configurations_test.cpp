@@ -5,6 +5,7 @@
 // has ended (Yes), it runs on the configuration it named. A switch from the Configurations menu:
 // the next start finds the file whole.
 #include "qt_print.h"
+#include "settings_file_cut.h"
 #include "x_program.h"
 
 #include <QDeadlineTimer>
@@ -222,24 +223,11 @@ void cutBeforeTheLastSetting(QString const &path)
 {
     QFile file{path};
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    auto lines = file.readAll().split('\n');
+    auto const cut = qvtest::cutBeforeTheLastSetting(file.readAll());
     file.close();
-    while (!lines.isEmpty() && (!lines.last().contains('=') || lines.last().startsWith(';')))
-        lines.removeLast();
-    ASSERT_FALSE(lines.isEmpty());
-    lines.removeLast();
+    ASSERT_FALSE(cut.isEmpty());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(lines.join('\n') + '\n');
-}
-
-void endBySigterm(QProcess &program)
-{
-    ::kill(pid_t(program.processId()), SIGTERM);
-    EXPECT_TRUE(program.waitForFinished(120000));
-    auto const err = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
-    EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
-    qvtest::killIfRunning(program);
+    file.write(cut);
 }
 
 // A station set up from a script's file switches to Portable from the Configurations menu and
@@ -259,7 +247,7 @@ TEST(ProgramConfigurations, ASwitchFromTheMenuIsNoDamageAtTheNextStart)
         auto const portable = switchToPortable(program, main);
         EXPECT_FALSE(portable.isEmpty()) << "no window on Portable";
         qvtest::answerStartBoxes(program.processId(), kBox);
-        endBySigterm(program);
+        qvtest::endBySignal(program);
     }
     EXPECT_EQ(station.text("MultiSettings/CurrentName"), "Portable");
     EXPECT_EQ(station.text("Configuration/MyCall"), "K1ABC/P");
@@ -291,7 +279,7 @@ TEST(ProgramConfigurations, ASwitchFromTheMenuIsNoDamageAtTheNextStart)
             qvtest::keys(shown.box, {"Return"});
         EXPECT_FALSE(qvtest::waitForWindow(program.processId(), kWindow).isEmpty());
         qvtest::answerStartBoxes(program.processId(), kBox);
-        endBySigterm(program);
+        qvtest::endBySignal(program);
     }
     EXPECT_EQ(station.text("MultiSettings/CurrentName"), "Portable");
 }

@@ -7,6 +7,7 @@
 #include "MessageLength.h"
 #include "api_peer.h"
 #include "free_port.h"
+#include "program_run.h"
 #include "qt_print.h"
 #include "rig_daemon.h"
 #include "x_program.h"
@@ -16,21 +17,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #ifndef QV_PROGRAM_PATH
@@ -63,7 +57,7 @@ struct PttScript
     QString path, notes;
 };
 
-// Private folders, the settings file of one instance name, and the program's process.
+// Private folders, the settings file of one instance name, and how the program is started on them.
 struct Station
 {
     explicit Station(QString const &rigName) : app("Quorvex Max - " + rigName), rigName(rigName)
@@ -108,16 +102,14 @@ struct Station
         return configurations.isEmpty() ? QJsonObject{} : configurations.begin()->toObject();
     }
 
-    void start()
-    {
-        program.setProcessEnvironment(qvtest::programEnvironment(root.path()));
-        program.start(QV_PROGRAM_PATH, {"-r", rigName});
-    }
+    QProcessEnvironment env() const { return qvtest::programEnvironment(root.path()); }
+    QStringList command() const { return {QV_PROGRAM_PATH, "-r", rigName}; }
 
     QTemporaryDir root;
     QString app, rigName;
-    QProcess program;
 };
+
+using qvtest::ProgramRun;
 
 // A station keyed through CAT by a rig daemon of its own and by the outside command, its API on.
 struct KeyedStation
@@ -134,139 +126,9 @@ struct KeyedStation
 
 void endBy(qint64 pid, int signal) { ::kill(pid_t(pid), signal); }
 
-// An interactive bash on a pseudo-terminal of its own, as a terminal window runs one; closing
-// the master end is closing that window. Its output is read (and dropped) as it comes, so that
-// nothing in it waits on a full terminal.
-class Terminal
-{
-public:
-    explicit Terminal(QProcessEnvironment const &env)
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            return;
-        QByteArray const slave = ::ptsname(master_);
-        // Everything the child needs is made before the fork: after it, only system calls.
-        std::vector<QByteArray> entries;
-        for (auto const &key : env.keys())
-            entries.push_back((key + '=' + env.value(key)).toLocal8Bit());
-        entries.push_back("PS1=$ ");
-        std::vector<char *> envp;
-        for (auto &e : entries)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char const *argv[] = {"bash", "--norc", "--noprofile", "-i", nullptr};
-        shell_ = ::fork();
-        if (shell_ == 0) {
-            ::setsid();
-            int const tty = ::open(slave.constData(), O_RDWR); // the session's controlling terminal
-            ::ioctl(tty, TIOCSCTTY, 0);
-            for (int fd = 0; fd < 3; ++fd)
-                ::dup2(tty, fd);
-            ::execve("/bin/bash", const_cast<char **>(argv), envp.data());
-            ::_exit(127);
-        }
-        reader_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
-        QObject::connect(reader_.get(), &QSocketNotifier::activated, [this] {
-            char buffer[4096];
-            if (::read(master_, buffer, sizeof buffer) <= 0)
-                reader_->setEnabled(false);
-        });
-    }
-    ~Terminal()
-    {
-        close();
-        if (shell_ > 0) {
-            ::kill(shell_, SIGKILL);
-            ::waitpid(shell_, nullptr, 0);
-        }
-    }
-    bool started() const { return shell_ > 0; }
-    void type(QByteArray const &line) const
-    {
-        [[maybe_unused]] auto const n = ::write(master_, line.constData(), size_t(line.size()));
-    }
-    // The process the shell runs in the foreground, once it runs.
-    pid_t job() const
-    {
-        QFile children{QStringLiteral("/proc/%1/task/%1/children").arg(shell_)};
-        if (!children.open(QIODevice::ReadOnly))
-            return 0;
-        return pid_t(QString::fromLatin1(children.readAll()).split(' ', Qt::SkipEmptyParts).value(0).toInt());
-    }
-    // The window closes.
-    void close()
-    {
-        reader_.reset();
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-
-private:
-    int master_ = -1;
-    pid_t shell_ = 0;
-    std::unique_ptr<QSocketNotifier> reader_;
-};
-
-// The program and how it ended: through QProcess, or as a job of a terminal's shell, which is
-// reaped here once the shell is gone (the test process takes in the orphans of its children).
-struct ProgramRun
-{
-    Station &station;
-    std::unique_ptr<Terminal> terminal;
-    pid_t pid = 0;
-
-    ProgramRun(Station &s, bool inTerminal) : station(s)
-    {
-        auto const env = qvtest::programEnvironment(station.root.path());
-        if (!inTerminal) {
-            station.program.setProcessEnvironment(env);
-            station.program.start(QV_PROGRAM_PATH, {"-r", station.rigName});
-            if (station.program.waitForStarted())
-                pid = pid_t(station.program.processId());
-            return;
-        }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        terminal = std::make_unique<Terminal>(env);
-        if (!terminal->started())
-            return;
-        terminal->type(QByteArray{"'"} + QV_PROGRAM_PATH + "' -r " + station.rigName.toLocal8Bit() + "\n");
-        qvtest::waitFor([&] { return (pid = terminal->job()) != 0; }, 60000);
-    }
-    ~ProgramRun()
-    {
-        if (!ended()) {
-            ::kill(pid, SIGKILL);
-            waitForEnd(60000);
-        }
-    }
-    bool ended()
-    {
-        if (!terminal)
-            return station.program.state() == QProcess::NotRunning;
-        if (pid <= 0 || exited_)
-            return true;
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) != pid)
-            return false;
-        exited_ = true;
-        normal_ = WIFEXITED(status);
-        code_ = normal_ ? WEXITSTATUS(status) : WTERMSIG(status);
-        return true;
-    }
-    bool waitForEnd(int timeoutMs)
-    {
-        return qvtest::waitFor([&] { return ended(); }, timeoutMs);
-    }
-    bool normalExit() { return terminal ? exited_ && normal_ : station.program.exitStatus() == QProcess::NormalExit; }
-    int exitCode() { return terminal ? code_ : station.program.exitCode(); }
-    QString err() { return terminal ? QString{} : QString::fromLocal8Bit(station.program.readAllStandardError()); }
-
-private:
-    bool exited_ = false, normal_ = false;
-    int code_ = -1;
-};
+// Long enough for a program that takes an ending signal to say it is closing and to go, on a
+// loaded machine and under the sanitizers (it takes under a second).
+constexpr int kEndingTakesAtMostMs = 5000;
 
 // A station keyed against a private rig daemon through CAT and the outside command, sending a
 // long message, its offset moved just before the end: only the last save can keep it. `end`
@@ -283,13 +145,13 @@ struct EndCase
 
 // Answers the boxes of the program's start and connects the client to its API once that reports
 // a dial. Returns the main window's id; empty, the failure said, when any of that did not come.
-QString connectOnceStarted(ProgramRun &run, Client &client, quint16 apiPort)
+QString connectOnceStarted(Station const &station, ProgramRun &run, Client &client, quint16 apiPort)
 {
     if (run.pid <= 0) {
         ADD_FAILURE() << "the program did not start";
         return {};
     }
-    QString const title = "^Quorvex Max - " + run.station.rigName;
+    QString const title = "^Quorvex Max - " + station.rigName;
     auto const main = qvtest::waitForWindow(run.pid, title + " .");
     if (main.isEmpty()) {
         ADD_FAILURE() << "no main window: " << run.err().toStdString();
@@ -309,9 +171,9 @@ void endAKeyedStation(EndCase const &c, int offset)
     KeyedStation keyed{"signal"};
     auto &[daemon, station, ptt, apiPort] = keyed;
     ASSERT_TRUE(daemon.listening()) << daemon.log().toStdString();
-    ProgramRun run{station, c.inTerminal};
+    ProgramRun run{station.env(), station.command(), c.inTerminal};
     Client client;
-    auto const main = connectOnceStarted(run, client, apiPort);
+    auto const main = connectOnceStarted(station, run, client, apiPort);
     ASSERT_FALSE(main.isEmpty());
     qvtest::DaemonClient rig{daemon.port()};
     ASSERT_TRUE(rig.connected);
@@ -334,12 +196,10 @@ void endAKeyedStation(EndCase const &c, int offset)
     QElapsedTimer ending;
     ending.start();
     c.end(run);
-    EXPECT_TRUE(run.waitForEnd(60000)) << "still running after " << c.name;
+    run.waitForEnd(60000);
     std::printf("[ figure   ] %s: the program was gone %lld ms after the end began\n", c.name,
                 static_cast<long long>(ending.elapsed()));
-    auto const err = run.err();
-    EXPECT_TRUE(run.normalExit()) << "ended by the signal itself: " << run.exitCode();
-    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    run.expectEndedAsFileExitDoes(60000);
     EXPECT_EQ(rig.one("t"), "0") << "left keyed";
     EXPECT_TRUE(qvtest::waitFor([&] { return ptt.words().value(ptt.words().size() - 1) == "off"; }, 30000))
         << "the outside PTT command: " << ptt.words().join(' ').toStdString();
@@ -349,7 +209,6 @@ void endAKeyedStation(EndCase const &c, int offset)
     EXPECT_EQ(saved.value("outgoingText").toString().toStdString(), message.toStdString());
     EXPECT_EQ(QSettings(station.ini(), QSettings::IniFormat).value("Common/Freq").toInt(), offset);
     EXPECT_FALSE(client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; }).isEmpty());
-    EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
 }
 
 std::function<void(ProgramRun &)> signalsApart(std::vector<int> const &sequence, int apartMs = 1)
@@ -424,36 +283,29 @@ TEST(ProgramSignals, ASignalIgnoredAtStartStaysIgnored)
             s.setValue("Configuration/AcceptTCPRequests", true);
             s.setValue("Configuration/TCPServerPort", apiPort);
         }
-        auto &program = station.program;
-        program.setProcessEnvironment(qvtest::programEnvironment(station.root.path()));
-        if (c.byNohup) {
-            program.start("nohup", {QV_PROGRAM_PATH, "-r", station.rigName});
-        } else {
-            program.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
-            program.start(QV_PROGRAM_PATH, {"-r", station.rigName});
-        }
-        ASSERT_TRUE(program.waitForStarted());
-        auto const main = qvtest::waitForWindow(program.processId(), "^Quorvex Max - ignored .");
-        ASSERT_FALSE(main.isEmpty()) << program.readAllStandardError().toStdString();
-        qvtest::answerStartBoxes(program.processId(), "^Quorvex Max - ignored$");
+        ProgramRun run{station.env(), c.byNohup ? QStringList{"nohup"} + station.command() : station.command(), false,
+                       c.byNohup ? std::function<void()>{} : [] { ::signal(SIGINT, SIG_IGN); }};
+        ASSERT_GT(run.pid, 0) << "the program did not start";
+        auto const main = qvtest::waitForWindow(run.pid, "^Quorvex Max - ignored .");
+        ASSERT_FALSE(main.isEmpty()) << run.err().toStdString();
+        qvtest::answerStartBoxes(run.pid, "^Quorvex Max - ignored$");
         Client client;
         ASSERT_TRUE(client.peer.started());
         ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
         ASSERT_FALSE(client.ask("STATION.GET_CALLSIGN").isEmpty());
 
-        endBy(program.processId(), c.signal);
-        endBy(program.processId(), c.signal);
+        endBy(run.pid, c.signal);
+        endBy(run.pid, c.signal);
+        // A program that took them would be ending by now: it may still answer for a moment, but
+        // it says it is closing and goes. Given that time, this one does neither.
+        auto const closing = client.waitFor([](QJsonObject const &m) { return m.value("type") == "STATION.CLOSING"; },
+                                            kEndingTakesAtMostMs);
+        EXPECT_TRUE(closing.isEmpty()) << "it announced its closing";
+        EXPECT_FALSE(run.ended()) << "it ended";
         auto const answer = client.ask("STATION.GET_CALLSIGN");
         EXPECT_EQ(params(answer).value("_ID").toInteger(), client.lastId) << "no answer after the ignored signal";
-        EXPECT_EQ(program.state(), QProcess::Running);
         // The signals it does take still end it in order.
-        endBy(program.processId(), SIGTERM);
-        EXPECT_TRUE(program.waitForFinished(60000));
-        auto const err = QString::fromLocal8Bit(program.readAllStandardError());
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
-        EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
-        qvtest::killIfRunning(program);
+        run.endBy(SIGTERM, 60000);
     }
 }
 
@@ -476,9 +328,9 @@ TEST(ProgramSignals, AMessageEndedWhileItGoesOutIsTheNextStartsSendableDraft)
 
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(testing::Message() << "start " << start);
-        ProgramRun run{station, false};
+        ProgramRun run{station.env(), station.command()};
         Client client;
-        auto const main = connectOnceStarted(run, client, apiPort);
+        auto const main = connectOnceStarted(station, run, client, apiPort);
         ASSERT_FALSE(main.isEmpty());
         qvtest::DaemonClient rig{daemon.port()};
         ASSERT_TRUE(rig.connected);
@@ -499,14 +351,10 @@ TEST(ProgramSignals, AMessageEndedWhileItGoesOutIsTheNextStartsSendableDraft)
         EXPECT_GT(client.ask("TX.GET_TEXT").value("value").toString().size(), ZEL::kMaxMessageLength)
             << "the box shows the message as it goes out";
 
-        endBy(run.pid, SIGTERM);
-        EXPECT_TRUE(run.waitForEnd(60000)) << "still running after SIGTERM";
-        auto const err = run.err();
-        EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+        run.endBy(SIGTERM, 60000);
         EXPECT_EQ(rig.one("t"), "0") << "left keyed";
         QString const saved = station.savedActivity().value("outgoingText").toString();
         EXPECT_EQ(saved.toStdString(), message.toStdString());
-        EXPECT_FALSE(qvtest::sanitizerSpoke(err)) << err.toStdString();
     }
 }
 
@@ -516,31 +364,24 @@ TEST(ProgramSignals, EndTheLockQuestionOfASecondStart)
 {
     if (!qvtest::canDriveX())
         GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
-    Station first{"lock"};
-    first.writeSettings();
-    first.start();
-    ASSERT_TRUE(first.program.waitForStarted());
-    auto const main = qvtest::waitForWindow(first.program.processId(), "^Quorvex Max - lock .");
+    Station station{"lock"};
+    station.writeSettings();
+    ProgramRun first{station.env(), station.command()};
+    ASSERT_GT(first.pid, 0) << "the program did not start";
+    auto const main = qvtest::waitForWindow(first.pid, "^Quorvex Max - lock .");
     ASSERT_FALSE(main.isEmpty());
-    qvtest::answerStartBoxes(first.program.processId(), "^Quorvex Max - lock$");
+    qvtest::answerStartBoxes(first.pid, "^Quorvex Max - lock$");
 
-    QProcess second;
-    second.setProcessEnvironment(first.program.processEnvironment());
-    second.start(QV_PROGRAM_PATH, {"-r", "lock"});
-    ASSERT_TRUE(second.waitForStarted());
-    ASSERT_FALSE(qvtest::waitForWindow(second.processId(), "^Quorvex Max - lock$").isEmpty());
+    ProgramRun second{station.env(), station.command()};
+    ASSERT_GT(second.pid, 0) << "the second program did not start";
+    ASSERT_FALSE(qvtest::waitForWindow(second.pid, "^Quorvex Max - lock$").isEmpty());
     qvtest::screenshot("program_signal_lock_question");
-    endBy(second.processId(), SIGTERM);
-    EXPECT_TRUE(second.waitForFinished(60000));
-    auto const err = QString::fromLocal8Bit(second.readAllStandardError());
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << err.toStdString();
+    auto const err = second.endBy(SIGTERM, 60000);
     EXPECT_FALSE(err.contains("Error:")) << err.toStdString();
-    qvtest::killIfRunning(second);
 
-    EXPECT_EQ(first.program.state(), QProcess::Running);
-    ASSERT_TRUE(qvtest::exitThroughFileMenu(first.program, main, "^Quorvex Max - lock$"));
-    EXPECT_EQ(first.program.exitCode(), 0);
+    EXPECT_FALSE(first.ended());
+    ASSERT_TRUE(qvtest::exitThroughFileMenu(first.process, main, "^Quorvex Max - lock$"));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "modal_helper.h"
 #include "qt_print.h"
 #include "qt_wait.h"
+#include "settings_file_cut.h"
 #include "support/station_dirs.h"
 
 #include <QApplication>
@@ -786,16 +787,6 @@ TEST(MultiSettingsFile, AWholeFileEditedByHandLoadsWithoutABox)
 QByteArray const set_up_file{"[Configuration]\nMyCall=K1ABC\nMyGrid=FN42\n\n[MultiSettings]\nCurrentName=Default\n"
                              "Portable\\Configuration\\MyCall=K1ABC/P\nPortable\\Configuration\\MyGrid=FN31\n"};
 
-// The file cut at the end of the line before its last setting.
-QByteArray without_last_setting(QByteArray const &whole)
-{
-    auto lines = whole.split('\n');
-    while (!lines.isEmpty() && (!lines.last().contains('=') || lines.last().startsWith(';')))
-        lines.removeLast();
-    lines.removeLast();
-    return lines.join('\n') + '\n';
-}
-
 // Changes of the program's own that take the file's last key out; the next start finds the file
 // as the program wrote it, and only a cut made after that is told.
 TEST(MultiSettingsFile, KeysTheProgramTookOutAreNoCutButALaterCutIsTold)
@@ -859,7 +850,7 @@ TEST(MultiSettingsFile, KeysTheProgramTookOutAreNoCutButALaterCutIsTold)
             EXPECT_EQ(file_bytes(dirs.ini_path() + ".bak"), written);
         }
 
-        dirs.write_ini(without_last_setting(written));
+        dirs.write_ini(qvtest::cutBeforeTheLastSetting(written));
         qvtest::ModalGuard guard;
         {
             MultiSettings after_the_cut;

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -213,6 +214,29 @@ inline QProcessEnvironment programEnvironment(QString const &root, QString const
 inline bool sanitizerSpoke(QString const &err)
 {
     return err.contains("AddressSanitizer") || err.contains("LeakSanitizer") || err.contains("runtime error:");
+}
+
+// Checks that a program ended as File, Exit ends it: it is gone, it ended by itself (not by a
+// signal's default action) with exit code 0, and no sanitizer spoke in what it wrote to its
+// standard error (`err`).
+inline void expectEnded(bool gone, bool byItself, int exitCode, QString const &err)
+{
+    EXPECT_TRUE(gone) << "still running";
+    EXPECT_TRUE(byItself) << "ended by the signal itself: " << exitCode;
+    EXPECT_EQ(exitCode, 0) << err.toStdString();
+    EXPECT_FALSE(sanitizerSpoke(err)) << err.toStdString();
+}
+
+// Ends the program by the signal and checks its end so (killed when it does not end); returns
+// what it wrote to its standard error.
+inline QString endBySignal(QProcess &program, int signal = SIGTERM, int timeoutMs = 120000)
+{
+    ::kill(pid_t(program.processId()), signal);
+    bool const gone = program.waitForFinished(timeoutMs);
+    auto const err = QString::fromLocal8Bit(program.readAllStandardError());
+    expectEnded(gone, program.exitStatus() == QProcess::NormalExit, program.exitCode(), err);
+    killIfRunning(program);
+    return err;
 }
 
 // A private Xvfb of that screen size, its display number set as xDisplay(); null without Xvfb.
