@@ -37,7 +37,6 @@ int signalWriteEnd = -1;
 std::atomic<long long> firstSignalMs{-1};
 std::atomic<long long> graceMs{0};
 static_assert(std::atomic<long long>::is_always_lock_free, "the signal handler needs lock-free atomics");
-constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void setAction(int signal, void (*handler)(int))
 {
@@ -243,11 +242,11 @@ EndOnSignals::EndOnSignals(std::chrono::milliseconds grace)
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { received(); });
     steps_.setInterval(50);
     QObject::connect(&steps_, &QTimer::timeout, &steps_, [this] { step(); });
-    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-        sigaction(endingSignals[i], nullptr, &before_[i]);
+    for (std::size_t i = 0; i < std::size(endingSignals_); ++i) {
+        sigaction(endingSignals_[i], nullptr, &before_[i]);
         // Ignored when the program started (nohup, a script's background job): it stays so.
         if (before_[i].sa_handler != SIG_IGN)
-            setAction(endingSignals[i], onEndingSignal);
+            setAction(endingSignals_[i], onEndingSignal);
     }
 }
 
@@ -255,8 +254,8 @@ EndOnSignals::~EndOnSignals()
 {
     if (!notifier_)
         return;
-    for (std::size_t i = 0; i < std::size(endingSignals); ++i)
-        sigaction(endingSignals[i], &before_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(endingSignals_); ++i)
+        sigaction(endingSignals_[i], &before_[i], nullptr);
     auto const readEnd = int(notifier_->socket());
     notifier_.reset();
     ::close(readEnd);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -131,7 +132,8 @@ private:
     int windowLoopLevel_ = 0;
     bool ending_ = false;
     bool closing_ = false;
-    struct sigaction before_[3] = {}; // SIGTERM, SIGINT, SIGHUP as they were
+    static constexpr int endingSignals_[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before_[std::size(endingSignals_)] = {}; // each as it was
 };
 
 } // namespace startup
