@@ -175,6 +175,39 @@ QJsonObject documentWith(QJsonObject const &root, QString const &configurationNa
     return document;
 }
 
+namespace {
+// `root` with its configurations as `change` leaves them; a document without them is kept as it is.
+template <typename Change>
+QJsonObject withConfigurations(QJsonObject const &root, Change change)
+{
+    auto const value = root.value(QStringLiteral("configurations"));
+    if (!value.isObject())
+        return root;
+    QJsonObject configurations = value.toObject();
+    change(configurations);
+    QJsonObject document = root;
+    document.insert(QStringLiteral("configurations"), configurations);
+    return document;
+}
+} // namespace
+
+QJsonObject withEntryRenamed(QJsonObject const &root, QString const &from, QString const &to)
+{
+    if (from == to)
+        return root;
+    return withConfigurations(root, [&](QJsonObject &configurations) {
+        QJsonValue const entry = configurations.take(from);
+        configurations.remove(to);
+        if (!entry.isUndefined())
+            configurations.insert(to, entry);
+    });
+}
+
+QJsonObject withoutEntry(QJsonObject const &root, QString const &configurationName)
+{
+    return withConfigurations(root, [&](QJsonObject &configurations) { configurations.remove(configurationName); });
+}
+
 bool writeDocument(QString const &path, QJsonObject const &document, QString *error)
 {
     return writeFileWhole(path, compact(document), error);

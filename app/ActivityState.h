@@ -69,6 +69,13 @@ QByteArray compact(QJsonObject const &object);
 // and "version" 1; every other key and configuration is kept as it was.
 QJsonObject documentWith(QJsonObject const &root, QString const &configurationName, QJsonObject entry, qint64 nowMs);
 
+// The document with the entry of configuration `from` moved to `to`, as a rename of the
+// configuration takes its activity along: an entry `to` held before is dropped (it belonged to a
+// configuration of that name that no longer exists). Everything else is kept.
+QJsonObject withEntryRenamed(QJsonObject const &root, QString const &from, QString const &to);
+// The document without the entry of a deleted configuration.
+QJsonObject withoutEntry(QJsonObject const &root, QString const &configurationName);
+
 // Writes the document through a save file; false with the file's error text when any step fails
 // (the previous file then stays).
 bool writeDocument(QString const &path, QJsonObject const &document, QString *error);

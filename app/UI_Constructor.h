@@ -374,6 +374,10 @@ public:
     activity_state::Job screenStateJob();
     QString receiveTextHtml(); // textEditRX as HTML, made again only after a change
     void loadScreenState();
+    // A configuration renamed or deleted from the menu: its entry moves with it or goes, at once.
+    void screenStateConfigurationRenamed(QString const &from, QString const &to);
+    void screenStateConfigurationDeleted(QString const &name);
+    void rewriteScreenState(QJsonObject root);
     void restoreOutgoingText(); // the compose text of the file, into an empty compose box
 
     // ---- Status bar, top bar and styles (mainwindowStyles.cpp) ----

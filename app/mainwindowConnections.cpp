@@ -118,6 +118,10 @@ void UI_Constructor::connectRig()
     connect(
         m_multiSettings, &MultiSettings::configurationNameChanged, this,
         [this](QString const &name) { onConfigurationNameChanged(name); }, Qt::DirectConnection);
+    connect(m_multiSettings, &MultiSettings::configurationRenamed, this,
+            &UI_Constructor::screenStateConfigurationRenamed, Qt::DirectConnection);
+    connect(m_multiSettings, &MultiSettings::configurationDeleted, this,
+            &UI_Constructor::screenStateConfigurationDeleted, Qt::DirectConnection);
 }
 
 void UI_Constructor::connectTimers()

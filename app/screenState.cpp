@@ -130,6 +130,28 @@ void UI_Constructor::loadScreenState()
     m_screenStateRestored = true;
 }
 
+void UI_Constructor::screenStateConfigurationRenamed(QString const &from, QString const &to)
+{
+    rewriteScreenState(activity_state::withEntryRenamed(m_screenState, from, to));
+}
+
+void UI_Constructor::screenStateConfigurationDeleted(QString const &name)
+{
+    rewriteScreenState(activity_state::withoutEntry(m_screenState, name));
+}
+
+void UI_Constructor::rewriteScreenState(QJsonObject root)
+{
+    if (!m_screenStateLoaded)
+        return;
+    // Written now, also when this configuration's own state has not changed: the next window, of a
+    // switch or a later start, finds each entry under its configuration's name as it is now, the
+    // current one's under the name this window writes from now on.
+    m_screenState = std::move(root);
+    m_screenStateWriter->forgetLastWritten();
+    saveScreenState();
+}
+
 void UI_Constructor::restoreOutgoingText()
 {
     if (!m_restoredOutgoingText.isEmpty() && ui->extFreeTextMsgEdit->toPlainText().isEmpty())

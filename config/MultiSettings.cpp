@@ -519,6 +519,7 @@ void MultiSettings::impl::rename_configuration(QMenu *menu)
         sync();
     }
     menu->setTitle(new_name);
+    Q_EMIT owner_->configurationRenamed(old_name, new_name);
 }
 
 void MultiSettings::impl::delete_configuration(QMenu *menu)
@@ -537,6 +538,7 @@ void MultiSettings::impl::delete_configuration(QMenu *menu)
     }
     sync();
     menu->deleteLater();
+    Q_EMIT owner_->configurationDeleted(name);
 }
 
 MultiSettings::MultiSettings(QString const &config_name) : m_{this, config_name} {}

@@ -41,6 +41,11 @@ public:
     void remove_common_value(QString const &key);
 
     Q_SIGNAL void configurationNameChanged(QString name);
+    // After a stored or the current configuration was renamed, and after a stored one was deleted,
+    // for what is kept under a configuration's name outside this file. The names are as
+    // configuration_name() gives them.
+    Q_SIGNAL void configurationRenamed(QString const &from, QString const &to);
+    Q_SIGNAL void configurationDeleted(QString const &name);
     Q_SLOT void select_configuration(QString const &name);
 
     class impl;

@@ -1,5 +1,6 @@
 // Randomized and truncated activity state files (outside input: anything may have written them):
-// reading and restoring never fails, and a save never loses another configuration's entry.
+// reading and restoring never fails, and a save, a rename or a delete never loses another
+// configuration's entry.
 #include "ActivityState.h"
 
 #include <QFile>
@@ -117,6 +118,13 @@ void exercise(QString const &path, QByteArray const &bytes, qint64 now)
     auto const written = documentWith(read.root, "Mine", entryJson(Snapshot{}), now);
     if (read.root.value("configurations").isObject()) {
         ASSERT_EQ(written.value("configurations").toObject().value("Other"), other);
+        // a rename or a delete of one configuration takes its entry along and leaves the other's
+        auto const mine = read.root.value("configurations").toObject().value("Mine");
+        auto const renamed = withEntryRenamed(read.root, "Mine", "Renamed").value("configurations").toObject();
+        ASSERT_EQ(renamed.value("Other"), other);
+        ASSERT_EQ(renamed.value("Renamed"), mine);
+        ASSERT_FALSE(renamed.contains("Mine"));
+        ASSERT_EQ(withoutEntry(read.root, "Mine").value("configurations").toObject().value("Other"), other);
     }
 }
 

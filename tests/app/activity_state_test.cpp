@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -175,6 +176,54 @@ TEST(ActivityState, DocumentKeepsOtherConfigurationsAndKeys)
     EXPECT_EQ(entryOf(doc, "Mine")["savedAt"].toDouble(), double(kNow + 2));
     EXPECT_TRUE(entryOf(parse(R"({"configurations":[1]})"), "Mine").isEmpty());
     EXPECT_TRUE(entryOf(parse(R"({"configurations":{"Mine":"text"}})"), "Mine").isEmpty());
+}
+
+// A rename moves a configuration's entry to its new name, dropping a stale entry of that name; a
+// delete drops it. Other configurations and keys stay; a document without configurations is kept.
+TEST(ActivityState, RenameAndDeleteOfAConfigurationsEntry)
+{
+    QByteArray const doc = R"({"version":1,"extra":2,"configurations":{"A":{"outgoingText":"OF A"},)"
+                           R"("B":{"outgoingText":"OF B"},"Stale":{"outgoingText":"OLD"}}})";
+    struct Case
+    {
+        char const *name;
+        QByteArray document;
+        std::function<QJsonObject(QJsonObject const &)> change;
+        QByteArray configurations; // as compact JSON; empty: the document is unchanged
+    };
+    Case const cases[] = {
+        {"renamed", doc, [](auto const &r) { return withEntryRenamed(r, "A", "Home"); },
+         R"({"B":{"outgoingText":"OF B"},"Home":{"outgoingText":"OF A"},"Stale":{"outgoingText":"OLD"}})"},
+        {"renamed onto a stale entry", doc, [](auto const &r) { return withEntryRenamed(r, "A", "Stale"); },
+         R"({"B":{"outgoingText":"OF B"},"Stale":{"outgoingText":"OF A"}})"},
+        {"renamed without an entry, onto a stale one", doc,
+         [](auto const &r) { return withEntryRenamed(r, "None", "Stale"); },
+         R"({"A":{"outgoingText":"OF A"},"B":{"outgoingText":"OF B"}})"},
+        {"renamed to itself", doc, [](auto const &r) { return withEntryRenamed(r, "A", "A"); }, {}},
+        {"deleted", doc, [](auto const &r) { return withoutEntry(r, "B"); },
+         R"({"A":{"outgoingText":"OF A"},"Stale":{"outgoingText":"OLD"}})"},
+        {"deleted without an entry", doc, [](auto const &r) { return withoutEntry(r, "None"); }, {}},
+        {"no configurations", R"({"version":1})", [](auto const &r) { return withEntryRenamed(r, "A", "B"); }, {}},
+        {"configurations not an object",
+         R"({"configurations":[1]})",
+         [](auto const &r) { return withoutEntry(r, "A"); },
+         {}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const root = parse(c.document.constData());
+        auto const changed = c.change(root);
+        if (c.configurations.isEmpty()) {
+            EXPECT_EQ(changed, root);
+            continue;
+        }
+        EXPECT_EQ(compact(changed["configurations"].toObject()), c.configurations);
+        auto rest = changed;
+        rest.remove("configurations");
+        auto before = root;
+        before.remove("configurations");
+        EXPECT_EQ(rest, before);
+    }
 }
 
 TEST(ActivityState, FilesReadWrittenAndRefused)

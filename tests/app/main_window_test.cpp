@@ -28,12 +28,14 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -602,6 +604,40 @@ TEST(MainWindow, SaveFinishingAfterTheCloseKeepsTheViewChoices)
     }
 }
 
+// A stored configuration of the settings file the window starts with.
+void storeConfiguration(WindowFixture &f, QString const &name, QString const &call, QString const &grid)
+{
+    f.setKey("MultiSettings/" + name + "/Configuration/MyCall", call);
+    f.setKey("MultiSettings/" + name + "/Configuration/MyGrid", grid);
+    f.setKey("MultiSettings/" + name + "/Configuration/CheckForUpdates", false);
+}
+
+// What a configuration hears (a frame of `call` at `offset` and the station, on the fixed clock)
+// and types.
+void hearAndType(UI_Constructor &w, QString const &call, int offset, QString const &typed)
+{
+    auto const time = QDateTime::fromMSecsSinceEpoch(kNow, Qt::UTC);
+    UI_Constructor::ActivityDetail frame;
+    frame.offset = offset;
+    frame.text = call + ": HELLO ";
+    frame.utcTimestamp = time;
+    w.m_bandActivity[offset].append(frame);
+    UI_Constructor::CallDetail station;
+    station.call = call;
+    station.offset = offset;
+    station.utcTimestamp = time;
+    w.m_callActivity.insert(call, station);
+    w.ui->textEditRX->append(call + " RECEIVED");
+    w.ui->extFreeTextMsgEdit->setPlainText(typed);
+}
+
+// Whether the window holds what hearAndType gave it of `call`, the typed text aside.
+bool holdsHeard(UI_Constructor &w, QString const &call, int offset)
+{
+    return w.m_bandActivity.contains(offset) && w.m_callActivity.contains(call) &&
+           w.ui->textEditRX->toPlainText().contains(call + " RECEIVED");
+}
+
 // Switching named configuration from A to B and back to A, with something new heard and typed in
 // each just before its switch: each configuration gets back its own band and call activity,
 // receive text and compose text, and never the other's.
@@ -609,28 +645,9 @@ TEST(MainWindow, ConfigurationSwitchesKeepEachConfigurationsActivity)
 {
     fixClock(kNow);
     WindowFixture f;
-    f.setKey("MultiSettings/Second/Configuration/MyCall", "K2XYZ");
-    f.setKey("MultiSettings/Second/Configuration/MyGrid", "EM10");
-    f.setKey("MultiSettings/Second/Configuration/CheckForUpdates", false);
-    auto const time = QDateTime::fromMSecsSinceEpoch(kNow, Qt::UTC);
-    // what configuration `tag` hears and types
-    auto change = [&](UI_Constructor &w, QString const &tag, int offset) {
-        UI_Constructor::ActivityDetail heard;
-        heard.offset = offset;
-        heard.text = tag + ": HELLO ";
-        heard.utcTimestamp = time;
-        w.m_bandActivity[offset].append(heard);
-        UI_Constructor::CallDetail station;
-        station.call = tag;
-        station.offset = offset;
-        station.utcTimestamp = time;
-        w.m_callActivity.insert(tag, station);
-        w.ui->textEditRX->append(tag + " RECEIVED");
-        w.ui->extFreeTextMsgEdit->setPlainText(tag + " TYPED");
-    };
-    auto holds = [](UI_Constructor &w, QString const &tag, int offset) {
-        return w.m_bandActivity.contains(offset) && w.m_callActivity.contains(tag) &&
-               w.ui->textEditRX->toPlainText().contains(tag + " RECEIVED");
+    storeConfiguration(f, "Second", "K2XYZ", "EM10");
+    auto change = [](UI_Constructor &w, QString const &tag, int offset) {
+        hearAndType(w, tag, offset, tag + " TYPED");
     };
     auto switchTo = [&](QString const &name) -> UI_Constructor & {
         auto &w = f.window();
@@ -646,19 +663,118 @@ TEST(MainWindow, ConfigurationSwitchesKeepEachConfigurationsActivity)
     change(first, "K1AAA", 700);
     auto &second = switchTo("Second");
     EXPECT_EQ(second.m_config->my_callsign(), "K2XYZ");
-    EXPECT_FALSE(holds(second, "K1AAA", 700));
+    EXPECT_FALSE(holdsHeard(second, "K1AAA", 700));
     EXPECT_NE(second.ui->extFreeTextMsgEdit->toPlainText(), "K1AAA TYPED");
     change(second, "K2BBB", 900);
     auto &again = switchTo("Default");
     EXPECT_EQ(again.m_config->my_callsign(), "K1ABC");
-    EXPECT_TRUE(holds(again, "K1AAA", 700));
-    EXPECT_FALSE(holds(again, "K2BBB", 900));
+    EXPECT_TRUE(holdsHeard(again, "K1AAA", 700));
+    EXPECT_FALSE(holdsHeard(again, "K2BBB", 900));
     EXPECT_FALSE(again.ui->textEditRX->toPlainText().contains("K2BBB"));
     EXPECT_EQ(again.ui->extFreeTextMsgEdit->toPlainText(), "K1AAA TYPED");
     // and the second configuration's entry holds its own
     auto const root = readJson(QDir{f.dataDir()}.absoluteFilePath("activity-state.json"));
     EXPECT_EQ(root["configurations"]["Second"]["outgoingText"].toString(), "K2BBB TYPED");
     EXPECT_EQ(root["configurations"]["Default"]["outgoingText"].toString(), "K1AAA TYPED");
+}
+
+// Triggers an entry of a configuration's sub-menu in the window's Configurations menu.
+void inConfigurationMenu(UI_Constructor &w, QString const &configuration, QString const &entry)
+{
+    for (auto *action : w.ui->menuConfig->actions()) {
+        QMenu *sub = action->menu();
+        if (!sub || action->text() != configuration)
+            continue;
+        Q_EMIT sub->aboutToShow();
+        for (auto *item : sub->actions())
+            if (item->text().remove(QLatin1Char('&')) == entry) {
+                item->trigger();
+                return;
+            }
+    }
+    ADD_FAILURE() << "no entry " << entry.toStdString() << " for " << configuration.toStdString();
+}
+
+// Renames, deletes and switches through the Configurations menu, in turn, with starts between:
+// a configuration's activity and draft go with its new name, current or stored, a deleted one's
+// go with it, and a configuration later given an old name starts with its own.
+TEST(MainWindow, AConfigurationsActivityFollowsItsRenameAndDelete)
+{
+    fixClock(kNow);
+    WindowFixture f;
+    storeConfiguration(f, "Portable", "K1ABC/P", "FN31");
+    QString longDraft;
+    while (longDraft.size() < 480)
+        longDraft += QStringLiteral("A LONG DRAFT FOR HOME ");
+    longDraft = longDraft.trimmed();
+    QString const portableDraft = QStringLiteral("A DRAFT TYPED ON PORTABLE");
+    auto holds = [](UI_Constructor &w, QString const &heard, int offset, QString const &draft) {
+        EXPECT_TRUE(holdsHeard(w, heard, offset)) << heard.toStdString();
+        EXPECT_EQ(w.ui->extFreeTextMsgEdit->toPlainText().toStdString(), draft.toStdString());
+    };
+    auto switchTo = [&](QString const &name) -> UI_Constructor & {
+        auto &w = f.window();
+        w.show();
+        inConfigurationMenu(w, name, "Switch To");
+        EXPECT_TRUE(qvtest::waitFor([&] { return !w.isVisible(); }));
+        f.closeWindow();
+        EXPECT_FALSE(f.multiSettings().exit());
+        return f.restart();
+    };
+    auto rename = [&](QString const &from, QString const &to) {
+        f.guard().answerWith([to](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>()->setText(to);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        inConfigurationMenu(f.window(), from, "Rename ...");
+    };
+    auto const path = QDir{f.dataDir()}.absoluteFilePath("activity-state.json");
+    // the configurations the file holds entries for, and the draft of one of them
+    auto entries = [&] { return readJson(path)["configurations"].toObject().keys(); };
+    auto draftIn = [&](QString const &name) {
+        return readJson(path)["configurations"][name]["outgoingText"].toString().toStdString();
+    };
+
+    hearAndType(f.start(), "K1AAA", 700, longDraft);
+    hearAndType(switchTo("Portable"), "K2PPP", 900, portableDraft);
+    switchTo("Default");
+    EXPECT_EQ(entries(), (QStringList{"Default", "Portable"}));
+
+    // The current one renamed: its entry moves at once, and the window writes there from now on.
+    rename("Default", "Home");
+    EXPECT_EQ(f.multiSettings().configuration_name(), "Home");
+    EXPECT_EQ(entries(), (QStringList{"Home", "Portable"}));
+    EXPECT_EQ(draftIn("Home"), longDraft.toStdString());
+    // A stored one renamed.
+    rename("Portable", "Field");
+    EXPECT_EQ(entries(), (QStringList{"Field", "Home"}));
+    EXPECT_EQ(draftIn("Field"), portableDraft.toStdString());
+
+    // Ended and started again: on Home, with its draft and what it heard.
+    f.stop();
+    EXPECT_EQ(entries(), (QStringList{"Field", "Home"}));
+    auto &home = f.startAgain();
+    EXPECT_EQ(f.multiSettings().configuration_name(), "Home");
+    holds(home, "K1AAA", 700, longDraft);
+    EXPECT_FALSE(home.m_callActivity.contains("K2PPP"));
+
+    // Switched to the renamed stored one: its own draft and activity.
+    auto &field = switchTo("Field");
+    EXPECT_EQ(field.m_config->my_callsign(), "K1ABC/P");
+    holds(field, "K2PPP", 900, portableDraft);
+    EXPECT_FALSE(field.m_callActivity.contains("K1AAA"));
+
+    // Home deleted: its entry goes. Field then given the name Home starts with Field's own.
+    f.guard().answer("Yes");
+    inConfigurationMenu(field, "Home", "Delete");
+    EXPECT_EQ(entries(), QStringList{"Field"});
+    rename("Field", "Home");
+    EXPECT_EQ(entries(), QStringList{"Home"});
+    f.stop();
+    auto &again = f.startAgain();
+    holds(again, "K2PPP", 900, portableDraft);
+    EXPECT_FALSE(again.m_callActivity.contains("K1AAA"));
+    EXPECT_EQ(entries(), QStringList{"Home"});
 }
 
 // The boxes seen so far whose text is `text`.
@@ -886,9 +1002,7 @@ TEST(MainWindow, EveryWorkerEndsWithItsThread)
 TEST(MainWindow, ConfigurationSwitchBuildsANewWindowThatImportsTheWisdom)
 {
     WindowFixture f;
-    f.setKey("MultiSettings/Second/Configuration/MyCall", "K2XYZ");
-    f.setKey("MultiSettings/Second/Configuration/MyGrid", "EM10");
-    f.setKey("MultiSettings/Second/Configuration/CheckForUpdates", false);
+    storeConfiguration(f, "Second", "K2XYZ", "EM10");
     auto &first = f.start();
     EXPECT_EQ(first.m_config->my_callsign(), "K1ABC");
     first.show();

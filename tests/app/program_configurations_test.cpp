@@ -3,7 +3,9 @@
 // refused at the lock question (No, or a signal while it asks) it leaves every file of the
 // station as it found it, and the first's configurations survive its end; let in once the first
 // has ended (Yes), it runs on the configuration it named. A switch from the Configurations menu:
-// the next start finds the file whole.
+// the next start finds the file whole. A rename from that menu: the next start finds the draft.
+#include "api_peer.h"
+#include "free_port.h"
 #include "qt_print.h"
 #include "settings_file_cut.h"
 #include "x_program.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
 #include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -282,6 +285,74 @@ TEST(ProgramConfigurations, ASwitchFromTheMenuIsNoDamageAtTheNextStart)
         qvtest::endBySignal(program);
     }
     EXPECT_EQ(station.text("MultiSettings/CurrentName"), "Portable");
+}
+
+// Renames the current configuration through the keyboard: Configurations, its entry (the
+// first), Rename, the new name typed into the dialog, Return. True once the settings file names
+// the configuration so.
+bool renameCurrent(Station const &station, QProcess const &program, QString const &window, QString const &name)
+{
+    auto const dialog =
+        qvtest::openThroughKeys(program.processId(), window, {"alt+c", "Right", "r"}, "^New Configuration Name$");
+    if (dialog.isEmpty())
+        return false;
+    QStringList typed;
+    for (QChar const c : name)
+        typed << QString{c};
+    qvtest::keys(dialog, typed + QStringList{"Return"});
+    return qvtest::waitFor([&] { return station.text("MultiSettings/CurrentName") == name.toStdString(); }, 60000);
+}
+
+// Renamed from the Configurations menu while it runs with a draft, then ended by SIGTERM as a
+// shutdown ends it: the next start runs on the new name with the draft, and nothing is left under
+// the old name; renamed again there and ended again, the same.
+TEST(ProgramConfigurations, ARenamedConfigurationStartsWithItsDraft)
+{
+    if (!qvtest::canDriveX())
+        GTEST_SKIP() << "needs an X display (Xvfb) and xdotool";
+    Station station;
+    quint16 const apiPort = qvtest::freeTcpPort();
+    {
+        QSettings s{station.ini(), QSettings::IniFormat};
+        s.setValue("Configuration/TCPEnabled", true);
+        s.setValue("Configuration/AcceptTCPRequests", true);
+        s.setValue("Configuration/TCPServerPort", apiPort);
+    }
+    QString draft;
+    while (draft.size() < 480)
+        draft += "A LONG DRAFT TYPED AT HOME ";
+    draft = draft.trimmed();
+    auto configurations = [&] {
+        QFile file{station.root.filePath("data/" + kApp + "/activity-state.json")};
+        file.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(file.readAll()).object().value("configurations").toObject();
+    };
+
+    QStringList const names{"Default", "Home", "Shack"};
+    for (int start = 0; start < names.size(); ++start) {
+        SCOPED_TRACE(names[start].toStdString());
+        QProcess program;
+        auto const main = station.startToWindow(program);
+        ASSERT_FALSE(main.isEmpty());
+        qvtest::LocalApiClient client;
+        ASSERT_TRUE(client.peer.started());
+        ASSERT_TRUE(qvtest::waitFor([&] { return client.peer.connectTo("c", apiPort); }, 60000));
+        auto const composed = [&] { return client.ask("TX.GET_TEXT").value("value").toString(); };
+        if (start == 0)
+            client.tell("TX.SET_TEXT", draft);
+        EXPECT_TRUE(qvtest::waitFor([&] { return composed() == draft; }, 60000))
+            << "the compose box holds: " << composed().toStdString();
+        bool const renames = start + 1 < names.size();
+        if (renames)
+            EXPECT_TRUE(renameCurrent(station, program, main, names[start + 1]));
+        qvtest::endBySignal(program);
+
+        QString const now = renames ? names[start + 1] : names[start];
+        EXPECT_EQ(station.text("MultiSettings/CurrentName"), now.toStdString());
+        EXPECT_EQ(configurations().keys(), QStringList{now});
+        EXPECT_EQ(configurations().value(now).toObject().value("outgoingText").toString().toStdString(),
+                  draft.toStdString());
+    }
 }
 
 } // namespace

@@ -415,12 +415,19 @@ TEST(MultiSettings, RenameAndDelete)
     dirs.write_ini("[Configuration]\nMyCall=AAA\n[MultiSettings]\nCurrentName=A&&B\nC\\Configuration\\MyCall=CCC\n");
     MultiSettings multi;
     QSignalSpy names{&multi, &MultiSettings::configurationNameChanged};
+    // what the program keeps under a configuration's name elsewhere follows these
+    QSignalSpy renamed{&multi, &MultiSettings::configurationRenamed};
+    QSignalSpy deleted{&multi, &MultiSettings::configurationDeleted};
     StubWindow w;
     multi.create_menu_actions(w.window.get(), w.menu);
     ASSERT_EQ(names.count(), 1);
     EXPECT_EQ(names.takeFirst().first().toString(), "A&B");
 
     qvtest::ModalGuard guard;
+    StubWindow::trigger(w.sub_menu("A&&B"), "Rename ..."); // cancelled: nothing moves
+    guard.answer("No");
+    StubWindow::trigger(w.sub_menu("C"), "Delete");
+    EXPECT_EQ(renamed.count() + deleted.count(), 0);
     guard.answerWith([](QWidget *dialog) {
         auto *edit = dialog->findChild<QLineEdit *>();
         auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
@@ -440,6 +447,8 @@ TEST(MultiSettings, RenameAndDelete)
     EXPECT_EQ(names.first().first().toString(), "Home");
     EXPECT_TRUE(w.window->isVisible());
     EXPECT_EQ(w.names(), (QStringList{"Home", "C"}));
+    ASSERT_EQ(renamed.count(), 1);
+    EXPECT_EQ(renamed.takeFirst(), (QVariantList{"A&&B", "Home"})); // as configuration_name() gave it
 
     guard.answerWith([](QWidget *dialog) {
         dialog->findChild<QLineEdit *>()->setText("Field");
@@ -449,10 +458,15 @@ TEST(MultiSettings, RenameAndDelete)
     auto keys = dirs.keys();
     EXPECT_EQ(keys.value("MultiSettings/Field/Configuration/MyCall").toString(), "CCC");
     EXPECT_FALSE(keys.contains("MultiSettings/C/Configuration/MyCall"));
+    ASSERT_EQ(renamed.count(), 1);
+    EXPECT_EQ(renamed.takeFirst(), (QVariantList{"C", "Field"}));
+    EXPECT_EQ(deleted.count(), 0);
 
     guard.answer("Yes");
     StubWindow::trigger(w.sub_menu("Field"), "Delete");
     EXPECT_EQ(guard.last().informativeText, "Confirm deletion of configuration \"Field\"?");
+    ASSERT_EQ(deleted.count(), 1);
+    EXPECT_EQ(deleted.takeFirst(), QVariantList{"Field"});
     // the sub-menu goes when control returns to the event loop
     EXPECT_TRUE(qvtest::waitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 // The activity state file ("activity-state.json") the main window restores at start: the JSON
 // document, the configuration entries, band and call activity with their times, texts, offsets
-// and submodes. A save afterwards must keep every other configuration. Input: the file's bytes.
+// and submodes. A save, a rename or a delete afterwards must keep every other configuration.
+// Input: the file's bytes.
 #include "ActivityState.h"
 #include "fuzz_support.h"
 
@@ -45,6 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const *data, std::size_t size
     if (configurations.isObject() &&
         written.value("configurations").toObject().value("Other") != configurations.toObject().value("Other"))
         std::abort(); // a save keeps the other configurations
+    if (configurations.isObject()) {
+        auto const other = configurations.toObject().value("Other");
+        auto const renamed = withEntryRenamed(read.root, "Mine", "Renamed").value("configurations").toObject();
+        if (renamed.value("Other") != other || renamed.value("Renamed") != configurations.toObject().value("Mine") ||
+            renamed.contains("Mine"))
+            std::abort(); // a rename takes the entry along and keeps the others
+        if (withoutEntry(read.root, "Mine").value("configurations").toObject().value("Other") != other)
+            std::abort(); // so does a delete
+    }
     compact(written);
     return 0;
 }

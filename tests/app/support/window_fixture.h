@@ -116,6 +116,14 @@ public:
         return *window_;
     }
 
+    // A new start of the program after stop(): the settings store and the window built on the
+    // files as the last run left them (the test's keys are not written again).
+    UI_Constructor &startAgain()
+    {
+        multi_ = std::make_unique<MultiSettings>();
+        return restart();
+    }
+
     // Builds the window and shows it at once, as the program's main function does: nothing of
     // the event loop (such as the first clock tick) runs before the window shows.
     UI_Constructor &startShown()
