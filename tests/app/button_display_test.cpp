@@ -286,14 +286,20 @@ TEST(SendButton, NoTimeForATextTooLongToSend)
 {
     Display d;
     QString text;
-    while (text.size() < ZEL::kMaxMessageLength + 50)
+    while (text.size() < 560)
         text += QStringLiteral("HELLO THERE AND THANKS ");
-    for (qsizetype const length : {text.size(), ZEL::kMaxMessageLength + 1, ZEL::kMaxMessageLength}) {
-        d.compose(text.left(length));
+    struct Case
+    {
+        qsizetype length;
+        bool showsTime;
+    };
+    // 500 characters can be sent
+    for (auto const &c : {Case{560, false}, Case{501, false}, Case{500, true}, Case{499, true}}) {
+        SCOPED_TRACE(c.length);
+        d.compose(text.left(c.length));
         int const frames = d.w->m_composeFrameCount;
-        ASSERT_GT(frames, 0) << length;
-        EXPECT_EQ(d.ui().startTxButton->text(), ZEL::messageLengthFits(length) ? sendFor(frames * 15) : "Send")
-            << length;
+        ASSERT_GT(frames, 0);
+        EXPECT_EQ(d.ui().startTxButton->text(), c.showsTime ? sendFor(frames * 15) : "Send");
     }
 }
 
