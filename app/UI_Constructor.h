@@ -578,7 +578,11 @@ public:
     void updateCurrentBand();
     void monitor(bool on);
     void displayDialFrequency();
+    void recordDial(); // m_dialRecord, taken as the settings dialog opens
     void handle_transceiver_restored(bool opening);
+    // Takes up `band`: the waterfall's band, the announcement of the dial shown, the band's power
+    // memory and its cached activity.
+    void enterBand(QString const &band);
     void setFreq(int offset);
     void onDriftChanged(qint64 driftMs);
     void setDrift(int milliseconds);
@@ -877,6 +881,22 @@ public:
     bool m_storeAttenuationChanges = true;
     QHash<QString, QVariant> m_txPowerMemory;
     QHash<QString, QVariant> m_tunePowerMemory;
+    // The window's dial as the settings dialog found it, held while the dialog is open: a rig
+    // tried there and cancelled leaves the window as it was (handle_transceiver_restored).
+    struct DialRecord
+    {
+        Radio::Frequency nominal = 0;
+        Radio::Frequency txNominal = 0;
+        Radio::Frequency setting = 0;
+        QString band;
+        QMap<QString, BandActivity> bandActivityByBand;
+        QMap<QString, CallActivity> callActivityByBand;
+        QMap<QString, QString> rxTextByBand;
+        QMap<QString, QMap<QString, QSet<QString>>> hearingGraphByBand;
+        QMap<QString, QMap<QString, QSet<QString>>> heardByGraphByBand;
+        QHash<QString, QVariant> txPowerMemory;
+    };
+    std::optional<DialRecord> m_dialRecord;
     Radio::Frequency m_wsprWarnedFrequency = 0;
 
     // Submode, period and tick.

@@ -287,6 +287,32 @@ void UI_Constructor::rigFailure(QString const &detail)
     m_retryRigSilently = true;
 }
 
+namespace {
+// A per-band cache as recorded, but for the entry of the recorded band: that one was written as
+// the window left the band, with what it had heard there meanwhile.
+template <typename Cache>
+void putBackOtherBands(Cache &cache, Cache recorded, QString const &band)
+{
+    if (auto const it = cache.constFind(band); it != cache.cend())
+        recorded.insert(band, *it);
+    cache = std::move(recorded);
+}
+} // namespace
+
+void UI_Constructor::recordDial()
+{
+    m_dialRecord = DialRecord{.nominal = m_freqNominal,
+                              .txNominal = m_freqTxNominal,
+                              .setting = m_dialFrequencySetting,
+                              .band = m_currentBand,
+                              .bandActivityByBand = m_bandActivityByBand,
+                              .callActivityByBand = m_callActivityByBand,
+                              .rxTextByBand = m_rxTextByBand,
+                              .hearingGraphByBand = m_hearingGraphByBand,
+                              .heardByGraphByBand = m_heardByGraphByBand,
+                              .txPowerMemory = m_txPowerMemory};
+}
+
 void UI_Constructor::handle_transceiver_restored(bool opening)
 {
     // What the window has was read from a rig tried in the settings dialog and closed again: no
@@ -300,6 +326,30 @@ void UI_Constructor::handle_transceiver_restored(bool opening)
     m_rigState = Transceiver::TransceiverState{};
     m_rigState.online = online;
     m_splitActive = false;
+    if (m_dialRecord) {
+        // The window's own dial goes back to the record taken as the dialog opened: nothing saved
+        // or tuned later comes from the tried rig, nor does any band it took the window to.
+        auto const &record = *m_dialRecord;
+        m_freqNominal = record.nominal;
+        m_freqTxNominal = record.txNominal;
+        m_dialFrequencySetting = record.setting;
+        // The dial last announced (receive log, spotting, waterfall) was the tried rig's: the
+        // next report announces its own.
+        m_lastLoggedDialFrequency = 0;
+        if (m_wideGraph)
+            m_wideGraph->setDialFreq(float(m_freqNominal / 1e6));
+        putBackOtherBands(m_bandActivityByBand, record.bandActivityByBand, record.band);
+        putBackOtherBands(m_callActivityByBand, record.callActivityByBand, record.band);
+        putBackOtherBands(m_rxTextByBand, record.rxTextByBand, record.band);
+        putBackOtherBands(m_hearingGraphByBand, record.hearingGraphByBand, record.band);
+        putBackOtherBands(m_heardByGraphByBand, record.heardByGraphByBand, record.band);
+        m_txPowerMemory = record.txPowerMemory;
+        if (record.band != m_currentBand) {
+            clearActivity(true); // what was heard on the tried rig's band is not kept
+            enterBand(record.band);
+        }
+        requestScreenStateSave();
+    }
     displayDialFrequency();
 }
 
@@ -313,6 +363,11 @@ void UI_Constructor::updateCurrentBand()
     cacheActivity(m_currentBand);
     if (m_config->reset_activity() || !m_currentBand.isEmpty() || m_screenStateRestored)
         clearActivity(true); // the band's own clear keeps the typed or sending message
+    enterBand(band);
+}
+
+void UI_Constructor::enterBand(QString const &band)
+{
     if (m_wideGraph)
         m_wideGraph->setBand(band);
     qCDebug(mainwindow_zel) << "setting band" << band;

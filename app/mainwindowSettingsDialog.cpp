@@ -25,7 +25,11 @@ void UI_Constructor::openSettings(int tab)
     auto const grid = m_config->my_grid();
     bool const spotting = m_config->spot_to_reporting_networks();
 
-    if (m_config->exec() == QDialog::Accepted) {
+    // A rig tried in the dialog reports to the window; Cancel puts back what it had before.
+    recordDial();
+    bool const accepted = m_config->exec() == QDialog::Accepted;
+    m_dialRecord.reset();
+    if (accepted) {
         auto const newCallsign = m_config->my_callsign();
         if (newCallsign != callsign)
             m_baseCall = Radio::base_callsign(newCallsign);

@@ -2,8 +2,11 @@
 // dummy rig) reached as "Hamlib NET rigctl": the stored rig, reachable or not, and another one
 // that the operator tries with Test CAT before Cancel. After every Cancel the rig indicator and
 // the dial agree with the rig that is open: the stored one opened again and followed, or none,
-// with the indicator in its error state and no dial. The rig failure box's OK opens the dialog
-// on its Radio page.
+// with the indicator in its error state and no dial; the window's own record of the dial (what
+// it saves and what Monitor returns to) is the one it had before the dialog. The rig failure
+// box's OK opens the dialog on its Radio page.
+#include "ActivityState.h"
+#include "ActivityStateWriter.h"
 #include "ConfigurationImpl.h"
 #include "UI_Constructor.h"
 #include "artifacts.h"
@@ -67,6 +70,48 @@ Shown shownRig(UI_Constructor &w)
 
 QString dialText(Radio::Frequency f) { return Radio::pretty_frequency_MHz_string(f, QLocale{}); }
 
+// The window's own record of the dial: the dial setting (saved, and what Monitor returns to), the
+// nominal dial, the band with the calls heard on it, and the bands the activity state would be
+// saved with.
+struct WindowDial
+{
+    Radio::Frequency setting;
+    Radio::Frequency nominal;
+    QString band;
+    QStringList calls;
+    QStringList savedBands;
+};
+
+WindowDial windowDialOf(UI_Constructor &w)
+{
+    return {w.m_dialFrequencySetting, w.m_freqNominal, w.m_currentBand, w.m_callActivity.keys(),
+            activity_state::bandNames(w.screenStateJob().snapshot)};
+}
+
+// The dial as it was, also in what the window would save: the activity state and the settings.
+void expectWindowDial(UI_Constructor &w, qvtest::WindowFixture &f, WindowDial const &before)
+{
+    auto const now = windowDialOf(w);
+    EXPECT_EQ(now.setting, before.setting);
+    EXPECT_EQ(now.nominal, before.nominal);
+    EXPECT_EQ(now.band, before.band);
+    EXPECT_EQ(now.calls, before.calls);
+    EXPECT_EQ(now.savedBands, before.savedBands);
+    EXPECT_EQ(w.screenStateJob().snapshot.dialFreq, before.setting);
+    w.writeSettings();
+    w.m_settings->sync();
+    EXPECT_EQ(f.storedValue("Common/DialFreq").toULongLong(), before.setting);
+}
+
+// A station heard on the band the window is on.
+void hear(UI_Constructor &w, QString const &call)
+{
+    UI_Constructor::CallDetail heard;
+    heard.call = call;
+    heard.utcTimestamp = DriftingDateTime::currentDateTimeUtc();
+    w.m_callActivity.insert(call, heard);
+}
+
 // The window on the stored rig (at a port where nothing listens when it is unreachable), with
 // another daemon to try in the dialog.
 struct TwoRigs
@@ -121,8 +166,11 @@ void testOtherRig(Configuration::impl &d, UI_Constructor &w, quint16 port, qvtes
 }
 
 // After Cancel: the stored rig, reachable, is open again and the window follows its dial, also
-// when it is tuned from outside; unreachable, none is open and the window says so.
-void expectTheStoredRigShown(TwoRigs &r, UI_Constructor &w, qvtest::DaemonClient *stored, QByteArray const &tuneTo)
+// when it is tuned from outside; unreachable, none is open and the window says so. Either way the
+// window's record of the dial is the one from before the dialog. Monitor, off since the Cancel
+// with the reachable rig, returns that rig to the dial of the record when turned on.
+void expectTheStoredRigShown(TwoRigs &r, UI_Constructor &w, qvtest::DaemonClient *stored, QByteArray const &tuneTo,
+                             WindowDial const &before)
 {
     drainRigThread(w);
     EXPECT_EQ(r.other.clients(), 1) << "the rig tried in the dialog is still connected";
@@ -133,6 +181,7 @@ void expectTheStoredRigShown(TwoRigs &r, UI_Constructor &w, qvtest::DaemonClient
         EXPECT_TRUE(s.clickable);
         EXPECT_EQ(s.dial, 0u);
         EXPECT_EQ(s.dialText, dialText(0));
+        expectWindowDial(w, r.f, before);
         return;
     }
     EXPECT_TRUE(w.m_config->is_transceiver_online());
@@ -140,6 +189,10 @@ void expectTheStoredRigShown(TwoRigs &r, UI_Constructor &w, qvtest::DaemonClient
         [&] { return shownRig(w).state == "ok" && w.dialFrequency() == stored->one("f").toULongLong(); }, 60000))
         << shownRig(w).state.toStdString() << " " << w.dialFrequency();
     EXPECT_EQ(r.stored->clients(), 2); // the window's rig and the test's client
+    expectWindowDial(w, r.f, before);
+    w.on_monitorButton_clicked(true);
+    drainRigThread(w); // the rig has been told the dial
+    EXPECT_EQ(stored->one("f").toULongLong(), before.setting);
     stored->ask("F " + tuneTo);
     EXPECT_TRUE(qvtest::waitFor(
         [&] {
@@ -147,6 +200,7 @@ void expectTheStoredRigShown(TwoRigs &r, UI_Constructor &w, qvtest::DaemonClient
         },
         60000))
         << w.dialFrequency();
+    EXPECT_EQ(w.m_dialFrequencySetting, tuneTo.toULongLong()); // monitoring: the setting follows the rig
 }
 
 TEST(RigAfterCancel, TheWindowShowsTheStoredRigAsItIsAfterEachCancel)
@@ -156,6 +210,10 @@ TEST(RigAfterCancel, TheWindowShowsTheStoredRigAsItIsAfterEachCancel)
         SCOPED_TRACE(reachable ? "stored rig reachable" : "stored rig unreachable");
         TwoRigs r{reachable};
         ASSERT_TRUE(r.listening()) << r.logs();
+        r.f.setKey("Common/DialFreq", 14078000); // the stored rig's last dial
+        // Monitor returns to the dial last used. Not with the unreachable rig: the first rig to
+        // report is then the one tried, which the start-up Monitor would move to that dial.
+        r.f.setKey("Configuration/MonitorLastUsed", reachable);
         // Clients first: the window's rigs connect after them.
         qvtest::DaemonClient other{r.other.port()};
         ASSERT_TRUE(other.connected);
@@ -177,6 +235,7 @@ TEST(RigAfterCancel, TheWindowShowsTheStoredRigAsItIsAfterEachCancel)
             // The rig failure box (after the silent retry) opens the dialog with its OK.
             r.f.guard().answer("OK");
         }
+        hear(w, "K1OWN");
         struct Round
         {
             char const *name;
@@ -189,21 +248,32 @@ TEST(RigAfterCancel, TheWindowShowsTheStoredRigAsItIsAfterEachCancel)
         for (auto const &round : rounds) {
             SCOPED_TRACE(round.name);
             bool shown = false;
+            std::optional<WindowDial> before;
             r.f.guard().answerWith([&](QWidget *widget) {
                 auto *d = qobject_cast<Configuration::impl *>(widget);
                 if (d) {
                     shown = true;
-                    if (round.testCat)
+                    before = windowDialOf(w);
+                    if (round.testCat) {
                         testOtherRig(*d, w, r.other.port(), other);
+                        hear(w, "K2TRY");
+                    }
                 }
                 qvtest::ModalGuard::reject(widget);
+                // Monitor off before the rig opened again reports: the dial setting it returns
+                // to is then the window's record alone.
+                if (d && reachable)
+                    w.on_monitorButton_clicked(false);
             });
             if (!reachable && &round == &rounds[0]) // the dialog comes from the rig box
                 ASSERT_TRUE(qvtest::waitFor([&] { return shown && !dialogOf(w)->isVisible(); }, 90000)) << r.logs();
             else
                 w.on_actionSettings_triggered();
             ASSERT_TRUE(shown);
-            expectTheStoredRigShown(r, w, stored ? &*stored : nullptr, round.tuneTo);
+            if (&round == &rounds[0]) {
+                EXPECT_EQ(before->setting, 14078000u); // the first dialog finds the stored rig's dial
+            }
+            expectTheStoredRigShown(r, w, stored ? &*stored : nullptr, round.tuneTo, *before);
         }
         r.f.screenshot(
             QStringLiteral("rig_after_cancel_%1%2").arg(reachable ? "reopened" : "closed", qvtest::scaleSuffix()));
