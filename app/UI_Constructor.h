@@ -1049,6 +1049,7 @@ public:
     bool m_frameStarted = false;          // the modulator was started in the open window
     int m_unstartedWindows = 0;           // windows of the current frame without a start
     bool m_stoppingAtClosingEdge = false; // stopTx runs from the window's closing edge
+    bool m_haltKeepsDraft = false;        // the halt running leaves the compose box as it is
     bool m_pttLevelConfirms = false;      // PTT was still keyed at the opening edge
     quint64 m_txQueueSequence = 0;
     bool m_txQueueFullWarned = false; // the queue refused a message since it last had room

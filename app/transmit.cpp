@@ -22,6 +22,7 @@
 #include "ui_mainwindow.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -170,7 +171,9 @@ bool UI_Constructor::prepareNextMessageFrame()
     auto *compose = ui->extFreeTextMsgEdit;
 
     QString const text = compose->toPlainText();
-    if (compose->isTextDirty() && !text.isEmpty()) {
+    // A halt that keeps the draft has no next frame: the box holds the operator's draft, not text
+    // typed ahead.
+    if (!m_haltKeepsDraft && compose->isTextDirty() && !text.isEmpty()) {
         compose->setReadOnly(true);
         QString const unsent = text.mid(compose->charsSent());
         qCDebug(mainwindow_zel) << "text dirty for typeahead" << compose->sentText() << unsent;
@@ -322,7 +325,8 @@ void UI_Constructor::resetMessageUI()
     m_currentFrame = QString();
     m_currentFrameBits = 0;
     auto *compose = ui->extFreeTextMsgEdit;
-    compose->clear();
+    if (!m_haltKeepsDraft)
+        compose->clear();
     compose->setReadOnly(false);
     update_dynamic_property(compose, "transmitting", false);
     if (ui->startTxButton->isChecked())
@@ -368,10 +372,11 @@ void UI_Constructor::startTx()
 void UI_Constructor::on_stopTxButton_clicked()
 {
     // A halt keeps what the operator has not yet seen go out: the whole message comes back with
-    // "Restore Previous Message", as the operator wrote it.
+    // "Restore Previous Message", as the operator wrote it. One that keeps the draft empties
+    // nothing, and a draft never sent is no message for an "AGN?" to send again.
     auto *compose = ui->extFreeTextMsgEdit;
     QString const composed = compose->toPlainText();
-    if (composed.size() > compose->charsSent() && !composed.trimmed().isEmpty())
+    if (!m_haltKeepsDraft && composed.size() > compose->charsSent() && !composed.trimmed().isEmpty())
         keepPreviousMessage(composed);
     if (m_tuning)
         stop_tuning();
@@ -405,25 +410,10 @@ void UI_Constructor::haltKeepingDraft()
         on_stopTxButton_clicked();
         return;
     }
-    // Otherwise the box holds the operator's draft, which stays as it is; the tune tone,
-    // automatic sending and the repeat loops stop as at a halt.
-    if (m_tuning)
-        stop_tuning();
-    if (m_autoTx) {
-        m_autoTx = false; // without the stop operation of auto_tx_mode, which empties the box
-        statusUpdate();
-    }
-    m_txEnabled = false;
-    if (m_cancelLoopsOnStop) {
-        m_hbLoop->onLoopCancel();
-        m_cqLoop->onLoopCancel();
-    }
-    if (m_transmitting) {
-        // The tune tone ends at once. No frame follows it: stopTx would take the draft for one.
-        emit endTransmitMessage(true);
-        endFrameWindow();
-        releaseAfterFrame();
-    }
+    // Otherwise the box holds the operator's draft: the Halt runs whole but leaves the draft as
+    // it is.
+    QScopedValueRollback const keep(m_haltKeepsDraft, true);
+    on_stopTxButton_clicked();
 }
 
 void UI_Constructor::stopTx()
@@ -448,7 +438,8 @@ void UI_Constructor::stopTx()
         emit txMessageSent(m_txTextSent);
     if (!prepareNextMessageFrame()) {
         auto *compose = ui->extFreeTextMsgEdit;
-        compose->clear();
+        if (!m_haltKeepsDraft)
+            compose->clear();
         compose->setReadOnly(false);
         update_dynamic_property(compose, "transmitting", false);
         bool const cancel = m_cancelLoopsOnStop;

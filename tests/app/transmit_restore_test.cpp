@@ -2,16 +2,22 @@
 // the rig: a message the window took for sending comes back as the operator wrote it (not as it
 // goes out, with the station's callsign or a checksum the window added) after a halt, a rig
 // failure or its last frame, and goes out again without growing; a draft that is not being sent
-// stays in the box when the rig fails, also while a tune tone is on.
+// stays in the box when the rig fails, also while a tune tone is on, or the tune ends, each of
+// which otherwise ends the sending as the Halt button does.
 #include "ActivityStateWriter.h"
 #include "MessageLength.h"
+#include "TxLoop.h"
 #include "transmit_station.h"
 #include "ui_mainwindow.h"
 
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 using txtest::TransmitStation;
 
@@ -204,6 +210,156 @@ TEST(TransmitRestore, ARigFailureLeavesADraftThatIsNotBeingSent)
         s.send();
         EXPECT_TRUE(s.window->m_autoTx);
         EXPECT_GT(s.window->m_txFrameCount, 0);
+    }
+}
+
+namespace {
+
+enum class Stop { Halt, RigFailure, TuneButton };
+
+// The frames of the box's text have been counted for the send button.
+bool previewed(TransmitStation &s)
+{
+    bool const built = qvtest::waitFor([&] {
+        auto const &threads = s.window->m_previewThreads;
+        return !s.window->m_refreshTextTimer.isActive() &&
+               std::all_of(threads.cbegin(), threads.cend(), [](QPointer<QThread> const &t) { return t.isNull(); });
+    });
+    QCoreApplication::processEvents();
+    return built;
+}
+
+// What a stop left of sending, field by field: the offset and its pending restore, the buttons,
+// the transmit state, and the tone's end and PTT messages from the stop on (`ends`, `ptt`: the
+// counts before it).
+std::map<std::string, std::string> sendingState(TransmitStation &s, int ends, int ptt)
+{
+    auto *w = s.window;
+    auto const yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+    auto const button = [&](QPushButton const *b) {
+        return b->text().toStdString() + (b->isEnabled() ? " enabled" : " disabled") +
+               (b->isChecked() ? " checked" : "") + (b->isFlat() ? " flat" : "");
+    };
+    std::string tones;
+    for (int i = ends; i < s.ends->count(); ++i)
+        tones += s.ends->at(i).at(0).toBool() ? "at once " : "played out ";
+    return {
+        {"offset", std::to_string(w->m_freq)},
+        {"offset restore pending", std::to_string(w->m_pendingOffsetRestore)},
+        {"tune button", button(w->ui->tuneButton)},
+        {"send button", button(s.sendButton)},
+        {"halt button", button(s.stopButton)},
+        {"monitor button", button(w->ui->monitorButton)},
+        {"TX enable button", button(s.txEnable)},
+        {"HB button", button(s.hbButton)},
+        {"CQ button", button(s.cqButton)},
+        {"tuning", yes(w->m_tuning) + (w->m_tuneButtonDown ? ", button down" : "")},
+        {"transmitting", yes(w->m_transmitting)},
+        {"transmit enabled", yes(w->m_txEnabled)},
+        {"automatic sending", yes(w->m_autoTx)},
+        {"monitoring", yes(w->m_monitoring)},
+        {"window open", std::to_string(w->m_txWindowOpen)},
+        {"PTT requested", yes(w->m_pttRequested)},
+        {"stopping at the closing edge", yes(w->m_stoppingAtClosingEdge)},
+        {"frames", std::to_string(w->m_txFrameCount) + " built, " + std::to_string(w->m_txFramesSent) + " sent, " +
+                       std::to_string(w->m_txFrameQueue.size()) + " queued"},
+        {"current frame", w->m_currentFrame.toStdString()},
+        {"loops", yes(w->m_hbLoop->isActive()) + " " + yes(w->m_cqLoop->isActive())},
+        {"last Tx", w->m_lastTxLabel.text().toStdString()},
+        {"Tx status", w->m_txStatusLabel.text().toStdString()},
+        {"compose box", yes(s.compose->isReadOnly()) + " read-only, transmitting " +
+                            s.compose->property("transmitting").toString().toStdString()},
+        {"tones ended", tones},
+        {"PTT", s.pttMessages().mid(ptt).join(' ').toStdString()},
+    };
+}
+
+} // namespace
+
+// A rig failure, or the tune button let go, with a draft in the box that is not being sent: the
+// sending ends exactly as the Halt button ends it (the tune tone, the buttons, PTT, the offset
+// a queued reply moved put back) and only the box differs: the draft stays as it was, where the
+// Halt empties it for "Restore Previous Message" to bring back. Compared with a Halt followed by
+// that restore, nothing of sending differs.
+TEST(TransmitRestore, ADraftNotBeingSentSeesTheHaltButStaysInTheBox)
+{
+    struct Case
+    {
+        char const *name;
+        bool tuning;
+        std::vector<Stop> stops;
+    };
+    Case const cases[] = {
+        {"idle", false, {Stop::Halt, Stop::RigFailure}},
+        {"tuning, the offset moved by a queued reply", true, {Stop::Halt, Stop::RigFailure, Stop::TuneButton}},
+    };
+    char const *const stopNames[] = {"halt", "rig failure", "tune button"};
+    QString const draft = QStringLiteral("A DRAFT NOT YET SENT");
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> halted;
+        for (Stop const stop : c.stops) {
+            SCOPED_TRACE(stopNames[int(stop)]);
+            TransmitStation s;
+            s.clock = s.at(0, 2.0);
+            s.type(draft);
+            s.compose->moveCursor(QTextCursor::Left);
+            int const cursor = s.compose->textCursor().position();
+            ASSERT_TRUE(previewed(s));
+            if (c.tuning) {
+                s.window->m_pendingOffsetRestore = s.window->m_freq; // as a queued reply moves it
+                s.window->changeFreq(1800);
+                s.window->ui->tuneButton->click();
+                s.runUntil(s.at(0, 2.5));
+                ASSERT_TRUE(s.window->m_transmitting);
+                s.report(true);
+                ASSERT_TRUE(s.waitForPttMessages(1));
+            }
+            int const ends = int(s.ends->count());
+            int const ptt = int(s.pttMessages().size());
+            switch (stop) {
+            case Stop::Halt:
+                s.stopButton->click();
+                break;
+            case Stop::RigFailure:
+                s.window->m_retryRigSilently = true; // the failure reopens the rig without its box
+                failRig(s);
+                break;
+            case Stop::TuneButton:
+                s.window->ui->tuneButton->click();
+                break;
+            }
+            // The tune's end follows its released button; PTT goes off on the release timer.
+            ASSERT_TRUE(qvtest::waitFor(
+                [&] { return !s.window->m_tuneTimer.isActive() && !s.window->m_pttReleaseTimer.isActive(); }));
+            if (c.tuning) {
+                ASSERT_TRUE(qvtest::waitFor([&] { return s.pttMessages().mid(ptt).endsWith("off"); }));
+                s.report(false);
+            }
+            QCoreApplication::processEvents();
+
+            if (stop == Stop::Halt) {
+                EXPECT_TRUE(s.compose->toPlainText().isEmpty());
+                s.window->restoreMessage();
+                EXPECT_EQ(s.compose->toPlainText().toStdString(), draft.toStdString());
+                ASSERT_TRUE(previewed(s));
+                halted = sendingState(s, ends, ptt);
+                if (c.tuning)
+                    EXPECT_EQ(s.window->m_freq, 1500) << "the offset comes back";
+                continue;
+            }
+            ASSERT_TRUE(previewed(s));
+            auto const state = sendingState(s, ends, ptt);
+            for (auto const &[field, value] : halted) {
+                EXPECT_EQ(state.at(field), value) << field;
+            }
+            EXPECT_EQ(s.compose->toPlainText().toStdString(), draft.toStdString());
+            EXPECT_EQ(s.compose->textCursor().position(), cursor);
+            EXPECT_EQ(s.compose->charsSent(), 0);
+            // Nothing left the box, so nothing is kept to send again: an "AGN?" would otherwise
+            // send the operator's unsent draft.
+            EXPECT_TRUE(s.window->m_previousMessage.isEmpty()) << s.window->m_previousMessage.toStdString();
+        }
     }
 }
 
