@@ -70,12 +70,7 @@ struct RigWindow
 // the machine lacks) are dismissed, and so is the rig's box when `answer` returns false.
 void answerRigErrorBoxes(RigWindow &r, std::function<bool(QWidget *)> const &answer)
 {
-    for (int i = 0; i < 4; ++i)
-        r.f.guard().answerWith([answer](QWidget *d) {
-            auto *box = qobject_cast<QMessageBox *>(d);
-            if (!box || box->text() != "Rig Control Error" || !answer(d))
-                qvtest::ModalGuard::reject(d);
-        });
+    qvtest::answerBoxesSaying(r.f.guard(), "Rig Control Error", answer);
 }
 
 #define NEED_RIGCTLD()                                                                                                 \

@@ -40,12 +40,8 @@ QString const kChecksummed = QStringLiteral("K2XYZ MSG HELLO THERE");
 // rejected.
 void answerRigBoxesWithRetry(TransmitStation &s)
 {
-    for (int i = 0; i < 4; ++i)
-        s.fixture.guard().answerWith([](QWidget *d) {
-            auto *box = qobject_cast<QMessageBox *>(d);
-            if (!box || box->text() != QStringLiteral("Rig Control Error") || !qvtest::clickButton(d, "Retry"))
-                qvtest::ModalGuard::reject(d);
-        });
+    qvtest::answerBoxesSaying(s.fixture.guard(), QStringLiteral("Rig Control Error"),
+                              [](QWidget *d) { return qvtest::clickButton(d, "Retry"); });
 }
 
 void failRig(TransmitStation &s)

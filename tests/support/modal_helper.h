@@ -194,4 +194,18 @@ private:
     int answering_ = 0; // sightings whose answer has not yet run
 };
 
+// The next `count` dialogs: a message box saying `text` is handed to `answer`, which answers it
+// (true) or leaves it to be rejected (false); every other dialog is rejected (a sound device the
+// machine lacks, say).
+inline void answerBoxesSaying(ModalGuard &guard, QString const &text, std::function<bool(QWidget *)> const &answer,
+                              int count = 4)
+{
+    for (int i = 0; i < count; ++i)
+        guard.answerWith([text, answer](QWidget *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
+            if (!box || box->text() != text || !answer(d))
+                ModalGuard::reject(d);
+        });
+}
+
 } // namespace qvtest
