@@ -288,6 +288,9 @@ QString UI_Constructor::composedText() const
         return box; // a draft, the operator's as it stands
     if (box == m_txComposedShown)
         return m_txComposed;
+    // Typed after the message's last frame was taken: the next build puts it on a line of its own.
+    if (m_currentFrameBits & 2)
+        return m_txComposed + QLatin1Char('\n') + box.mid(compose->charsSent());
     // Typed ahead since the build: the box's unsent part takes the place of the end of the
     // operator's text that the box showed unsent then, when the build gave that end back as it
     // was (plain text does); else what was added after the box's text.

@@ -140,9 +140,10 @@ TEST(TransmitRestore, TextTypedAheadComesBackWithTheMessage)
         s.type(c.text);
         s.send();
         s.typeAheadInFirstFrame(c.more);
-        if (s.window->m_txFrameCount > 1) { // before the typed text is built into frames
-            EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), c.whole.toStdString());
-        }
+        // The typed text is built into frames at the closing edge: before it, the message has not
+        // gone out whole.
+        ASSERT_TRUE(s.compose->isTextDirty());
+        EXPECT_EQ(s.window->screenStateJob().snapshot.outgoingText.toStdString(), c.whole.toStdString());
         s.runUntil(s.at(1, 4.2)); // the closing edge builds it
         ASSERT_TRUE(s.compose->toPlainText().endsWith(c.more)) << s.compose->toPlainText().toStdString();
         ASSERT_TRUE(s.window->m_autoTx);
