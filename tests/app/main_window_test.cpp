@@ -20,6 +20,7 @@
 #include "file_size_limit.h"
 #include "layout_blobs.h"
 #include "log_capture.h"
+#include "menus.h"
 #include "qt_print.h"
 #include "rig_daemon.h"
 #include "support/window_fixture.h"
@@ -681,18 +682,9 @@ TEST(MainWindow, ConfigurationSwitchesKeepEachConfigurationsActivity)
 // Triggers an entry of a configuration's sub-menu in the window's Configurations menu.
 void inConfigurationMenu(UI_Constructor &w, QString const &configuration, QString const &entry)
 {
-    for (auto *action : w.ui->menuConfig->actions()) {
-        QMenu *sub = action->menu();
-        if (!sub || action->text() != configuration)
-            continue;
-        Q_EMIT sub->aboutToShow();
-        for (auto *item : sub->actions())
-            if (item->text().remove(QLatin1Char('&')) == entry) {
-                item->trigger();
-                return;
-            }
-    }
-    ADD_FAILURE() << "no entry " << entry.toStdString() << " for " << configuration.toStdString();
+    QMenu *sub = qvtest::subMenu(w.ui->menuConfig, configuration);
+    if (!sub || !qvtest::triggerEntry(sub, entry))
+        ADD_FAILURE() << "no entry " << entry.toStdString() << " for " << configuration.toStdString();
 }
 
 // Renames, deletes and switches through the Configurations menu, in turn, with starts between:

@@ -5,6 +5,7 @@
 #include "NameDialog.h"
 #include "file_size_limit.h"
 #include "full_disk.h"
+#include "menus.h"
 #include "modal_helper.h"
 #include "qt_print.h"
 #include "qt_wait.h"
@@ -42,13 +43,7 @@ struct StubWindow
 
     StubWindow() { window->show(); }
 
-    QMenu *sub_menu(QString const &name) const
-    {
-        for (auto *action : menu->actions())
-            if (action->menu() && action->text() == name)
-                return action->menu();
-        return nullptr;
-    }
+    QMenu *sub_menu(QString const &name) const { return qvtest::subMenu(menu, name); }
     QStringList names() const
     {
         QStringList result;
@@ -69,13 +64,8 @@ struct StubWindow
     }
     static void trigger(QMenu *sub, QString const &entry)
     {
-        Q_EMIT sub->aboutToShow();
-        for (auto *action : sub->actions())
-            if (action->text().remove(QLatin1Char('&')) == entry) {
-                action->trigger();
-                return;
-            }
-        ADD_FAILURE() << "no entry " << entry.toStdString();
+        if (!qvtest::triggerEntry(sub, entry))
+            ADD_FAILURE() << "no entry " << entry.toStdString();
     }
 };
 
